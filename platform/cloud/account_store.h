@@ -1,0 +1,42 @@
+#pragma once
+
+// Where e-mail and password accounts are kept. Only hashes are stored: the
+// argon2id hash of the password and a hash of each session token.
+
+#include <optional>
+#include <string>
+
+#include "value.h"
+
+namespace cloud {
+
+struct AccountRecord {
+    std::string uid;
+    std::string email;         // as given at creation, trimmed
+    std::string emailKey;      // trimmed and lower-cased: what look-ups compare
+    std::string passwordHash;  // crypto_pwhash_str output
+    Timestamp createdAt;
+};
+
+class AccountStore {
+public:
+    virtual ~AccountStore() = default;
+
+    // Fails with "already-exists" when the e-mail key is taken.
+    virtual void insertAccount(const AccountRecord& account) = 0;
+    virtual std::optional<AccountRecord> findByEmailKey(const std::string& emailKey) = 0;
+    virtual std::optional<AccountRecord> findByUid(const std::string& uid) = 0;
+    // Removes the account and its sessions.
+    virtual void deleteAccount(const std::string& uid) = 0;
+
+    virtual void insertSession(const std::string& tokenHash, const std::string& uid, Timestamp at) = 0;
+    virtual std::optional<std::string> sessionUid(const std::string& tokenHash) = 0;
+    virtual void deleteSession(const std::string& tokenHash) = 0;
+
+    // Failed sign-ins per address, for refusing guessing.
+    virtual void recordFailedSignIn(const std::string& emailKey, Timestamp at) = 0;
+    virtual int countFailedSignIns(const std::string& emailKey, Timestamp since) = 0;
+    virtual void clearFailedSignIns(const std::string& emailKey) = 0;
+};
+
+}  // namespace cloud

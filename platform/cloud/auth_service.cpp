@@ -1,0 +1,203 @@
+#include "auth_service.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <system_error>
+
+#include "error.h"
+#include "ids.h"
+
+namespace cloud {
+namespace {
+
+// argon2id at 19 MiB and two passes: the OWASP minimum for interactive sign-ins.
+constexpr unsigned long long kOpsLimit = 2;
+constexpr std::size_t kMemLimit = 19 * 1024 * 1024;
+
+Timestamp now() {
+    using namespace std::chrono;
+    return Timestamp{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+}
+
+void ensureSodium() {
+    if (sodium_init() < 0) throw Error(code::kInternal, "The cryptography library could not be initialised");
+}
+
+std::string trim(const std::string& s) {
+    const auto first = std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+    const auto last = std::find_if_not(s.rbegin(), s.rend(), [](unsigned char c) { return std::isspace(c); }).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+bool looksLikeEmail(const std::string& email) {
+    static const std::regex pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    return email.size() <= 254 && std::regex_match(email, pattern);
+}
+
+std::string hashPassword(const std::string& password) {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), kOpsLimit, kMemLimit) != 0)
+        throw Error(code::kInternal, "The password could not be protected (out of memory)");
+    return out;
+}
+
+std::string hashToken(const std::string& token) {
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr, 0);
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+// The store cannot be reached: the screens compare this code.
+template <class F>
+auto reachingStore(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Error& e) {
+        if (e.code() == code::kUnavailable || e.code() == code::kDataLoss || e.code() == code::kInternal)
+            throw Error(authcode::kNetworkRequestFailed, "The account service cannot be reached: " + e.message());
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string emailKey(const std::string& email) {
+    std::string key = trim(email);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+AuthUser createAccount(AccountStore& store, const std::string& emailIn, const std::string& password) {
+    ensureSodium();
+    const std::string email = trim(emailIn);
+    if (!looksLikeEmail(email)) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
+    if (password.size() < kMinPasswordLength)
+        throw Error(authcode::kWeakPassword, "Password should be at least 6 characters.");
+    const std::string key = emailKey(email);
+    return reachingStore([&] {
+        if (store.findByEmailKey(key))
+            throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
+        AccountRecord record{randomAlphanumeric(kUidLength), email, key, hashPassword(password), now()};
+        try {
+            store.insertAccount(record);
+        } catch (const Error& e) {
+            // Two registrations of one address at the same moment: the second loses here.
+            if (e.code() == "already-exists")
+                throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
+            throw;
+        }
+        return AuthUser{record.uid, record.email};
+    });
+}
+
+AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, const std::string& password,
+                           const SignInPolicy& policy) {
+    ensureSodium();
+    const std::string email = trim(emailIn);
+    if (!looksLikeEmail(email)) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
+    const std::string key = emailKey(email);
+    return reachingStore([&] {
+        const auto windowStart = Timestamp{now().micros - std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count()};
+        if (store.countFailedSignIns(key, windowStart) >= policy.maxFailures)
+            throw Error(authcode::kTooManyRequests,
+                        "Access to this account has been temporarily disabled due to many failed login attempts. "
+                        "Try again later.");
+        const auto account = store.findByEmailKey(key);
+        if (!account) {
+            store.recordFailedSignIn(key, now());
+            throw Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier.");
+        }
+        if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0) {
+            store.recordFailedSignIn(key, now());
+            throw Error(authcode::kWrongPassword, "The password is invalid or the user does not have a password.");
+        }
+        store.clearFailedSignIns(key);
+        return AuthUser{account->uid, account->email};
+    });
+}
+
+AuthService::AuthService(AccountStore& store, std::filesystem::path sessionFile, SignInPolicy policy)
+    : store_(store), sessionFile_(std::move(sessionFile)), policy_(policy) {
+    ensureSodium();
+    restoreSession();
+}
+
+AuthUser AuthService::createAccount(const std::string& email, const std::string& password) {
+    AuthUser user = cloud::createAccount(store_, email, password);
+    startSession(user);
+    return user;
+}
+
+AuthUser AuthService::signIn(const std::string& email, const std::string& password) {
+    AuthUser user = verifyCredentials(store_, email, password, policy_);
+    startSession(user);
+    return user;
+}
+
+void AuthService::signOut() {
+    if (!tokenHash_.empty()) {
+        try {
+            store_.deleteSession(tokenHash_);
+        } catch (const Error&) {
+            // The token file goes anyway: without it the session cannot be used again.
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(sessionFile_, ec);
+    tokenHash_.clear();
+    current_.reset();
+}
+
+void AuthService::deleteCurrentUser() {
+    if (!current_) return;
+    const std::string uid = current_->uid;
+    reachingStore([&] { store_.deleteAccount(uid); });
+    signOut();
+}
+
+void AuthService::startSession(const AuthUser& user) {
+    if (current_) signOut();
+    const std::string token = randomAlphanumeric(48);
+    const std::string hash = hashToken(token);
+    reachingStore([&] { store_.insertSession(hash, user.uid, now()); });
+
+    std::error_code ec;
+    std::filesystem::create_directories(sessionFile_.parent_path(), ec);
+    // Created with 0600 before anything is written into it.
+    const mode_t old = ::umask(077);
+    {
+        std::ofstream out(sessionFile_, std::ios::trunc);
+        out << token << '\n';
+    }
+    ::umask(old);
+    std::filesystem::permissions(sessionFile_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+    tokenHash_ = hash;
+    current_ = user;
+}
+
+void AuthService::restoreSession() {
+    std::ifstream in(sessionFile_);
+    std::string token;
+    if (!in || !std::getline(in, token) || token.empty()) return;
+    const std::string hash = hashToken(trim(token));
+    try {
+        const auto uid = store_.sessionUid(hash);
+        if (!uid) return;
+        const auto account = store_.findByUid(*uid);
+        if (!account) return;
+        tokenHash_ = hash;
+        current_ = AuthUser{account->uid, account->email};
+    } catch (const Error&) {
+        // An unreadable store leaves nobody signed in; opening the store reports why.
+    }
+}
+
+}  // namespace cloud

@@ -1,0 +1,59 @@
+#include "query_match.h"
+
+#include <algorithm>
+
+#include "error.h"
+
+namespace cloud {
+
+bool matchesFilter(const Filter& filter, const Map& data) {
+    const Value* v = data.find(filter.field);
+    if (!v) return false;
+    if (filter.op != Filter::Op::Equal && typeRank(*v) != typeRank(filter.value)) return false;
+    const auto c = compareValues(*v, filter.value);
+    switch (filter.op) {
+    case Filter::Op::Equal: return c == 0;
+    case Filter::Op::Less: return c < 0;
+    case Filter::Op::LessOrEqual: return c <= 0;
+    case Filter::Op::Greater: return c > 0;
+    case Filter::Op::GreaterOrEqual: return c >= 0;
+    }
+    return false;
+}
+
+bool matchesFilters(const Query& query, const Map& data) {
+    return std::all_of(query.filters.begin(), query.filters.end(), [&](const Filter& f) { return matchesFilter(f, data); });
+}
+
+bool hasOrderKeys(const Query& query, const Map& data) {
+    return std::all_of(query.orderBy.begin(), query.orderBy.end(), [&](const OrderBy& o) { return data.contains(o.field); });
+}
+
+void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+    const bool idDescending = !query.orderBy.empty() && query.orderBy.back().descending;
+    auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+        for (const auto& o : query.orderBy) {
+            const auto c = compareValues(*a.data.find(o.field), *b.data.find(o.field));
+            if (c != 0) return o.descending ? c > 0 : c < 0;
+        }
+        return idDescending ? a.path.id > b.path.id : a.path.id < b.path.id;
+    };
+    if (query.limit && *query.limit < documents.size()) {
+        std::partial_sort(documents.begin(), documents.begin() + static_cast<std::ptrdiff_t>(*query.limit), documents.end(), before);
+        documents.resize(*query.limit);
+    } else {
+        std::sort(documents.begin(), documents.end(), before);
+    }
+}
+
+void validateQuery(const Query& query) {
+    validateSegment(query.collection, "collection name");
+    for (const auto& f : query.filters) {
+        if (f.field.empty()) throw Error(code::kInvalidArgument, "A filter needs a field name");
+        if (f.value.isMarker()) throw Error(code::kInvalidArgument, "A filter cannot compare with a write marker");
+    }
+    for (const auto& o : query.orderBy)
+        if (o.field.empty()) throw Error(code::kInvalidArgument, "An ordering needs a field name");
+}
+
+}  // namespace cloud

@@ -1,0 +1,25 @@
+#pragma once
+
+// The exact meaning of a query, evaluated on decoded documents. Backends may use
+// indexes to find candidates; these functions decide.
+
+#include <vector>
+
+#include "document.h"
+
+namespace cloud {
+
+// A document without the key never matches; a range filter matches only values of
+// the filter value's type (numbers match numbers, integers and doubles alike).
+bool matchesFilter(const Filter& filter, const Map& data);
+bool matchesFilters(const Query& query, const Map& data);
+// A query ordered by a key holds only documents that have the key.
+bool hasOrderKeys(const Query& query, const Map& data);
+
+// Sorts by the query's keys, then by document id in the last key's direction, and
+// applies the limit.
+void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents);
+
+void validateQuery(const Query& query);
+
+}  // namespace cloud

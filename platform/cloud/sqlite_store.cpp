@@ -1,0 +1,591 @@
+// The embedded store: one SQLite file in WAL mode, shared by every thread and every
+// process that opens it. Documents are kept in the store's own value encoding;
+// every top-level field is indexed by an order-preserving key so that filtered and
+// ordered queries read only the rows they need.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "error.h"
+#include "ids.h"
+#include "query_match.h"
+#include "sort_key.h"
+#include "store_backend.h"
+#include "value_codec.h"
+#include "write_apply.h"
+
+namespace cloud {
+namespace {
+
+// "ZRVT": marks a file as a Zorvanta store.
+constexpr int kApplicationId = 0x5A525654;
+constexpr int kSchemaVersion = 1;
+// How many commits the change log keeps for listeners that poll it.
+constexpr Version kChangeLogLength = 20000;
+constexpr int kBusyTimeoutMs = 10000;
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
+INSERT OR IGNORE INTO meta(key, value) VALUES ('sequence', 0), ('pruned_through', 0);
+CREATE TABLE IF NOT EXISTS documents(
+  collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL, version INTEGER NOT NULL,
+  PRIMARY KEY (collection, id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS field_index(
+  collection TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, id TEXT NOT NULL,
+  PRIMARY KEY (collection, field, key, id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS changes(seq INTEGER NOT NULL, collection TEXT NOT NULL, id TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS changes_by_seq ON changes(seq);
+CREATE TABLE IF NOT EXISTS accounts(
+  uid TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL, created_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS sessions(
+  token_hash TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS failed_sign_ins(email_key TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS failed_sign_ins_by_key ON failed_sign_ins(email_key, at);
+)sql";
+
+Timestamp nowUtc() {
+    using namespace std::chrono;
+    return Timestamp{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+}
+
+// Maps an SQLite result code to the store's error codes.
+[[noreturn]] void fail(sqlite3* db, int rc, const std::string& what, const std::string& location) {
+    const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        throw Error(code::kDataLoss, "The store " + location + " is damaged or is not a Zorvanta store (" + detail + ")");
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        throw Error(code::kUnavailable, "The store " + location + " cannot be used: " + what + " (" + detail + ")");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw Error(code::kUnavailable, "The store " + location + " is busy: " + what + " (" + detail + ")");
+    default: throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
+    }
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql, const std::string& location) : db_(db), location_(&location) {
+        if (int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr); rc != SQLITE_OK)
+            fail(db, rc, "preparing a statement", location);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& text) {
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bindBlob(int i, const std::string& blob) {
+        sqlite3_bind_blob(stmt_, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        sqlite3_reset(stmt_);
+        fail(db_, rc, "running a statement", *location_);
+    }
+    // The raw result, for callers that expect a constraint failure as an answer.
+    int stepCode() { return sqlite3_step(stmt_); }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
+    std::string text(int col) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::string_view blob(int col) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    const std::string* location_;
+};
+
+// One SQLite connection with its prepared statements; used by one thread at a time.
+class Connection {
+public:
+    Connection(const std::string& path, bool create) : location_(path) {
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+        if (int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+            const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw Error(code::kUnavailable, "The store " + path + " cannot be opened (" + detail + ")");
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            // FULL: a commit that has returned survives a power loss, not only a crash.
+            exec("PRAGMA synchronous=FULL");
+            exec("PRAGMA foreign_keys=ON");
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
+    }
+    ~Connection() {
+        statements_.clear();
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+        sqlite3_free(err);
+        if (rc != SQLITE_OK) fail(db_, rc, std::string("running ") + sql, location_);
+    }
+    std::int64_t pragma(const char* sql) {
+        Statement s(db_, sql, location_);
+        return s.step() ? s.integer(0) : 0;
+    }
+    Statement& statement(const char* sql) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql, location_)).first;
+        return it->second->reset();
+    }
+    sqlite3* handle() { return db_; }
+    const std::string& location() const { return location_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string location_;
+    std::map<const char*, std::unique_ptr<Statement>> statements_;
+};
+
+// A transaction on a connection: rolled back unless committed.
+class SqlTransaction {
+public:
+    SqlTransaction(Connection& c, const char* begin) : c_(c) { c_.exec(begin); }
+    ~SqlTransaction() {
+        if (open_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        c_.exec("COMMIT");
+        open_ = false;
+    }
+
+private:
+    Connection& c_;
+    bool open_ = true;
+};
+
+class ConnectionPool {
+public:
+    explicit ConnectionPool(std::string path) : path_(std::move(path)) {}
+
+    class Lease {
+    public:
+        Lease(ConnectionPool& pool, std::unique_ptr<Connection> c) : pool_(pool), c_(std::move(c)) {}
+        ~Lease() { pool_.giveBack(std::move(c_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Connection* operator->() { return c_.get(); }
+        Connection& operator*() { return *c_; }
+
+    private:
+        ConnectionPool& pool_;
+        std::unique_ptr<Connection> c_;
+    };
+
+    Lease acquire() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                auto c = std::move(idle_.back());
+                idle_.pop_back();
+                return Lease(*this, std::move(c));
+            }
+        }
+        return Lease(*this, std::make_unique<Connection>(path_, false));
+    }
+    void seed(std::unique_ptr<Connection> c) { giveBack(std::move(c)); }
+
+private:
+    void giveBack(std::unique_ptr<Connection> c) {
+        if (!c) return;
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < 8) idle_.push_back(std::move(c));
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+// How a query's candidates are read from the index.
+struct IndexScan {
+    std::string field;
+    std::string lower;  // inclusive
+    std::string upper;  // exclusive
+    bool descending = false;
+    bool followsFirstOrder = false;  // rows arrive in the order of the query's first ordering
+};
+
+std::string justAbove(std::string key) {
+    key.push_back('\0');
+    return key;
+}
+
+IndexScan scanForFilter(const Filter& f) {
+    const std::string key = sortKey(f.value);
+    switch (f.op) {
+    case Filter::Op::Equal: return {f.field, key, justAbove(key)};
+    case Filter::Op::Greater:
+    case Filter::Op::GreaterOrEqual: return {f.field, key, typeUpperBound(f.value)};
+    case Filter::Op::Less:
+    case Filter::Op::LessOrEqual: return {f.field, typeLowerBound(f.value), justAbove(key)};
+    }
+    return {};
+}
+
+std::optional<IndexScan> planScan(const Query& q) {
+    std::optional<IndexScan> scan;
+    for (const auto& f : q.filters)
+        if (f.op == Filter::Op::Equal) {
+            scan = scanForFilter(f);
+            break;
+        }
+    if (!scan && !q.filters.empty()) scan = scanForFilter(q.filters.front());
+    if (!scan && !q.orderBy.empty()) scan = IndexScan{q.orderBy.front().field, std::string(), std::string(1, '\xff')};
+    if (scan && !q.orderBy.empty() && q.orderBy.front().field == scan->field) {
+        scan->descending = q.orderBy.front().descending;
+        scan->followsFirstOrder = true;
+    }
+    return scan;
+}
+
+class SqliteDatabase final : public Database, public AccountStore {
+public:
+    explicit SqliteDatabase(const std::string& path) : path_(path), pool_(path) {
+        auto first = std::make_unique<Connection>(path, true);
+        initialise(*first);
+        pool_.seed(std::move(first));
+    }
+
+    // ---- documents ----
+
+    DocumentSnapshot get(const DocumentPath& path) override {
+        validateSegment(path.collection, "collection name");
+        validateSegment(path.id, "document id");
+        auto c = pool_.acquire();
+        return readDocument(*c, path);
+    }
+
+    QueryResult query(const Query& q) override {
+        validateQuery(q);
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
+        std::vector<DocumentSnapshot> found;
+        auto consider = [&](const std::string& id, std::string_view data, Version version) {
+            DocumentSnapshot s{{q.collection, id}, true, decodeMap(data), version};
+            if (matchesFilters(q, s.data) && hasOrderKeys(q, s.data)) {
+                found.push_back(std::move(s));
+                return true;
+            }
+            return false;
+        };
+        if (auto scan = planScan(q)) {
+            Statement& st = c->statement(
+                scan->descending
+                    ? "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                      "ON d.collection = f.collection AND d.id = f.id "
+                      "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key DESC, f.id DESC"
+                    : "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                      "ON d.collection = f.collection AND d.id = f.id "
+                      "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
+            st.bind(1, q.collection).bind(2, scan->field).bindBlob(3, scan->lower).bindBlob(4, scan->upper);
+            // Rows in the first ordering's order can stop once the limit is reached and
+            // the index key moves past the last one kept (ties are settled by the sort).
+            std::string lastKeptKey;
+            while (st.step()) {
+                const auto key = st.blob(3);
+                if (scan->followsFirstOrder && q.limit && found.size() >= *q.limit && key != lastKeptKey) break;
+                if (consider(st.text(0), st.blob(1), st.integer(2))) lastKeptKey = std::string(key);
+            }
+            st.reset();
+        } else {
+            Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
+            st.bind(1, q.collection);
+            while (st.step()) consider(st.text(0), st.blob(1), st.integer(2));
+            st.reset();
+        }
+        tx.commit();
+        orderAndLimit(q, found);
+        return {std::move(found)};
+    }
+
+    Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
+        for (const auto& w : writes) validateWrite(w);
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN IMMEDIATE");
+        for (const auto& r : reads) {
+            const Version current = readVersion(*c, r.path);
+            if (current != r.version)
+                throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
+        }
+        const Version seq = metaValue(*c, "sequence") + 1;
+        const Timestamp now = nowUtc();
+        for (const auto& w : writes) applyOne(*c, w, seq, now);
+        setMeta(*c, "sequence", seq);
+        if (seq % 1024 == 0) pruneChanges(*c, seq);
+        tx.commit();
+        return seq;
+    }
+
+    Version latestVersion() override {
+        auto c = pool_.acquire();
+        return metaValue(*c, "sequence");
+    }
+
+    ChangeBatch changesSince(Version after) override {
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
+        ChangeBatch batch;
+        batch.latest = metaValue(*c, "sequence");
+        batch.truncated = after < metaValue(*c, "pruned_through");
+        if (!batch.truncated && batch.latest > after) {
+            std::set<DocumentPath> seen;
+            Statement& st = c->statement("SELECT collection, id FROM changes WHERE seq > ?1 AND seq <= ?2 ORDER BY seq");
+            st.bind(1, after).bind(2, batch.latest);
+            while (st.step()) {
+                DocumentPath p{st.text(0), st.text(1)};
+                if (seen.insert(p).second) batch.changed.push_back(std::move(p));
+            }
+            st.reset();
+        }
+        tx.commit();
+        return batch;
+    }
+
+    // ---- accounts ----
+
+    void insertAccount(const AccountRecord& a) override {
+        auto c = pool_.acquire();
+        Statement& st = c->statement(
+            "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+        st.bind(1, a.uid).bind(2, a.email).bind(3, a.emailKey).bind(4, a.passwordHash).bind(5, a.createdAt.micros);
+        const int rc = st.stepCode();
+        st.reset();
+        if (rc == SQLITE_DONE) return;
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw Error("already-exists", "An account with this e-mail address exists already");
+        fail(c->handle(), rc, "creating an account", path_);
+    }
+
+    std::optional<AccountRecord> findByEmailKey(const std::string& key) override {
+        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM accounts WHERE email_key = ?1", key);
+    }
+
+    std::optional<AccountRecord> findByUid(const std::string& uid) override {
+        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM accounts WHERE uid = ?1", uid);
+    }
+
+    void deleteAccount(const std::string& uid) override {
+        auto c = pool_.acquire();
+        c->statement("DELETE FROM accounts WHERE uid = ?1").bind(1, uid).run();
+    }
+
+    void insertSession(const std::string& tokenHash, const std::string& uid, Timestamp at) override {
+        auto c = pool_.acquire();
+        c->statement("INSERT INTO sessions(token_hash, uid, created_at) VALUES (?1, ?2, ?3)").bind(1, tokenHash).bind(2, uid).bind(3, at.micros).run();
+    }
+
+    std::optional<std::string> sessionUid(const std::string& tokenHash) override {
+        auto c = pool_.acquire();
+        Statement& st = c->statement("SELECT uid FROM sessions WHERE token_hash = ?1");
+        st.bind(1, tokenHash);
+        std::optional<std::string> uid;
+        if (st.step()) uid = st.text(0);
+        st.reset();
+        return uid;
+    }
+
+    void deleteSession(const std::string& tokenHash) override {
+        auto c = pool_.acquire();
+        c->statement("DELETE FROM sessions WHERE token_hash = ?1").bind(1, tokenHash).run();
+    }
+
+    void recordFailedSignIn(const std::string& key, Timestamp at) override {
+        auto c = pool_.acquire();
+        c->statement("INSERT INTO failed_sign_ins(email_key, at) VALUES (?1, ?2)").bind(1, key).bind(2, at.micros).run();
+        // Old failures no longer count; keep the table small.
+        c->statement("DELETE FROM failed_sign_ins WHERE at < ?1").bind(1, at.micros - std::int64_t{86400} * 1000000).run();
+    }
+
+    int countFailedSignIns(const std::string& key, Timestamp since) override {
+        auto c = pool_.acquire();
+        Statement& st = c->statement("SELECT count(*) FROM failed_sign_ins WHERE email_key = ?1 AND at >= ?2");
+        st.bind(1, key).bind(2, since.micros);
+        const int n = st.step() ? static_cast<int>(st.integer(0)) : 0;
+        st.reset();
+        return n;
+    }
+
+    void clearFailedSignIns(const std::string& key) override {
+        auto c = pool_.acquire();
+        c->statement("DELETE FROM failed_sign_ins WHERE email_key = ?1").bind(1, key).run();
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    void initialise(Connection& c) {
+        const auto appId = c.pragma("PRAGMA application_id");
+        const auto tables = c.pragma("SELECT count(*) FROM sqlite_master");
+        if (appId != kApplicationId && !(appId == 0 && tables == 0))
+            throw Error(code::kDataLoss, "The file " + path_ + " is not a Zorvanta store; it was left as it is");
+        const auto version = c.pragma("PRAGMA user_version");
+        if (version > kSchemaVersion)
+            throw Error(code::kFailedPrecondition, "The store " + path_ + " was made by a newer version of Zorvanta");
+        SqlTransaction tx(c, "BEGIN IMMEDIATE");
+        c.exec(kSchema);
+        c.exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+        c.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        tx.commit();
+    }
+
+    DocumentSnapshot readDocument(Connection& c, const DocumentPath& path) {
+        Statement& st = c.statement("SELECT data, version FROM documents WHERE collection = ?1 AND id = ?2");
+        st.bind(1, path.collection).bind(2, path.id);
+        DocumentSnapshot s{path, false, {}, 0};
+        if (st.step()) {
+            s.exists = true;
+            s.data = decodeMap(st.blob(0));
+            s.version = st.integer(1);
+        }
+        st.reset();
+        return s;
+    }
+
+    Version readVersion(Connection& c, const DocumentPath& path) {
+        Statement& st = c.statement("SELECT version FROM documents WHERE collection = ?1 AND id = ?2");
+        st.bind(1, path.collection).bind(2, path.id);
+        const Version v = st.step() ? st.integer(0) : 0;
+        st.reset();
+        return v;
+    }
+
+    std::int64_t metaValue(Connection& c, const std::string& key) {
+        Statement& st = c.statement("SELECT value FROM meta WHERE key = ?1");
+        st.bind(1, key);
+        const auto v = st.step() ? st.integer(0) : 0;
+        st.reset();
+        return v;
+    }
+
+    void setMeta(Connection& c, const std::string& key, std::int64_t value) {
+        c.statement("UPDATE meta SET value = ?2 WHERE key = ?1").bind(1, key).bind(2, value).run();
+    }
+
+    void applyOne(Connection& c, const Write& w, Version seq, Timestamp now) {
+        const DocumentSnapshot before = readDocument(c, w.path);
+        std::optional<Map> old;
+        if (before.exists) old = before.data;
+        const std::optional<Map> after = applyWrite(old, w, now);
+
+        if (old) {
+            for (const auto& [field, value] : *old) {
+                c.statement("DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND key = ?3 AND id = ?4")
+                    .bind(1, w.path.collection).bind(2, field).bindBlob(3, sortKey(value)).bind(4, w.path.id).run();
+            }
+        }
+        if (after) {
+            for (const auto& [field, value] : *after) {
+                c.statement("INSERT OR IGNORE INTO field_index(collection, field, key, id) VALUES (?1, ?2, ?3, ?4)")
+                    .bind(1, w.path.collection).bind(2, field).bindBlob(3, sortKey(value)).bind(4, w.path.id).run();
+            }
+            c.statement("INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
+                        "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
+                .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, encodeMap(*after)).bind(4, seq).run();
+        } else {
+            c.statement("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
+        }
+        c.statement("INSERT INTO changes(seq, collection, id) VALUES (?1, ?2, ?3)").bind(1, seq).bind(2, w.path.collection).bind(3, w.path.id).run();
+    }
+
+    void pruneChanges(Connection& c, Version seq) {
+        const Version keepAfter = seq - kChangeLogLength;
+        if (keepAfter <= 0) return;
+        c.statement("DELETE FROM changes WHERE seq <= ?1").bind(1, keepAfter).run();
+        setMeta(c, "pruned_through", keepAfter);
+    }
+
+    std::optional<AccountRecord> findAccount(const char* sql, const std::string& arg) {
+        auto c = pool_.acquire();
+        Statement& st = c->statement(sql);
+        st.bind(1, arg);
+        std::optional<AccountRecord> a;
+        if (st.step()) a = AccountRecord{st.text(0), st.text(1), st.text(2), st.text(3), Timestamp{st.integer(4)}};
+        st.reset();
+        return a;
+    }
+
+    std::string path_;
+    ConnectionPool pool_;
+};
+
+class SqliteBackend final : public StoreBackend {
+public:
+    explicit SqliteBackend(const std::string& path) : db_(path) {}
+    Database& database() override { return db_; }
+    AccountStore& accounts() override { return db_; }
+    std::string location() const override { return db_.path(); }
+
+private:
+    SqliteDatabase db_;
+};
+
+}  // namespace
+
+std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path) {
+    if (path.empty()) throw Error(code::kInvalidArgument, "No store location was given");
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw Error(code::kUnavailable, "The store location " + path + " is a folder, not a file");
+    return std::make_unique<SqliteBackend>(path);
+}
+
+DocumentPath addDocument(Database& db, const std::string& collection, Map data) {
+    DocumentPath path{collection, randomAlphanumeric(kDocumentIdLength)};
+    // Version 0 as the read: the commit fails rather than replace a document that got the same id.
+    db.commit({Write::set(path, std::move(data))}, {ReadVersion{path, 0}});
+    return path;
+}
+
+}  // namespace cloud

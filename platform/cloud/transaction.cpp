@@ -1,0 +1,46 @@
+#include "transaction.h"
+
+#include <algorithm>
+
+#include "error.h"
+
+namespace cloud {
+
+bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started) {
+    return attempt < kMaxTransactionAttempts && std::chrono::steady_clock::now() - started < kTransactionDeadline;
+}
+
+DocumentSnapshot Transaction::get(const DocumentPath& path) {
+    if (!writes_.empty()) throw Error(code::kInvalidArgument, "A transaction must do all its reads before its writes");
+    DocumentSnapshot s = db_.get(path);
+    auto known = std::find_if(reads_.begin(), reads_.end(), [&](const ReadVersion& r) { return r.path == path; });
+    if (known == reads_.end()) {
+        reads_.push_back({path, s.version});
+    } else if (known->version != s.version) {
+        throw Error(code::kAborted, "The document " + path.toString() + " changed during the transaction");
+    }
+    return s;
+}
+
+void Transaction::set(const DocumentPath& path, Map data) { writes_.push_back(Write::set(path, std::move(data))); }
+void Transaction::update(const DocumentPath& path, Map data) { writes_.push_back(Write::update(path, std::move(data))); }
+void Transaction::remove(const DocumentPath& path) { writes_.push_back(Write::remove(path)); }
+
+int runTransaction(Database& db, const std::function<void(Transaction&)>& handler) {
+    const auto started = std::chrono::steady_clock::now();
+    for (int attempt = 1;; ++attempt) {
+        Transaction tx(db);
+        try {
+            handler(tx);
+            if (!tx.writes().empty()) db.commit(tx.writes(), tx.reads());
+            return attempt;
+        } catch (const Error& e) {
+            if (e.code() != code::kAborted) throw;
+            if (!mayRetryTransaction(attempt, started))
+                throw Error(code::kAborted, "The transaction gave up after " + std::to_string(attempt) +
+                                                " attempts because its documents kept changing");
+        }
+    }
+}
+
+}  // namespace cloud

@@ -1,0 +1,46 @@
+#pragma once
+
+// Optimistic transactions: the handler reads through the transaction, which notes
+// each document's version, and buffers its writes; the commit applies them only if
+// none of the documents read has changed since. On a conflict the handler runs
+// again, at most kMaxAttempts times within kTransactionDeadline.
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "database.h"
+
+namespace cloud {
+
+inline constexpr int kMaxTransactionAttempts = 5;
+inline constexpr std::chrono::seconds kTransactionDeadline{30};
+
+// Whether another attempt is allowed after `attempt` attempts started at `started`.
+bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started);
+
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) {}
+
+    // Reads must come before the writes, as in any optimistic transaction.
+    DocumentSnapshot get(const DocumentPath& path);
+    void set(const DocumentPath& path, Map data);
+    void update(const DocumentPath& path, Map data);
+    void remove(const DocumentPath& path);
+
+    [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
+    [[nodiscard]] const std::vector<ReadVersion>& reads() const { return reads_; }
+
+private:
+    Database& db_;
+    std::vector<Write> writes_;
+    std::vector<ReadVersion> reads_;
+};
+
+// Runs `handler` until its commit succeeds. An exception from the handler ends the
+// call at once and writes nothing; contention beyond the attempts fails with "aborted".
+// Returns the number of attempts used.
+int runTransaction(Database& db, const std::function<void(Transaction&)>& handler);
+
+}  // namespace cloud

@@ -1,0 +1,22 @@
+#pragma once
+
+// One binary form of values, used for stored documents and for every message that
+// crosses between the module and the host. Decoding checks every length, so a
+// damaged or hostile buffer is an error, never a crash.
+
+#include <string>
+#include <string_view>
+
+#include "value.h"
+
+namespace cloud {
+
+std::string encodeValue(const Value& value);
+void appendEncodedValue(std::string& out, const Value& value);
+// Throws cloud::Error (data-loss) on a malformed buffer or trailing bytes.
+Value decodeValue(std::string_view bytes);
+
+std::string encodeMap(const Map& map);
+Map decodeMap(std::string_view bytes);
+
+}  // namespace cloud

@@ -1,0 +1,23 @@
+#pragma once
+
+// How a write changes a document, independent of where documents are kept.
+
+#include <optional>
+
+#include "document.h"
+
+namespace cloud {
+
+// Checks a write before anything is applied: valid path, markers only where they
+// can be resolved. Throws invalid-argument.
+void validateWrite(const Write& write);
+
+// The document after the write; nullopt when it is deleted. Throws not-found for an
+// update of a missing document. `now` is the commit time for server timestamps.
+std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& write, Timestamp now);
+
+// Values with the array union appended to `current` (an array, or anything else,
+// which is replaced): each element is appended unless an equal one is already there.
+Array unionInto(const Value* current, const Array& elements);
+
+}  // namespace cloud

@@ -1,0 +1,395 @@
+// The document store through its public interface, on a fresh file per test.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+
+#include "error.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+#include "transaction.h"
+#include "value_codec.h"
+
+using namespace cloud;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<StoreBackend> backend = openSqliteStore(dir.file("store.db").string());
+    Database& db = backend->database();
+
+    DocumentSnapshot put(const std::string& collection, const std::string& id, Map data) {
+        DocumentPath p{collection, id};
+        db.commit({Write::set(p, std::move(data))});
+        return db.get(p);
+    }
+    std::vector<std::string> ids(const Query& q) {
+        std::vector<std::string> out;
+        for (const auto& d : db.query(q).documents) out.push_back(d.id());
+        return out;
+    }
+};
+
+std::string codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return "no error";
+}
+
+TEST(ValueOrder, FollowsOneTotalOrderAcrossTypes) {
+    // Each value sorts strictly below the next.
+    const std::vector<Value> ascending = {
+        Value(),
+        Value(false),
+        Value(true),
+        Value(std::numeric_limits<double>::quiet_NaN()),
+        Value(-std::numeric_limits<double>::infinity()),
+        Value(std::numeric_limits<std::int64_t>::min()),
+        Value(-1.5),
+        Value(-1),
+        Value(0),
+        Value(0.5),
+        Value(1),
+        Value(9007199254740993LL),  // 2^53 + 1: above the double 2^53
+        Value(std::numeric_limits<std::int64_t>::max()),
+        Value(std::numeric_limits<double>::infinity()),
+        Value(Timestamp{-5}),
+        Value(Timestamp{0}),
+        Value(""),
+        Value("A"),
+        Value("a"),
+        Value(std::string("a\0", 2)),
+        Value("ab"),
+        Value("\xc3\xa9"),  // é sorts after every ASCII letter
+        Value(Bytes{""}),
+        Value(Bytes{"\x01"}),
+        Value(Array{}),
+        Value(Array{Value(1)}),
+        Value(Array{Value(1), Value(0)}),
+        Value(Array{Value(2)}),
+        Value(Map{}),
+        Value(Map{{"a", Value(1)}}),
+        Value(Map{{"a", Value(1)}, {"b", Value(0)}}),
+        Value(Map{{"b", Value(0)}}),
+    };
+    for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(compareValues(ascending[i], ascending[i + 1]) < 0);
+        EXPECT_TRUE(compareValues(ascending[i + 1], ascending[i]) > 0);
+    }
+}
+
+TEST(ValueOrder, IntegersAndDoublesCompareByValue) {
+    struct Case {
+        Value a, b;
+        int expected;  // sign of a <=> b
+    } cases[] = {
+        {Value(0), Value(0.0), 0},
+        {Value(0), Value(-0.0), 0},
+        {Value(50), Value(0.0), 1},
+        {Value(500), Value(500.0), 0},
+        {Value(499), Value(499.99), -1},
+        {Value(9007199254740993LL), Value(9007199254740992.0), 1},
+        {Value(std::numeric_limits<std::int64_t>::max()), Value(9223372036854775808.0), -1},
+        {Value(std::numeric_limits<double>::quiet_NaN()), Value(std::numeric_limits<double>::quiet_NaN()), 0},
+    };
+    for (const auto& c : cases) {
+        const auto r = compareValues(c.a, c.b);
+        EXPECT_EQ((r < 0) ? -1 : (r > 0) ? 1 : 0, c.expected);
+    }
+    EXPECT_EQ(Value(Map{{"a", Value(1)}, {"b", Value(2)}}), Value(Map{{"b", Value(2.0)}, {"a", Value(1)}}));
+}
+
+TEST_F(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
+    Map data{{"walletBalance", Value(500)}, {"betAmount", Value(0.0)}, {"name", Value("x")},
+             {"nested", Value(Map{{"z", Value(1)}, {"a", Value(2.5)}})}, {"list", Value(Array{Value(1), Value(1.0)})},
+             {"when", Value(Timestamp{1234567})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"none", Value()}};
+    const auto s = put("users", "u1", data);
+    ASSERT_TRUE(s.exists);
+    EXPECT_TRUE(s.field("walletBalance")->isInteger());
+    EXPECT_TRUE(s.field("betAmount")->isDouble());
+    EXPECT_TRUE(s.data.find("list")->asArray()[0].isInteger());
+    EXPECT_TRUE(s.data.find("list")->asArray()[1].isDouble());
+    EXPECT_TRUE(s.field("none")->isNull());
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : s.data) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"walletBalance", "betAmount", "name", "nested", "list", "when", "raw", "none"}));
+    EXPECT_EQ(encodeMap(s.data), encodeMap(data));  // bit for bit what was written
+}
+
+TEST_F(StoreTest, GetOfAMissingDocument) {
+    const auto s = db.get({"users", "nobody"});
+    EXPECT_FALSE(s.exists);
+    EXPECT_EQ(s.id(), "nobody");
+    EXPECT_EQ(s.field("walletBalance"), nullptr);
+    EXPECT_EQ(s.version, 0);
+}
+
+TEST_F(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
+    put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
+    db.commit({Write::update({"users", "u1"}, {{"b", Value(3.0)}, {"c", Value("new")}})});
+    const auto s = db.get({"users", "u1"});
+    EXPECT_EQ(s.field("a")->asInteger(), 1);
+    EXPECT_TRUE(s.field("b")->isDouble());
+    EXPECT_EQ(s.field("c")->asText(), "new");
+
+    EXPECT_EQ(codeOf([&] { db.commit({Write::update({"users", "ghost"}, {{"a", Value(1)}})}); }), code::kNotFound);
+    EXPECT_FALSE(db.get({"users", "ghost"}).exists);
+}
+
+TEST_F(StoreTest, SetReplacesWholeAndDeleteRemoves) {
+    put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
+    put("users", "u1", {{"c", Value(3)}});
+    auto s = db.get({"users", "u1"});
+    EXPECT_EQ(s.data.size(), 1u);
+    EXPECT_TRUE(ids(Query{"users"}.where("a", Filter::Op::Equal, Value(1))).empty());  // old index rows gone
+    db.commit({Write::remove({"users", "u1"})});
+    EXPECT_FALSE(db.get({"users", "u1"}).exists);
+    EXPECT_TRUE(ids(Query{"users"}.where("c", Filter::Op::Equal, Value(3))).empty());
+}
+
+TEST_F(StoreTest, ACommitIsAllOrNothing) {
+    put("users", "u1", {{"a", Value(1)}});
+    EXPECT_EQ(codeOf([&] {
+                  db.commit({Write::update({"users", "u1"}, {{"a", Value(2)}}), Write::update({"users", "ghost"}, {{"a", Value(2)}})});
+              }),
+              code::kNotFound);
+    EXPECT_EQ(db.get({"users", "u1"}).field("a")->asInteger(), 1);
+}
+
+TEST_F(StoreTest, RejectsBadPaths) {
+    for (const auto& p : {DocumentPath{"", "x"}, DocumentPath{"users", ""}, DocumentPath{"a/b", "x"}, DocumentPath{"users", "x/y"},
+                          DocumentPath{"users", ".."}}) {
+        EXPECT_EQ(codeOf([&] { db.commit({Write::set(p, {})}); }), code::kInvalidArgument) << p.toString();
+    }
+    EXPECT_EQ(codeOf([&] { DocumentPath::parse("users"); }), code::kInvalidArgument);
+    EXPECT_EQ(DocumentPath::parse("users/u1"), (DocumentPath{"users", "u1"}));
+}
+
+TEST_F(StoreTest, ArrayUnionAppendsOnlyNewElements) {
+    struct Case {
+        const char* name;
+        std::optional<Value> stored;  // nullopt: the key is absent
+        Array given;
+        Array expected;
+    } cases[] = {
+        {"absent key", std::nullopt, {Value(1), Value(1)}, {Value(1)}},
+        {"not an array", Value("text"), {Value(2)}, {Value(2)}},
+        {"appends new", Value(Array{Value(1)}), {Value(2), Value(3)}, {Value(1), Value(2), Value(3)}},
+        {"equal by value", Value(Array{Value(1), Value(Map{{"k", Value(0)}})}), {Value(1.0), Value(Map{{"k", Value(0.0)}})},
+         {Value(1), Value(Map{{"k", Value(0)}})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Map initial{{"other", Value(true)}};
+        if (c.stored) initial.set("list", *c.stored);
+        put("users", "u1", initial);
+        db.commit({Write::update({"users", "u1"}, {{"list", Value(ArrayUnion{c.given})}})});
+        const auto s = db.get({"users", "u1"});
+        EXPECT_EQ(s.field("list")->asArray(), c.expected);
+        EXPECT_EQ(s.field("list")->asArray().size(), c.expected.size());
+    }
+}
+
+TEST_F(StoreTest, ServerTimestampIsTheCommitTime) {
+    using namespace std::chrono;
+    const auto before = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    put("active_games", "g1", {{"startTime", Value(ServerTimestamp{})}, {"inner", Value(Map{{"at", Value(ServerTimestamp{})}})}});
+    const auto after = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const auto s = db.get({"active_games", "g1"});
+    ASSERT_TRUE(s.field("startTime")->isTimestamp());
+    EXPECT_GE(s.field("startTime")->asTimestamp().micros, before);
+    EXPECT_LE(s.field("startTime")->asTimestamp().micros, after);
+    EXPECT_EQ(s.field("inner")->asMap().find("at")->asTimestamp(), s.field("startTime")->asTimestamp());
+    EXPECT_EQ(codeOf([&] { put("x", "y", {{"a", Value(Array{Value(ServerTimestamp{})})}}); }), code::kInvalidArgument);
+}
+
+TEST_F(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const auto p = addDocument(db, "transactions", {{"n", Value(i)}});
+        EXPECT_EQ(p.id.size(), 20u);
+        for (char c : p.id) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << p.id;
+        seen.insert(p.id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+    EXPECT_EQ(db.query(Query{"transactions"}).documents.size(), 200u);
+}
+
+TEST_F(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) {
+    put("users", "int0", {{"depositRequest", Value(0)}});
+    put("users", "dbl0", {{"depositRequest", Value(0.0)}});
+    put("users", "int50", {{"depositRequest", Value(50)}});
+    put("users", "dbl99", {{"depositRequest", Value(99.5)}});
+    put("users", "text", {{"depositRequest", Value("100")}});
+    put("users", "null", {{"depositRequest", Value()}});
+    put("users", "absent", {{"other", Value(1)}});
+    put("users", "true", {{"depositRequest", Value(true)}});
+    using Op = Filter::Op;
+    struct Case {
+        Op op;
+        Value v;
+        std::vector<std::string> expected;  // in id order
+    } cases[] = {
+        {Op::Greater, Value(0.0), {"dbl99", "int50"}},
+        {Op::Greater, Value(0), {"dbl99", "int50"}},
+        {Op::GreaterOrEqual, Value(0), {"dbl0", "dbl99", "int0", "int50"}},
+        {Op::Equal, Value(0), {"dbl0", "int0"}},
+        {Op::Equal, Value(50.0), {"int50"}},
+        {Op::Less, Value(50), {"dbl0", "int0"}},
+        {Op::LessOrEqual, Value(50), {"dbl0", "int0", "int50"}},
+        {Op::Greater, Value("1"), {"text"}},
+        {Op::Equal, Value(), {"null"}},
+        {Op::Equal, Value(true), {"true"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.op));
+        EXPECT_EQ(ids(Query{"users"}.where("depositRequest", c.op, c.v)), c.expected);
+    }
+}
+
+TEST_F(StoreTest, OrdersByKeysThenIdAndLimits) {
+    put("g", "a", {{"multiplier", Value(2.5)}, {"day", Value(1)}});
+    put("g", "b", {{"multiplier", Value(3)}, {"day", Value(1)}});
+    put("g", "c", {{"multiplier", Value(1.2)}, {"day", Value(2)}});
+    put("g", "d", {{"multiplier", Value(3.0)}, {"day", Value(2)}});
+    put("g", "e", {{"day", Value(2)}});  // no multiplier: left out of a query ordered by it
+    EXPECT_EQ(ids(Query{"g"}.order("multiplier", true)), (std::vector<std::string>{"d", "b", "a", "c"}));
+    EXPECT_EQ(ids(Query{"g"}.order("multiplier")), (std::vector<std::string>{"c", "a", "b", "d"}));
+    EXPECT_EQ(ids(Query{"g"}.order("multiplier", true).take(2)), (std::vector<std::string>{"d", "b"}));
+    EXPECT_EQ(ids(Query{"g"}.order("multiplier").take(3)), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(ids(Query{"g"}.where("day", Filter::Op::Equal, Value(2)).order("multiplier", true)), (std::vector<std::string>{"d", "c"}));
+    EXPECT_EQ(ids(Query{"g"}.order("day").order("multiplier", true)), (std::vector<std::string>{"b", "a", "d", "c"}));
+    EXPECT_EQ(ids(Query{"g"}.where("multiplier", Filter::Op::GreaterOrEqual, Value(2.5)).order("multiplier").take(1)),
+              (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ids(Query{"g"}.take(2)), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(StoreTest, LongValuesStillFilterExactly) {
+    const std::string base(600, 'x');  // longer than an index key
+    put("t", "one", {{"k", Value(base + "1")}});
+    put("t", "two", {{"k", Value(base + "2")}});
+    EXPECT_EQ(ids(Query{"t"}.where("k", Filter::Op::Equal, Value(base + "2"))), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(ids(Query{"t"}.where("k", Filter::Op::Greater, Value(base + "1"))), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(ids(Query{"t"}.order("k", true).take(1)), (std::vector<std::string>{"two"}));
+}
+
+TEST_F(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
+    const auto s = put("users", "u1", {{"walletBalance", Value(100.0)}});
+    db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(90.0)}})});
+    EXPECT_EQ(codeOf([&] {
+                  db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(200.0)}})}, {{s.path, s.version}});
+              }),
+              code::kAborted);
+    EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 90.0);
+    // A read of a missing document is version 0: creating it meanwhile is a change too.
+    db.commit({Write::set({"users", "u2"}, {})});
+    EXPECT_EQ(codeOf([&] { db.commit({Write::set({"users", "u2"}, {{"x", Value(1)}})}, {{{"users", "u2"}, 0}}); }), code::kAborted);
+}
+
+TEST_F(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
+    put("users", "u1", {{"walletBalance", Value(100)}});
+    int calls = 0;
+    const int attempts = runTransaction(db, [&](Transaction& tx) {
+        const auto s = tx.get({"users", "u1"});
+        if (++calls == 1) db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(150.0)}})});  // a rival
+        tx.update({"users", "u1"}, {{"walletBalance", Value(s.field("walletBalance")->asNumber() + 10.0)}});
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
+
+    EXPECT_THROW(runTransaction(db,
+                                [&](Transaction& tx) {
+                                    tx.get({"users", "u1"});
+                                    tx.update({"users", "u1"}, {{"walletBalance", Value(0.0)}});
+                                    throw Error(code::kNotFound, "User document not found");
+                                }),
+                 Error);
+    EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
+
+    calls = 0;
+    EXPECT_EQ(codeOf([&] {
+                  runTransaction(db, [&](Transaction& tx) {
+                      ++calls;
+                      tx.get({"users", "u1"});
+                      db.commit({Write::update({"users", "u1"}, {{"rival", Value(calls)}})});
+                      tx.update({"users", "u1"}, {{"walletBalance", Value(1.0)}});
+                  });
+              }),
+              code::kAborted);
+    EXPECT_EQ(calls, kMaxTransactionAttempts);
+    EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
+}
+
+TEST_F(StoreTest, ChangesAreReportedSinceAVersion) {
+    const Version start = db.latestVersion();
+    put("users", "a", {});
+    put("users", "b", {});
+    put("users", "a", {{"x", Value(1)}});
+    const auto batch = db.changesSince(start);
+    EXPECT_FALSE(batch.truncated);
+    EXPECT_EQ(batch.latest, start + 3);
+    EXPECT_EQ(batch.changed, (std::vector<DocumentPath>{{"users", "a"}, {"users", "b"}}));
+    EXPECT_TRUE(db.changesSince(batch.latest).changed.empty());
+}
+
+TEST(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
+    TempDir dir;
+    const auto path = dir.file("store.db").string();
+    {
+        auto b = openSqliteStore(path);
+        b->database().commit({Write::set({"users", "u1"}, {{"walletBalance", Value(7)}})});
+    }
+    EXPECT_EQ(openSqliteStore(path)->database().get({"users", "u1"}).field("walletBalance")->asInteger(), 7);
+
+    const auto garbage = dir.file("garbage.db");
+    std::ofstream(garbage) << std::string(8192, 'z');
+    EXPECT_EQ(codeOf([&] { openSqliteStore(garbage.string()); }), code::kDataLoss);
+    EXPECT_EQ(std::filesystem::file_size(garbage), 8192u);  // left as it was
+
+    EXPECT_EQ(codeOf([&] { openSqliteStore((dir.path() / "missing-folder" / "x.db").string()); }), code::kUnavailable);
+    EXPECT_EQ(codeOf([&] { openSqliteStore(dir.path().string()); }), code::kUnavailable);
+}
+
+TEST(StoreFile, DamageInsideTheFileIsReportedNotHidden) {
+    TempDir dir;
+    const auto path = dir.file("store.db").string();
+    {
+        auto b = openSqliteStore(path);
+        for (int i = 0; i < 2000; ++i)
+            b->database().commit({Write::set({"users", "u" + std::to_string(i)}, {{"pad", Value(std::string(200, 'p'))}})});
+    }
+    // Overwrite pages in the middle of the file, leaving the header intact.
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(8 * 4096);
+        const std::string junk(16 * 4096, '\x5a');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    EXPECT_EQ(codeOf([&] {
+                  auto b = openSqliteStore(path);
+                  b->database().query(Query{"users"});
+              }),
+              code::kDataLoss);
+}
+
+TEST(ValueCodec, RejectsMalformedBuffers) {
+    const std::string good = encodeValue(Value(Map{{"a", Value(Array{Value(1), Value("x")})}}));
+    EXPECT_NO_THROW(decodeValue(good));
+    for (std::size_t cut = 0; cut < good.size(); ++cut) EXPECT_THROW(decodeValue(good.substr(0, cut)), Error) << cut;
+    EXPECT_THROW(decodeValue(good + "x"), Error);
+    EXPECT_THROW(decodeValue(std::string("\x08\xff\xff\xff\xff\x0f", 6)), Error);  // a huge element count
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += std::string("\x08\x01", 2);  // arrays of one array ...
+    EXPECT_THROW(decodeValue(deep + std::string(1, '\x00')), Error);     // ... nested too deeply
+}
+
+}  // namespace
