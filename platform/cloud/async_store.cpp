@@ -1,0 +1,263 @@
+#include "async_store.h"
+
+#include <QThreadPool>
+
+#include <set>
+
+namespace cloud {
+namespace {
+
+// Results travel to their context's thread through a mailbox. The relay object, a
+// child of the context, closes the mailbox when it dies, so nothing is ever posted
+// to an object that no longer exists.
+struct Mailbox {
+    std::mutex mutex;
+    QObject* target = nullptr;
+
+    template <class F>
+    void post(F f) {
+        std::lock_guard lock(mutex);
+        if (target) QMetaObject::invokeMethod(target, std::move(f), Qt::QueuedConnection);
+    }
+};
+
+class Relay final : public QObject {
+public:
+    explicit Relay(QObject* context, std::shared_ptr<Mailbox> box) : box_(std::move(box)) {
+        moveToThread(context->thread());
+        setParent(context);
+        std::lock_guard lock(box_->mutex);
+        box_->target = this;
+    }
+    ~Relay() override {
+        std::lock_guard lock(box_->mutex);
+        box_->target = nullptr;
+    }
+
+private:
+    std::shared_ptr<Mailbox> box_;
+};
+
+std::shared_ptr<Mailbox> openMailbox(QObject* context) {
+    auto box = std::make_shared<Mailbox>();
+    if (context) new Relay(context, box);
+    return box;
+}
+
+template <class F>
+auto attempt(F&& f) -> Result<decltype(f())> {
+    try {
+        return f();
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return Error(code::kInternal, e.what());
+    }
+}
+
+}  // namespace
+
+struct AsyncStore::Listener {
+    ListenerId id = 0;
+    std::optional<DocumentPath> path;  // a document listener ...
+    std::optional<Query> query;        // ... or a query listener
+    Callback<DocumentSnapshot> onDocument;
+    Callback<QueryResult> onQuery;
+    std::shared_ptr<Mailbox> box;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::optional<Signature> lastDelivered;
+    bool lastWasError = false;
+
+    [[nodiscard]] const std::string& collection() const { return path ? path->collection : query->collection; }
+    [[nodiscard]] bool touchedBy(const DocumentPath& changed) const {
+        return path ? changed == *path : changed.collection == query->collection;
+    }
+
+    template <class T>
+    void deliver(const Callback<T>& cb, Result<T> result) {
+        box->post([cb, result = std::move(result), cancelled = cancelled] {
+            if (!*cancelled) cb(result);
+        });
+    }
+};
+
+AsyncStore::AsyncStore(std::shared_ptr<Database> db, int workers) : db_(std::move(db)), pool_(std::make_unique<QThreadPool>()) {
+    pool_->setMaxThreadCount(workers);
+    watcher_ = std::thread([this] { watch(); });
+}
+
+AsyncStore::~AsyncStore() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+    pool_->waitForDone();
+}
+
+template <class T, class Work>
+void AsyncStore::run(QObject* context, Callback<T> done, Work work) {
+    auto box = openMailbox(context);
+    pool_->start([this, box, done = std::move(done), work = std::move(work)]() mutable {
+        Result<T> result = attempt(work);
+        if constexpr (std::is_same_v<T, Version>) {
+            if (result.ok()) poke();  // our own commit: listeners need not wait for the next poll
+        }
+        box->post([box, done = std::move(done), result = std::move(result)] {
+            std::unique_lock lock(box->mutex);
+            QObject* relay = box->target;
+            lock.unlock();
+            if (done) done(result);
+            if (relay) relay->deleteLater();
+        });
+    });
+}
+
+void AsyncStore::get(DocumentPath path, QObject* context, Callback<DocumentSnapshot> done) {
+    run<DocumentSnapshot>(context, std::move(done), [this, path = std::move(path)] { return db_->get(path); });
+}
+
+void AsyncStore::query(Query q, QObject* context, Callback<QueryResult> done) {
+    run<QueryResult>(context, std::move(done), [this, q = std::move(q)] { return db_->query(q); });
+}
+
+void AsyncStore::commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done) {
+    run<Version>(context, std::move(done),
+                 [this, writes = std::move(writes), reads = std::move(reads)] { return db_->commit(writes, reads); });
+}
+
+ListenerId AsyncStore::listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult) {
+    auto l = std::make_shared<Listener>();
+    l->path = std::move(path);
+    l->onDocument = std::move(onResult);
+    l->box = openMailbox(context);
+    return addListener(std::move(l));
+}
+
+ListenerId AsyncStore::listenQuery(Query q, QObject* context, Callback<QueryResult> onResult) {
+    auto l = std::make_shared<Listener>();
+    l->query = std::move(q);
+    l->onQuery = std::move(onResult);
+    l->box = openMailbox(context);
+    return addListener(std::move(l));
+}
+
+ListenerId AsyncStore::addListener(std::shared_ptr<Listener> listener) {
+    {
+        std::lock_guard lock(mutex_);
+        listener->id = nextId_++;
+        listeners_.emplace(listener->id, listener);
+        fresh_.push_back(listener);
+        poked_ = true;
+    }
+    wake_.notify_all();
+    return listener->id;
+}
+
+void AsyncStore::cancel(ListenerId id) {
+    std::shared_ptr<Listener> l;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = listeners_.find(id);
+        if (it == listeners_.end()) return;
+        l = it->second;
+        listeners_.erase(it);
+    }
+    *l->cancelled = true;
+    l->box->post([box = l->box] {
+        std::unique_lock lock(box->mutex);
+        QObject* relay = box->target;
+        lock.unlock();
+        if (relay) relay->deleteLater();
+    });
+}
+
+void AsyncStore::poke() {
+    {
+        std::lock_guard lock(mutex_);
+        poked_ = true;
+    }
+    wake_.notify_all();
+}
+
+void AsyncStore::evaluate(Listener& l) {
+    if (*l.cancelled) return;
+    if (l.path) {
+        auto result = attempt([&] { return db_->get(*l.path); });
+        if (result.ok()) {
+            Signature sig{{result.value().exists ? "1" : "0", result.value().version}};
+            if (l.lastDelivered == sig) return;
+            l.lastDelivered = std::move(sig);
+        } else if (l.lastWasError) {
+            return;
+        }
+        l.lastWasError = !result.ok();
+        l.deliver(l.onDocument, std::move(result));
+    } else {
+        auto result = attempt([&] { return db_->query(*l.query); });
+        if (result.ok()) {
+            Signature sig;
+            sig.reserve(result.value().documents.size());
+            for (const auto& d : result.value().documents) sig.emplace_back(d.id(), d.version);
+            if (l.lastDelivered == sig) return;
+            l.lastDelivered = std::move(sig);
+        } else if (l.lastWasError) {
+            return;
+        }
+        l.lastWasError = !result.ok();
+        l.deliver(l.onQuery, std::move(result));
+    }
+}
+
+// One thread evaluates every listener, so a listener's results are delivered in
+// commit order and a new listener cannot miss a commit that lands while it starts.
+void AsyncStore::watch() {
+    Version seen = 0;
+    bool haveSeen = false;
+    for (;;) {
+        std::vector<std::shared_ptr<Listener>> fresh;
+        std::vector<std::shared_ptr<Listener>> all;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, kPollInterval, [&] { return stopping_ || poked_; });
+            if (stopping_) return;
+            poked_ = false;
+            fresh.swap(fresh_);
+            all.reserve(listeners_.size());
+            for (const auto& [id, l] : listeners_) all.push_back(l);
+        }
+        if (all.empty()) {
+            haveSeen = false;  // nothing to watch: start afresh with the next listener
+            continue;
+        }
+
+        ChangeBatch batch;
+        try {
+            batch = haveSeen ? db_->changesSince(seen) : ChangeBatch{db_->latestVersion(), {}, false};
+        } catch (const Error&) {
+            // The store is unreachable for now; listeners keep their last result and the
+            // next poll tries again.
+            continue;
+        }
+        const bool first = !haveSeen;
+        haveSeen = true;
+        const bool moved = batch.latest != seen;
+        seen = batch.latest;
+
+        const std::set<std::shared_ptr<Listener>> freshSet(fresh.begin(), fresh.end());
+        for (const auto& l : all) {
+            const bool isFresh = freshSet.count(l) > 0;
+            bool touched = isFresh || first || batch.truncated;
+            if (!touched && moved)
+                for (const auto& p : batch.changed)
+                    if (l->touchedBy(p)) {
+                        touched = true;
+                        break;
+                    }
+            if (touched) evaluate(*l);
+        }
+    }
+}
+
+}  // namespace cloud
