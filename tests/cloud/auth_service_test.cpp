@@ -1,0 +1,173 @@
+// Accounts: creation, sign-in and its refusals, sessions that survive a restart.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "auth_service.h"
+#include "error.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+
+using namespace cloud;
+
+namespace {
+
+class AuthTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string storePath = dir.file("store.db").string();
+    std::unique_ptr<StoreBackend> backend = openSqliteStore(storePath);
+    std::filesystem::path session = dir.path() / "config" / "session";
+
+    AuthService service() { return AuthService(backend->accounts(), session); }
+};
+
+std::string codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return "no error";
+}
+
+TEST_F(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
+    auto auth = service();
+    EXPECT_FALSE(auth.currentUser());
+    const auto user = auth.createAccount("  Player@Example.com ", "secret1");
+    EXPECT_EQ(user.uid.size(), 28u);
+    for (char c : user.uid) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
+    EXPECT_EQ(user.email, "Player@Example.com");
+    EXPECT_EQ(auth.currentUser(), user);
+}
+
+TEST_F(AuthTest, RefusalsCarryTheirCodes) {
+    auto auth = service();
+    auth.createAccount("taken@example.com", "secret1");
+    auth.signOut();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* code;
+    } cases[] = {
+        {"bad address", [&] { auth.createAccount("not-an-address", "secret1"); }, authcode::kInvalidEmail},
+        {"address without domain dot", [&] { auth.createAccount("a@b", "secret1"); }, authcode::kInvalidEmail},
+        {"five characters", [&] { auth.createAccount("new@example.com", "12345"); }, authcode::kWeakPassword},
+        {"taken, other case", [&] { auth.createAccount("TAKEN@example.com ", "secret1"); }, authcode::kEmailAlreadyInUse},
+        {"unknown address", [&] { auth.signIn("nobody@example.com", "secret1"); }, authcode::kUserNotFound},
+        {"wrong password", [&] { auth.signIn("taken@example.com", "secret2"); }, authcode::kWrongPassword},
+        {"sign-in with bad address", [&] { auth.signIn("nope", "secret1"); }, authcode::kInvalidEmail},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codeOf(c.call), c.code) << c.name;
+    EXPECT_FALSE(auth.currentUser());
+    EXPECT_NO_THROW(auth.createAccount("new@example.com", "123456"));  // six characters are enough
+}
+
+TEST_F(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
+    auto auth = service();
+    const auto created = auth.createAccount("Mixed@Example.com", "secret1");
+    auth.signOut();
+    EXPECT_EQ(auth.signIn(" mixed@EXAMPLE.com", "secret1").uid, created.uid);
+}
+
+TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
+    auto auth = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(15)});
+    auth.createAccount("p@example.com", "secret1");
+    auth.signOut();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "wrong!"); }), authcode::kWrongPassword);
+    // Now even the right password is refused, for this address only.
+    EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "secret1"); }), authcode::kTooManyRequests);
+    EXPECT_EQ(codeOf([&] { auth.signIn("other@example.com", "secret1"); }), authcode::kUserNotFound);
+    // A window that has passed counts nothing.
+    auto later = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(0)});
+    EXPECT_NO_THROW(later.signIn("p@example.com", "secret1"));
+}
+
+TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
+    AuthUser user;
+    {
+        auto auth = service();
+        user = auth.createAccount("p@example.com", "secret1");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(session.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        auto restarted = service();
+        EXPECT_EQ(restarted.currentUser(), user);
+        restarted.signOut();
+        EXPECT_FALSE(restarted.currentUser());
+        EXPECT_FALSE(std::filesystem::exists(session));
+    }
+    EXPECT_FALSE(service().currentUser());
+}
+
+TEST_F(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
+    auto auth = service();
+    auth.createAccount("p@example.com", "secret1");
+    const auto copy = dir.path() / "copy";
+    std::filesystem::copy_file(session, copy);
+    auth.signOut();
+    std::filesystem::create_directories(session.parent_path());
+    std::filesystem::copy_file(copy, session);
+    EXPECT_FALSE(service().currentUser());  // the store no longer knows the token
+}
+
+TEST_F(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
+    auto auth = service();
+    auth.createAccount("p@example.com", "secret1");
+    auth.deleteCurrentUser();
+    EXPECT_FALSE(auth.currentUser());
+    EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "secret1"); }), authcode::kUserNotFound);
+    EXPECT_NO_THROW(auth.createAccount("p@example.com", "secret2"));
+}
+
+TEST_F(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
+    std::string token;
+    {
+        auto auth = service();
+        auth.createAccount("p@example.com", "PlainTextSecret42");
+        std::ifstream(session) >> token;
+    }
+    backend.reset();  // flush everything into the files
+    std::string bytes;
+    for (const auto* suffix : {"", "-wal"}) {
+        std::ifstream in(storePath + suffix, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("PlainTextSecret42"), std::string::npos);
+    EXPECT_EQ(bytes.find(token), std::string::npos);
+    EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
+}
+
+// An account store whose every call fails as an unreachable store does.
+class UnreachableAccounts final : public AccountStore {
+    [[noreturn]] static void down() { throw Error(code::kUnavailable, "The store is busy"); }
+
+public:
+    void insertAccount(const AccountRecord&) override { down(); }
+    std::optional<AccountRecord> findByEmailKey(const std::string&) override { down(); }
+    std::optional<AccountRecord> findByUid(const std::string&) override { down(); }
+    void deleteAccount(const std::string&) override { down(); }
+    void insertSession(const std::string&, const std::string&, Timestamp) override { down(); }
+    std::optional<std::string> sessionUid(const std::string&) override { down(); }
+    void deleteSession(const std::string&) override { down(); }
+    void recordFailedSignIn(const std::string&, Timestamp) override { down(); }
+    int countFailedSignIns(const std::string&, Timestamp) override { down(); }
+    void clearFailedSignIns(const std::string&) override { down(); }
+};
+
+TEST_F(AuthTest, AnUnreachableStoreIsANetworkFailure) {
+    UnreachableAccounts down;
+    AuthService auth(down, session);  // restoring quietly finds nobody
+    EXPECT_FALSE(auth.currentUser());
+    EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
+    EXPECT_EQ(codeOf([&] { auth.createAccount("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
+}
+
+}  // namespace
