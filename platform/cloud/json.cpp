@@ -1,0 +1,850 @@
+#include "json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "error.h"
+
+namespace cloud {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when it is not one
+// (overlong forms, surrogates and code points above U+10FFFF are not).
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return 1;
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, cp = b0 & 0x1Fu, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        n = 3, cp = b0 & 0x0Fu, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, cp = b0 & 0x07u, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// ---- calendar (proleptic Gregorian, days relative to 1970-01-01) ----
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day};
+}
+
+bool isLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned daysInMonth(std::int64_t y, unsigned m) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Reads "YYYY-MM-DDThh:mm:ss[.fraction](Z|±hh[:mm])". Years outside 0000-9999 carry a
+// sign ("+10000-01-01..."), the way they are printed. Digits beyond microseconds are
+// dropped. Returns what is wrong through `why`.
+std::optional<Timestamp> parseIsoTimestamp(std::string_view s, std::string& why) {
+    std::size_t i = 0;
+    auto digits = [&](std::size_t count, std::int64_t& out) {
+        if (s.size() - i < count) return false;
+        out = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!isDigit(s[i + k])) return false;
+            out = out * 10 + (s[i + k] - '0');
+        }
+        i += count;
+        return true;
+    };
+    auto expect = [&](char c) {
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+
+    std::int64_t year = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        const bool negative = s[i] == '-';
+        ++i;
+        std::size_t n = 0;
+        while (i + n < s.size() && isDigit(s[i + n])) ++n;
+        if (n < 4 || n > 6 || !digits(n, year)) {
+            why = "expected a year of four to six digits after the sign";
+            return std::nullopt;
+        }
+        if (negative) year = -year;
+    } else if (!digits(4, year)) {
+        why = "expected a four-digit year";
+        return std::nullopt;
+    }
+    std::int64_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!expect('-') || !digits(2, month) || !expect('-') || !digits(2, day)) {
+        why = "expected the date as YYYY-MM-DD";
+        return std::nullopt;
+    }
+    if (!(expect('T') || expect('t') || expect(' '))) {
+        why = "expected 'T' between the date and the time";
+        return std::nullopt;
+    }
+    if (!digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') || !digits(2, second)) {
+        why = "expected the time as hh:mm:ss";
+        return std::nullopt;
+    }
+    std::int64_t fraction = 0;
+    if (expect('.') || expect(',')) {
+        std::size_t n = 0;
+        while (i < s.size() && isDigit(s[i])) {
+            if (n < 6) fraction = fraction * 10 + (s[i] - '0');
+            ++n, ++i;
+        }
+        if (n == 0) {
+            why = "expected digits after the decimal point";
+            return std::nullopt;
+        }
+        for (; n < 6; ++n) fraction *= 10;
+    }
+    std::int64_t offsetSeconds = 0;
+    if (expect('Z') || expect('z')) {
+        // UTC
+    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        const int sign = s[i] == '-' ? -1 : 1;
+        ++i;
+        std::int64_t oh = 0, om = 0;
+        if (!digits(2, oh)) {
+            why = "expected the offset as ±hh:mm";
+            return std::nullopt;
+        }
+        if (i < s.size() && (expect(':') || isDigit(s[i])) && !digits(2, om)) {
+            why = "expected the offset as ±hh:mm";
+            return std::nullopt;
+        }
+        if (oh > 23 || om > 59) {
+            why = "offset out of range";
+            return std::nullopt;
+        }
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        why = "expected 'Z' or an offset such as +05:30 after the time";
+        return std::nullopt;
+    }
+    if (i != s.size()) {
+        why = "unexpected text after the time";
+        return std::nullopt;
+    }
+    if (month < 1 || month > 12) {
+        why = "month out of range";
+        return std::nullopt;
+    }
+    if (day < 1 || day > daysInMonth(year, static_cast<unsigned>(month))) {
+        why = "day out of range";
+        return std::nullopt;
+    }
+    if (hour > 23 || minute > 59 || second > 59) {
+        why = "time of day out of range";
+        return std::nullopt;
+    }
+
+    // Six-digit years keep every intermediate well inside 64 bits; only the final
+    // scaling to microseconds can overflow.
+    std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay +
+                           hour * 3600 + minute * 60 + second - offsetSeconds;
+    if (seconds < 0 && fraction > 0) {
+        // Borrow a second so that the earliest representable instant does not
+        // overflow on the way.
+        seconds += 1;
+        fraction -= kMicrosPerSecond;
+    }
+    std::int64_t micros = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &micros) || __builtin_add_overflow(micros, fraction, &micros)) {
+        why = "out of the representable range";
+        return std::nullopt;
+    }
+    return Timestamp{micros};
+}
+
+std::string formatIsoTimestamp(Timestamp t) {
+    std::int64_t seconds = t.micros / kMicrosPerSecond;
+    std::int64_t micros = t.micros % kMicrosPerSecond;
+    if (micros < 0) seconds -= 1, micros += kMicrosPerSecond;
+    std::int64_t days = seconds / kSecondsPerDay;
+    std::int64_t secondOfDay = seconds % kSecondsPerDay;
+    if (secondOfDay < 0) days -= 1, secondOfDay += kSecondsPerDay;
+    const CivilDate date = civilFromDays(days);
+
+    char buf[64];
+    char* p = buf;
+    auto put = [&](std::int64_t v, int width) {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, v);
+        for (auto n = r.ptr - digits; n < width; ++n) *p++ = '0';
+        for (char* d = digits; d != r.ptr; ++d) *p++ = *d;
+    };
+    if (date.year < 0 || date.year > 9999) {
+        *p++ = date.year < 0 ? '-' : '+';
+        put(date.year < 0 ? -date.year : date.year, 6);
+    } else {
+        put(date.year, 4);
+    }
+    *p++ = '-';
+    put(date.month, 2);
+    *p++ = '-';
+    put(date.day, 2);
+    *p++ = 'T';
+    put(secondOfDay / 3600, 2);
+    *p++ = ':';
+    put(secondOfDay / 60 % 60, 2);
+    *p++ = ':';
+    put(secondOfDay % 60, 2);
+    *p++ = '.';
+    put(micros, 6);
+    *p++ = 'Z';
+    return std::string(buf, p);
+}
+
+// ---- base64 (standard alphabet; padding written, optional when read) ----
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encodeBase64(std::string_view in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= in.size(); i += 3) {
+        const std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16 |
+                                static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8 |
+                                static_cast<unsigned char>(in[i + 2]);
+        out.push_back(kBase64Alphabet[n >> 18]);
+        out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+        out.push_back(kBase64Alphabet[(n >> 6) & 63]);
+        out.push_back(kBase64Alphabet[n & 63]);
+    }
+    const std::size_t rest = in.size() - i;
+    if (rest > 0) {
+        std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16;
+        if (rest == 2) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
+        out.push_back(kBase64Alphabet[n >> 18]);
+        out.push_back(kBase64Alphabet[(n >> 12) & 63]);
+        out.push_back(rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+std::optional<std::string> decodeBase64(std::string_view in) {
+    std::size_t end = in.size();
+    std::size_t padding = 0;
+    while (end > 0 && in[end - 1] == '=' && padding < 2) --end, ++padding;
+    if (padding > 0 && in.size() % 4 != 0) return std::nullopt;
+    if (end % 4 == 1) return std::nullopt;
+    std::string out;
+    out.reserve(end / 4 * 3 + 2);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const char c = in[i];
+        std::uint32_t v = 0;
+        if (c >= 'A' && c <= 'Z') v = static_cast<std::uint32_t>(c - 'A');
+        else if (c >= 'a' && c <= 'z') v = static_cast<std::uint32_t>(c - 'a' + 26);
+        else if (c >= '0' && c <= '9') v = static_cast<std::uint32_t>(c - '0' + 52);
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else return std::nullopt;
+        acc = (acc << 6) | v;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// ---- reading ----
+
+// The decimal exponent of the leading significant digit of a JSON number (saturated),
+// which tells an overflow from an underflow when the conversion reports a range error.
+std::int64_t decimalMagnitude(std::string_view t) {
+    std::size_t i = t[0] == '-' ? 1 : 0;
+    std::int64_t magnitude = 0;
+    bool found = false;
+    std::size_t intStart = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    for (std::size_t k = intStart; k < i; ++k)
+        if (t[k] != '0') {
+            magnitude = static_cast<std::int64_t>(i - k) - 1;
+            found = true;
+            break;
+        }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        const std::size_t fracStart = i;
+        while (i < t.size() && isDigit(t[i])) {
+            if (!found && t[i] != '0') {
+                magnitude = -static_cast<std::int64_t>(i - fracStart) - 1;
+                found = true;
+            }
+            ++i;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool negative = t[i] == '-';
+        if (t[i] == '-' || t[i] == '+') ++i;
+        for (; i < t.size(); ++i)
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (t[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    return magnitude + exponent;
+}
+
+void writeQuoted(std::string& out, std::string_view s);
+
+class Parser {
+public:
+    explicit Parser(std::string_view in) : in_(in) {}
+
+    Value document() {
+        skipSpace();
+        Value v = value(1);
+        skipSpace();
+        if (pos_ != in_.size()) fail("unexpected text after the value");
+        return v;
+    }
+
+    Map objectDocument() {
+        skipSpace();
+        const std::size_t start = pos_;
+        Value v = document();
+        if (!v.isMap()) failAt(start, std::string("expected an object at the top level, found ") + describe(v));
+        return v.asMap();
+    }
+
+private:
+    static std::string describe(const Value& v) {
+        switch (v.type()) {
+        case ValueType::Array: return "an array";
+        case ValueType::Text: return "a string";
+        case ValueType::Integer:
+        case ValueType::Double: return "a number";
+        case ValueType::Timestamp: return "a $timestamp";
+        case ValueType::Bytes: return "a $bytes value";
+        case ValueType::ServerTimestamp: return "a $serverTimestamp marker";
+        case ValueType::ArrayUnion: return "an $arrayUnion marker";
+        case ValueType::Bool: return "a boolean";
+        default: return typeName(v.type());
+        }
+    }
+
+    [[noreturn]] void failAt(std::size_t at, const std::string& what) const {
+        std::size_t line = 1;
+        std::size_t column = 1;
+        for (std::size_t i = 0; i < at && i < in_.size(); ++i) {
+            const auto c = static_cast<unsigned char>(in_[i]);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {
+                ++column;  // count characters, not the continuation bytes of one
+            }
+        }
+        throw Error(code::kInvalidArgument,
+                    "Malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what);
+    }
+    [[noreturn]] void fail(const std::string& what) const { failAt(pos_, what); }
+
+    [[noreturn]] void unexpected() const {
+        if (pos_ >= in_.size()) fail("unexpected end of input");
+        const char c = in_[pos_];
+        const auto uc = static_cast<unsigned char>(c);
+        if (utf8SequenceLength(in_, pos_) == 0) fail("invalid UTF-8");
+        if (uc >= 0x21 && uc < 0x7F) fail(std::string("unexpected character '") + c + "'");
+        fail("unexpected character");
+    }
+
+    [[nodiscard]] bool atEnd() const { return pos_ >= in_.size(); }
+    [[nodiscard]] char peek() const { return atEnd() ? '\0' : in_[pos_]; }
+
+    void skipSpace() {
+        while (!atEnd() && (in_[pos_] == ' ' || in_[pos_] == '\t' || in_[pos_] == '\n' || in_[pos_] == '\r')) ++pos_;
+    }
+
+    void literal(std::string_view word) {
+        if (in_.substr(pos_, word.size()) != word) {
+            // Point at the first character that differs.
+            std::size_t k = 0;
+            while (pos_ + k < in_.size() && k < word.size() && in_[pos_ + k] == word[k]) ++k;
+            pos_ += k;
+            unexpected();
+        }
+        pos_ += word.size();
+    }
+
+    Value value(int depth) {
+        switch (peek()) {
+        case '{': return object(depth);
+        case '[': return Value(array(depth));
+        case '"': return Value(string());
+        case 't': literal("true"); return Value(true);
+        case 'f': literal("false"); return Value(false);
+        case 'n': literal("null"); return Value();
+        case 'N': literal("NaN"); return Value(std::numeric_limits<double>::quiet_NaN());
+        case 'I': literal("Infinity"); return Value(std::numeric_limits<double>::infinity());
+        case '-':
+            if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') {
+                literal("-Infinity");
+                return Value(-std::numeric_limits<double>::infinity());
+            }
+            return number();
+        default:
+            if (isDigit(peek())) return number();
+            unexpected();
+        }
+    }
+
+    Value number() {
+        const std::size_t start = pos_;
+        bool integer = true;
+        if (peek() == '-') ++pos_;
+        if (!isDigit(peek())) fail("expected a digit");
+        if (peek() == '0') {
+            ++pos_;
+            if (isDigit(peek())) fail("a number must not start with a leading zero");
+        } else {
+            while (isDigit(peek())) ++pos_;
+        }
+        if (peek() == '.') {
+            integer = false;
+            ++pos_;
+            if (!isDigit(peek())) fail("expected a digit after the decimal point");
+            while (isDigit(peek())) ++pos_;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            integer = false;
+            ++pos_;
+            if (peek() == '+' || peek() == '-') ++pos_;
+            if (!isDigit(peek())) fail("expected a digit in the exponent");
+            while (isDigit(peek())) ++pos_;
+        }
+        const std::string_view text = in_.substr(start, pos_ - start);
+        const char* first = text.data();
+        const char* last = text.data() + text.size();
+        if (integer) {
+            std::int64_t i = 0;
+            const auto r = std::from_chars(first, last, i);
+            if (r.ec == std::errc::result_out_of_range)
+                failAt(start, "integer out of the 64-bit range (write a decimal point to store a double)");
+            if (r.ec != std::errc() || r.ptr != last) failAt(start, "invalid number");
+            return Value(i);
+        }
+        double d = 0;
+        const auto r = std::from_chars(first, last, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            if (decimalMagnitude(text) > 0) failAt(start, "number out of the range of a double");
+            // Too small to represent: it rounds to zero, as every JSON reader does.
+            d = text[0] == '-' ? -0.0 : 0.0;
+        } else if (r.ec != std::errc() || r.ptr != last) {
+            failAt(start, "invalid number");
+        }
+        return Value(d);
+    }
+
+    void checkDepth(int depth) const {
+        if (depth > kMaxJsonDepth) fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
+
+    std::uint32_t hex4() {
+        if (in_.size() - pos_ < 4) fail("expected four hex digits after \\u");
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = in_[pos_];
+            std::uint32_t d = 0;
+            if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+            else fail("expected four hex digits after \\u");
+            v = v << 4 | d;
+            ++pos_;
+        }
+        return v;
+    }
+
+    std::string string() {
+        ++pos_;  // the opening quote
+        std::string out;
+        for (;;) {
+            // Copy runs of plain ASCII at once.
+            std::size_t run = pos_;
+            while (run < in_.size()) {
+                const auto c = static_cast<unsigned char>(in_[run]);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++run;
+            }
+            out.append(in_.substr(pos_, run - pos_));
+            pos_ = run;
+            if (atEnd()) fail("unterminated string");
+            const auto c = static_cast<unsigned char>(in_[pos_]);
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (c == '\\') {
+                escape(out);
+            } else if (c < 0x20) {
+                fail("control characters in a string must be escaped");
+            } else {
+                const std::size_t n = utf8SequenceLength(in_, pos_);
+                if (n == 0) fail("invalid UTF-8");
+                out.append(in_.substr(pos_, n));
+                pos_ += n;
+            }
+        }
+    }
+
+    void escape(std::string& out) {
+        const std::size_t start = pos_;
+        ++pos_;
+        if (atEnd()) fail("unterminated string");
+        switch (in_[pos_++]) {
+        case '"': out.push_back('"'); return;
+        case '\\': out.push_back('\\'); return;
+        case '/': out.push_back('/'); return;
+        case 'b': out.push_back('\b'); return;
+        case 'f': out.push_back('\f'); return;
+        case 'n': out.push_back('\n'); return;
+        case 'r': out.push_back('\r'); return;
+        case 't': out.push_back('\t'); return;
+        case 'u': break;
+        default: failAt(start, "invalid escape sequence");
+        }
+        std::uint32_t cp = hex4();
+        if (cp >= 0xDC00 && cp <= 0xDFFF) failAt(start, "unpaired surrogate in \\u escape");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (in_.substr(pos_, 2) != "\\u") failAt(start, "unpaired surrogate in \\u escape");
+            pos_ += 2;
+            const std::uint32_t low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF) failAt(start, "unpaired surrogate in \\u escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, cp);
+    }
+
+    Array array(int depth) {
+        checkDepth(depth);
+        ++pos_;
+        Array a;
+        skipSpace();
+        if (peek() == ']') {
+            ++pos_;
+            return a;
+        }
+        for (;;) {
+            skipSpace();
+            a.push_back(value(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+            } else if (peek() == ']') {
+                ++pos_;
+                return a;
+            } else if (atEnd()) {
+                fail("unexpected end of input, expected ',' or ']'");
+            } else {
+                fail("expected ',' or ']'");
+            }
+        }
+    }
+
+    Value object(int depth) {
+        checkDepth(depth);
+        ++pos_;
+        Map m;
+        std::size_t firstValue = 0;
+        skipSpace();
+        if (peek() == '}') {
+            ++pos_;
+            return Value(std::move(m));
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() != '"') fail(atEnd() ? "unexpected end of input, expected a key" : "expected a string key");
+            const std::size_t keyStart = pos_;
+            std::string key = string();
+            if (m.contains(key)) {
+                std::string quoted;
+                writeQuoted(quoted, key);
+                failAt(keyStart, "duplicate key " + quoted);
+            }
+            skipSpace();
+            if (peek() != ':') fail("expected ':' after the key");
+            ++pos_;
+            skipSpace();
+            if (m.empty()) firstValue = pos_;
+            m.set(std::move(key), value(depth + 1));
+            skipSpace();
+            if (peek() == ',') {
+                ++pos_;
+            } else if (peek() == '}') {
+                ++pos_;
+                break;
+            } else if (atEnd()) {
+                fail("unexpected end of input, expected ',' or '}'");
+            } else {
+                fail("expected ',' or '}'");
+            }
+        }
+        if (m.size() == 1) return special(std::move(m), firstValue);
+        return Value(std::move(m));
+    }
+
+    // An object whose only key names one of the special forms.
+    Value special(Map m, std::size_t valueAt) {
+        const auto& [key, v] = *m.begin();
+        if (key == "$timestamp") {
+            if (!v.isText()) failAt(valueAt, "$timestamp takes an ISO-8601 string");
+            std::string why;
+            const auto t = parseIsoTimestamp(v.asText(), why);
+            if (!t) failAt(valueAt, "invalid $timestamp: " + why);
+            return Value(*t);
+        }
+        if (key == "$bytes") {
+            if (!v.isText()) failAt(valueAt, "$bytes takes a base64 string");
+            auto bytes = decodeBase64(v.asText());
+            if (!bytes) failAt(valueAt, "invalid base64 in $bytes");
+            return Value(Bytes{std::move(*bytes)});
+        }
+        if (key == "$serverTimestamp") {
+            if (!v.isBool() || !v.asBool()) failAt(valueAt, "$serverTimestamp takes true");
+            return Value(ServerTimestamp{});
+        }
+        if (key == "$arrayUnion") {
+            if (!v.isArray()) failAt(valueAt, "$arrayUnion takes an array");
+            return Value(ArrayUnion{v.asArray()});
+        }
+        return Value(std::move(m));
+    }
+
+    std::string_view in_;
+    std::size_t pos_ = 0;
+};
+
+// ---- writing ----
+
+void writeQuoted(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8SequenceLength(s, i);
+            if (n == 0) {
+                // Text that is not UTF-8 cannot be written as JSON; show the damage
+                // rather than produce output no reader accepts.
+                out.append("\xEF\xBF\xBD");
+                ++i;
+            } else {
+                out.append(s.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out.append("\\u00");
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+        ++i;
+    }
+    out.push_back('"');
+}
+
+void writeDouble(std::string& out, double d) {
+    if (std::isnan(d)) {
+        out.append("NaN");
+        return;
+    }
+    if (std::isinf(d)) {
+        out.append(d > 0 ? "Infinity" : "-Infinity");
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    out.append(text);
+    // Without a point or an exponent it would read back as an integer.
+    if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
+}
+
+class Writer {
+public:
+    explicit Writer(bool pretty) : pretty_(pretty) {}
+
+    std::string take() { return std::move(out_); }
+
+    void value(const Value& v, int level) {
+        switch (v.type()) {
+        case ValueType::Null: out_.append("null"); break;
+        case ValueType::Bool: out_.append(v.asBool() ? "true" : "false"); break;
+        case ValueType::Integer: {
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.asInteger());
+            out_.append(buf, r.ptr);
+            break;
+        }
+        case ValueType::Double: writeDouble(out_, v.asDouble()); break;
+        case ValueType::Text: writeQuoted(out_, v.asText()); break;
+        case ValueType::Timestamp: inlineSpecial("$timestamp", formatIsoTimestamp(v.asTimestamp())); break;
+        case ValueType::Bytes: inlineSpecial("$bytes", encodeBase64(v.asBytes().data)); break;
+        case ValueType::ServerTimestamp: out_.append(pretty_ ? "{\"$serverTimestamp\": true}" : "{\"$serverTimestamp\":true}"); break;
+        case ValueType::Array: array(v.asArray(), level); break;
+        case ValueType::Map: map(v.asMap(), level); break;
+        case ValueType::ArrayUnion: map(Map{{"$arrayUnion", Value(v.asArrayUnion().elements)}}, level); break;
+        }
+    }
+
+    void map(const Map& m, int level) {
+        if (m.empty()) {
+            out_.append("{}");
+            return;
+        }
+        out_.push_back('{');
+        bool first = true;
+        for (const auto& [key, v] : m) {
+            if (!first) out_.push_back(',');
+            first = false;
+            newline(level + 1);
+            writeQuoted(out_, key);
+            out_.append(pretty_ ? ": " : ":");
+            value(v, level + 1);
+        }
+        newline(level);
+        out_.push_back('}');
+    }
+
+private:
+    void array(const Array& a, int level) {
+        if (a.empty()) {
+            out_.append("[]");
+            return;
+        }
+        out_.push_back('[');
+        bool first = true;
+        for (const auto& v : a) {
+            if (!first) out_.push_back(',');
+            first = false;
+            newline(level + 1);
+            value(v, level + 1);
+        }
+        newline(level);
+        out_.push_back(']');
+    }
+
+    // Timestamps and bytes stay on one line even when pretty: they are one value.
+    void inlineSpecial(const char* key, const std::string& text) {
+        out_.append("{\"").append(key).append(pretty_ ? "\": " : "\":");
+        writeQuoted(out_, text);
+        out_.push_back('}');
+    }
+
+    void newline(int level) {
+        if (!pretty_) return;
+        out_.push_back('\n');
+        out_.append(static_cast<std::size_t>(level) * 2, ' ');
+    }
+
+    bool pretty_;
+    std::string out_;
+};
+
+}  // namespace
+
+Value parseJson(std::string_view text) { return Parser(text).document(); }
+
+Map parseJsonObject(std::string_view text) { return Parser(text).objectDocument(); }
+
+std::string toJson(const Value& value, bool pretty) {
+    Writer w(pretty);
+    w.value(value, 0);
+    return w.take();
+}
+
+std::string toJson(const Map& map, bool pretty) {
+    Writer w(pretty);
+    w.map(map, 0);
+    return w.take();
+}
+
+}  // namespace cloud

@@ -1,0 +1,292 @@
+// Runs the built zorvanta-db against a store in a temporary folder and checks what it
+// prints, how it exits and what it leaves in the store.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "auth_service.h"
+#include "error.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ZorvantaDb : public testing::Test {
+protected:
+
+    // Runs zorvanta-db with `--store <tmp>/x.db` in front of `args`.
+    Result db(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), {"--store", store_.string()});
+        return run(args, input);
+    }
+
+    // Runs zorvanta-db as given. The child sees a home and XDG folders inside the
+    // temporary folder, so a store it falls back to never lands in the real home.
+    Result run(const std::vector<std::string>& args, const std::string& input = "",
+               const std::map<std::string, std::string>& env = {}) {
+        const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
+        std::ofstream(in, std::ios::binary) << input;
+
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("ZORVANTA_", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("HOME=", 0) == 0) continue;
+            envStrings.push_back(entry);
+        }
+        envStrings.push_back("HOME=" + (dir_ / "home").string());
+        envStrings.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+        envStrings.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
+        for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+
+        std::vector<std::string> argStrings{ZORVANTA_DB_PATH};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argStrings) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fin = open(in.c_str(), O_RDONLY);
+            const int fout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int ferr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fin < 0 || fout < 0 || ferr < 0) _exit(126);
+            dup2(fin, 0);
+            dup2(fout, 1);
+            dup2(ferr, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        Result r;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+        r.out = readFile(out);
+        r.err = readFile(err);
+        return r;
+    }
+
+    // The bytes of the store and of the files SQLite keeps beside it.
+    std::string storeBytes() const {
+        std::string all;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().rfind(store_.filename().string(), 0) == 0) all += readFile(entry.path());
+        return all;
+    }
+
+    TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
+    const fs::path store_ = dir_ / "x.db";
+};
+
+// Fails with the output when a command does not succeed.
+void expectOk(const Result& r) { EXPECT_EQ(r.exitCode, 0) << "stdout: " << r.out << "\nstderr: " << r.err; }
+
+void expectError(const Result& r, int exitCode, const std::string& message) {
+    EXPECT_EQ(r.exitCode, exitCode) << r.err;
+    EXPECT_EQ(r.err, "zorvanta-db: " + message + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ZorvantaDb, SetThenGetKeepsOrderTypesAndText) {
+    expectOk(db({"set", "players/p1",
+                 R"({"name":"Ash\u00e9","score":250.0,"level":3,"tags":["a",1.5],"at":{"$timestamp":"2026-12-16T11:01:38.5+05:30"},"none":null})"}));
+    const Result r = db({"get", "players/p1"});
+    expectOk(r);
+    EXPECT_EQ(r.out,
+              "{\n"
+              "  \"name\": \"Ash\xC3\xA9\",\n"
+              "  \"score\": 250.0,\n"
+              "  \"level\": 3,\n"
+              "  \"tags\": [\n"
+              "    \"a\",\n"
+              "    1.5\n"
+              "  ],\n"
+              "  \"at\": {\"$timestamp\": \"2026-12-16T05:31:38.500000Z\"},\n"
+              "  \"none\": null\n"
+              "}\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ZorvantaDb, SetReplacesUpdateMergesDeleteRemoves) {
+    expectOk(db({"set", "c/d", R"({"a":1,"b":2})"}));
+    expectOk(db({"set", "c/d", R"({"b":3})"}));
+    EXPECT_EQ(db({"get", "c/d"}).out, "{\n  \"b\": 3\n}\n");
+
+    expectOk(db({"update", "c/d", R"({"a":"x","at":{"$serverTimestamp":true}})"}));
+    const Result updated = db({"list", "c"});
+    expectOk(updated);
+    EXPECT_TRUE(std::regex_match(updated.out, std::regex(R"(d \{"b":3,"a":"x","at":\{"\$timestamp":"\d{4}-.*Z"\}\}\n)")))
+        << updated.out;
+
+    expectOk(db({"delete", "c/d"}));
+    expectError(db({"get", "c/d"}), 1, "No document at c/d");
+    expectError(db({"delete", "c/d"}), 1, "No document at c/d");
+    expectError(db({"update", "c/d", R"({"a":1})"}), 1, "No document at c/d");
+    // The failed update did not create the document.
+    EXPECT_EQ(db({"list", "c"}).out, "");
+}
+
+TEST_F(ZorvantaDb, ListIsOrderedByIdAndKeepsToItsCollection) {
+    for (const char* id : {"m", "B", "a", "z"}) expectOk(db({"set", std::string("c/") + id, R"({"k":")" + std::string(id) + "\"}"}));
+    expectOk(db({"set", "other/x", "{}"}));
+    const Result r = db({"list", "c"});
+    expectOk(r);
+    EXPECT_EQ(r.out, "B {\"k\":\"B\"}\na {\"k\":\"a\"}\nm {\"k\":\"m\"}\nz {\"k\":\"z\"}\n");
+    EXPECT_EQ(db({"list", "nothing-here"}).out, "");
+}
+
+TEST_F(ZorvantaDb, AddAdminStoresTheTrimmedAddress) {
+    const Result added = db({"add-admin", "  Boss@Example.com \t"});
+    expectOk(added);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(added.out, m, std::regex(R"(admin/([A-Za-z0-9]{20})\n)"))) << added.out;
+    EXPECT_EQ(db({"list", "admin"}).out, m[1].str() + " {\"email\":\"Boss@Example.com\"}\n");
+}
+
+TEST_F(ZorvantaDb, CreateAccountReadsOneLineOfPasswordFromStdin) {
+    const struct {
+        const char* email;
+        const char* input;
+    } cases[] = {
+        {"one@example.com", "Corr3ct-Horse\n"},
+        {"two@example.com", "Corr3ct-Horse"},
+        {"three@example.com", "Corr3ct-Horse\r\nsecond line is ignored\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = db({"create-account", c.email}, c.input);
+        expectOk(r);
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(R"([A-Za-z0-9]{28}\n)"))) << r.out;
+        EXPECT_EQ(r.err.find("Corr3ct"), std::string::npos);
+    }
+    EXPECT_EQ(storeBytes().find("Corr3ct-Horse"), std::string::npos);
+
+    // The password is exactly the line, without its ending.
+    const auto backend = cloud::openSqliteStore(store_.string());
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(cloud::verifyCredentials(backend->accounts(), c.email, "Corr3ct-Horse")) << c.email;
+        EXPECT_THROW(cloud::verifyCredentials(backend->accounts(), c.email, "Corr3ct-Horse\n"), cloud::Error);
+    }
+}
+
+TEST_F(ZorvantaDb, CreateAccountFailuresSayWhy) {
+    expectOk(db({"create-account", "dup@example.com"}, "Passw0rd!\n"));
+    const Result dup = db({"create-account", " DUP@example.com "}, "An0ther-pass\n");
+    EXPECT_EQ(dup.exitCode, 1);
+    EXPECT_EQ(dup.err.rfind("zorvanta-db: ", 0), 0u) << dup.err;
+
+    const Result weak = db({"create-account", "weak@example.com"}, "abc\n");
+    EXPECT_EQ(weak.exitCode, 1);
+    EXPECT_EQ(weak.err.find("abc"), std::string::npos) << weak.err;
+
+    expectError(db({"create-account", "none@example.com"}, ""), 2,
+                "no password on standard input (create-account reads it as one line)");
+}
+
+// Wrong command lines fail before the store is touched: no store file appears.
+TEST_F(ZorvantaDb, BadCommandLinesWriteNothing) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {{}, 2, "no command given (see zorvanta-db help)"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate' (see zorvanta-db help)"},
+        {{"--bogus", "list", "c"}, 2, "unknown option '--bogus' (see zorvanta-db help)"},
+        {{"get"}, 2, "missing arguments; usage: zorvanta-db get PATH"},
+        {{"set", "c/d"}, 2, "missing arguments; usage: zorvanta-db set PATH JSON"},
+        {{"delete", "c/d", "c/e"}, 2, "too many arguments; usage: zorvanta-db delete PATH"},
+        {{"set", "c/d", "{\"a\":"}, 2, "Malformed JSON at line 1, column 6: unexpected end of input"},
+        {{"set", "c/d", "{\"a\":1,\"a\":2}"}, 2, "Malformed JSON at line 1, column 8: duplicate key \"a\""},
+        {{"update", "c/d", "[1]"}, 2, "Malformed JSON at line 1, column 1: expected an object at the top level, found an array"},
+        {{"set", "c/d", "{\"n\":18446744073709551616}"}, 2,
+         "Malformed JSON at line 1, column 6: integer out of the 64-bit range (write a decimal point to store a double)"},
+        {{"set", "nocollection", "{}"}, 2, "A document path has the form collection/id: nocollection"},
+        {{"get", "c/d/e"}, 2, "The document id must not contain '/': d/e"},
+        {{"delete", "/d"}, 2, "The collection name is empty"},
+        {{"list", "a/b"}, 2, "The collection name must not contain '/': a/b"},
+        {{"add-admin", "   "}, 2, "the e-mail address is empty"},
+        {{"create-account", ""}, 2, "the e-mail address is empty"},
+        {{"get", "c/d"}, 1, "No store at " + store_.string()},
+        {{"list", "c"}, 1, "No store at " + store_.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        expectError(db(c.args, "Passw0rd!\n"), c.exitCode, c.message);
+        EXPECT_FALSE(fs::exists(store_));
+    }
+    expectError(run({"--store"}), 2, "--store needs a PATH");
+}
+
+TEST_F(ZorvantaDb, FailedWritesLeaveTheStoreAsItWas) {
+    expectOk(db({"set", "c/d", R"({"a":1})"}));
+    for (const char* json : {R"({"a":2,)", R"({"a":"\ud800"})", R"({"a":{"$timestamp":"yesterday"}})"}) {
+        EXPECT_EQ(db({"set", "c/d", json}).exitCode, 2) << json;
+        EXPECT_EQ(db({"update", "c/d", json}).exitCode, 2) << json;
+    }
+    // Rejected by the store rather than by the parser: still nothing written.
+    EXPECT_EQ(db({"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"}).exitCode, 1);
+    EXPECT_EQ(db({"list", "c"}).out, "d {\"a\":1}\n");
+
+    // A file that is not a store is reported and left alone.
+    const fs::path notStore = dir_ / "notes.txt";
+    std::ofstream(notStore) << "just some notes\n";
+    const Result r = run({"--store", notStore.string(), "set", "c/d", "{}"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("zorvanta-db: ", 0), 0u) << r.err;
+    EXPECT_EQ(readFile(notStore), "just some notes\n");
+}
+
+TEST_F(ZorvantaDb, StoreLocationComesFromTheDeploymentSettings) {
+    const fs::path envStore = dir_ / "env.db";
+    expectOk(run({"set", "c/d", R"({"v":1})"}, "", {{"ZORVANTA_STORE", envStore.string()}}));
+    expectOk(run({"--store", envStore.string(), "get", "c/d"}));
+
+    // Without anything set, the user's data folder; its folders are created on the first write.
+    expectOk(run({"add-admin", "a@example.com"}));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "zorvanta" / "zorvanta.db"));
+    // --store wins over the environment.
+    expectOk(run({"--store", store_.string(), "set", "c/e", "{}"}, "", {{"ZORVANTA_STORE", envStore.string()}}));
+    EXPECT_TRUE(fs::exists(store_));
+    expectError(run({"get", "c/e"}, "", {{"ZORVANTA_STORE", envStore.string()}}), 1, "No document at c/e");
+}
+
+TEST_F(ZorvantaDb, HelpListsEveryCommand) {
+    for (const char* flag : {"help", "--help", "-h"}) {
+        const Result r = run({flag});
+        expectOk(r);
+        for (const char* command : {"get PATH", "set PATH JSON", "update PATH JSON", "delete PATH", "list COLLECTION",
+                                    "add-admin EMAIL", "create-account EMAIL", "--store PATH"})
+            EXPECT_NE(r.out.find(command), std::string::npos) << command;
+    }
+}
+
+}  // namespace
