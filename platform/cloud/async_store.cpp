@@ -2,47 +2,12 @@
 
 #include <QThreadPool>
 
+#include "context_mailbox.h"
+
 #include <set>
 
 namespace cloud {
 namespace {
-
-// Results travel to their context's thread through a mailbox. The relay object, a
-// child of the context, closes the mailbox when it dies, so nothing is ever posted
-// to an object that no longer exists.
-struct Mailbox {
-    std::mutex mutex;
-    QObject* target = nullptr;
-
-    template <class F>
-    void post(F f) {
-        std::lock_guard lock(mutex);
-        if (target) QMetaObject::invokeMethod(target, std::move(f), Qt::QueuedConnection);
-    }
-};
-
-class Relay final : public QObject {
-public:
-    explicit Relay(QObject* context, std::shared_ptr<Mailbox> box) : box_(std::move(box)) {
-        moveToThread(context->thread());
-        setParent(context);
-        std::lock_guard lock(box_->mutex);
-        box_->target = this;
-    }
-    ~Relay() override {
-        std::lock_guard lock(box_->mutex);
-        box_->target = nullptr;
-    }
-
-private:
-    std::shared_ptr<Mailbox> box_;
-};
-
-std::shared_ptr<Mailbox> openMailbox(QObject* context) {
-    auto box = std::make_shared<Mailbox>();
-    if (context) new Relay(context, box);
-    return box;
-}
 
 template <class F>
 auto attempt(F&& f) -> Result<decltype(f())> {
@@ -63,7 +28,7 @@ struct AsyncStore::Listener {
     std::optional<Query> query;        // ... or a query listener
     Callback<DocumentSnapshot> onDocument;
     Callback<QueryResult> onQuery;
-    std::shared_ptr<Mailbox> box;
+    std::shared_ptr<ContextMailbox> box;
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::optional<Signature> lastDelivered;
     bool lastWasError = false;
@@ -98,18 +63,15 @@ AsyncStore::~AsyncStore() {
 
 template <class T, class Work>
 void AsyncStore::run(QObject* context, Callback<T> done, Work work) {
-    auto box = openMailbox(context);
+    auto box = ContextMailbox::open(context);
     pool_->start([this, box, done = std::move(done), work = std::move(work)]() mutable {
         Result<T> result = attempt(work);
         if constexpr (std::is_same_v<T, Version>) {
             if (result.ok()) poke();  // our own commit: listeners need not wait for the next poll
         }
         box->post([box, done = std::move(done), result = std::move(result)] {
-            std::unique_lock lock(box->mutex);
-            QObject* relay = box->target;
-            lock.unlock();
+            box->close();  // one result only: the relay can go
             if (done) done(result);
-            if (relay) relay->deleteLater();
         });
     });
 }
@@ -131,7 +93,7 @@ ListenerId AsyncStore::listenDocument(DocumentPath path, QObject* context, Callb
     auto l = std::make_shared<Listener>();
     l->path = std::move(path);
     l->onDocument = std::move(onResult);
-    l->box = openMailbox(context);
+    l->box = ContextMailbox::open(context);
     return addListener(std::move(l));
 }
 
@@ -139,7 +101,7 @@ ListenerId AsyncStore::listenQuery(Query q, QObject* context, Callback<QueryResu
     auto l = std::make_shared<Listener>();
     l->query = std::move(q);
     l->onQuery = std::move(onResult);
-    l->box = openMailbox(context);
+    l->box = ContextMailbox::open(context);
     return addListener(std::move(l));
 }
 
@@ -165,12 +127,7 @@ void AsyncStore::cancel(ListenerId id) {
         listeners_.erase(it);
     }
     *l->cancelled = true;
-    l->box->post([box = l->box] {
-        std::unique_lock lock(box->mutex);
-        QObject* relay = box->target;
-        lock.unlock();
-        if (relay) relay->deleteLater();
-    });
+    l->box->post([box = l->box] { box->close(); });
 }
 
 void AsyncStore::poke() {
