@@ -1,0 +1,15 @@
+#include "engine_project_builder.h"
+
+namespace host {
+
+engine::EngineProject buildEngineProject(const std::string& dataFolder, std::vector<std::string> entryArguments) {
+    engine::EngineProject p;
+    p.assetsPath = dataFolder + "/" + kEngineAssetFolder;
+    p.icuDataPath = dataFolder + "/icudtl.dat";
+    p.modulePath = dataFolder + "/app.so";
+    p.entryPoint = "";  // the module's default entry
+    p.entryArguments = std::move(entryArguments);
+    return p;
+}
+
+}  // namespace host

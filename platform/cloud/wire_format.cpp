@@ -1,0 +1,166 @@
+#include "wire_format.h"
+
+#include "error.h"
+
+namespace cloud::wire {
+namespace {
+
+[[noreturn]] void malformed(const std::string& what) { throw Error(code::kInvalidArgument, "Malformed message: " + what); }
+
+const Array& arrayField(const Value& m, const char* key) {
+    const Value& v = field(m, key);
+    if (!v.isArray()) malformed(std::string(key) + " is not a list");
+    return v.asArray();
+}
+
+const char* opName(Filter::Op op) {
+    switch (op) {
+    case Filter::Op::Equal: return "==";
+    case Filter::Op::Less: return "<";
+    case Filter::Op::LessOrEqual: return "<=";
+    case Filter::Op::Greater: return ">";
+    case Filter::Op::GreaterOrEqual: return ">=";
+    }
+    return "?";
+}
+
+Filter::Op toOp(const std::string& name) {
+    for (auto op : {Filter::Op::Equal, Filter::Op::Less, Filter::Op::LessOrEqual, Filter::Op::Greater, Filter::Op::GreaterOrEqual})
+        if (name == opName(op)) return op;
+    malformed("unknown filter operator " + name);
+}
+
+const char* kindName(Write::Kind k) {
+    switch (k) {
+    case Write::Kind::Set: return "set";
+    case Write::Kind::Update: return "update";
+    case Write::Kind::Delete: return "delete";
+    }
+    return "?";
+}
+
+}  // namespace
+
+const Value& field(const Value& message, const char* key) {
+    if (!message.isMap()) malformed("not a map");
+    const Value* v = message.asMap().find(key);
+    if (!v) malformed(std::string("no ") + key);
+    return *v;
+}
+
+const std::string& textField(const Value& message, const char* key) {
+    const Value& v = field(message, key);
+    if (!v.isText()) malformed(std::string(key) + " is not text");
+    return v.asText();
+}
+
+Value fromPath(const DocumentPath& path) { return Value(path.toString()); }
+
+DocumentPath toPath(const Value& value) {
+    if (!value.isText()) malformed("a path is not text");
+    return DocumentPath::parse(value.asText());
+}
+
+Value fromSnapshot(const DocumentSnapshot& s) {
+    return Value(Map{{"path", fromPath(s.path)}, {"exists", Value(s.exists)}, {"data", Value(s.data)}, {"version", Value(s.version)}});
+}
+
+DocumentSnapshot toSnapshot(const Value& v) {
+    DocumentSnapshot s;
+    s.path = toPath(field(v, "path"));
+    const Value& exists = field(v, "exists");
+    const Value& data = field(v, "data");
+    const Value& version = field(v, "version");
+    if (!exists.isBool() || !data.isMap() || !version.isInteger()) malformed("snapshot fields");
+    s.exists = exists.asBool();
+    s.data = data.asMap();
+    s.version = version.asInteger();
+    return s;
+}
+
+Value fromQuery(const Query& q) {
+    Array filters, order;
+    for (const auto& f : q.filters) filters.emplace_back(Map{{"field", Value(f.field)}, {"op", Value(opName(f.op))}, {"value", f.value}});
+    for (const auto& o : q.orderBy) order.emplace_back(Map{{"field", Value(o.field)}, {"descending", Value(o.descending)}});
+    return Value(Map{{"collection", Value(q.collection)},
+                     {"filters", Value(std::move(filters))},
+                     {"orderBy", Value(std::move(order))},
+                     {"limit", q.limit ? Value(static_cast<std::int64_t>(*q.limit)) : Value()}});
+}
+
+Query toQuery(const Value& v) {
+    Query q(textField(v, "collection"));
+    for (const auto& f : arrayField(v, "filters")) q.where(textField(f, "field"), toOp(textField(f, "op")), field(f, "value"));
+    for (const auto& o : arrayField(v, "orderBy")) {
+        const Value& d = field(o, "descending");
+        if (!d.isBool()) malformed("descending is not a bool");
+        q.order(textField(o, "field"), d.asBool());
+    }
+    const Value& limit = field(v, "limit");
+    if (limit.isInteger()) {
+        if (limit.asInteger() < 0) malformed("negative limit");
+        q.take(static_cast<std::size_t>(limit.asInteger()));
+    } else if (!limit.isNull()) {
+        malformed("limit is not a number");
+    }
+    return q;
+}
+
+Value fromQueryResult(const QueryResult& r) {
+    Array docs;
+    docs.reserve(r.documents.size());
+    for (const auto& d : r.documents) docs.push_back(fromSnapshot(d));
+    return Value(Map{{"documents", Value(std::move(docs))}});
+}
+
+QueryResult toQueryResult(const Value& v) {
+    QueryResult r;
+    for (const auto& d : arrayField(v, "documents")) r.documents.push_back(toSnapshot(d));
+    return r;
+}
+
+Value fromWrites(const std::vector<Write>& writes) {
+    Array out;
+    for (const auto& w : writes)
+        out.emplace_back(Map{{"kind", Value(kindName(w.kind))}, {"path", fromPath(w.path)}, {"data", Value(w.data)}});
+    return Value(std::move(out));
+}
+
+std::vector<Write> toWrites(const Value& v) {
+    if (!v.isArray()) malformed("writes are not a list");
+    std::vector<Write> out;
+    for (const auto& w : v.asArray()) {
+        const std::string& kind = textField(w, "kind");
+        const Value& data = field(w, "data");
+        if (!data.isMap()) malformed("write data is not a map");
+        DocumentPath path = toPath(field(w, "path"));
+        if (kind == "set")
+            out.push_back(Write::set(std::move(path), data.asMap()));
+        else if (kind == "update")
+            out.push_back(Write::update(std::move(path), data.asMap()));
+        else if (kind == "delete")
+            out.push_back(Write::remove(std::move(path)));
+        else
+            malformed("unknown write kind " + kind);
+    }
+    return out;
+}
+
+Value fromReads(const std::vector<ReadVersion>& reads) {
+    Array out;
+    for (const auto& r : reads) out.emplace_back(Map{{"path", fromPath(r.path)}, {"version", Value(r.version)}});
+    return Value(std::move(out));
+}
+
+std::vector<ReadVersion> toReads(const Value& v) {
+    if (!v.isArray()) malformed("reads are not a list");
+    std::vector<ReadVersion> out;
+    for (const auto& r : v.asArray()) {
+        const Value& version = field(r, "version");
+        if (!version.isInteger()) malformed("version is not an integer");
+        out.push_back({toPath(field(r, "path")), version.asInteger()});
+    }
+    return out;
+}
+
+}  // namespace cloud::wire

@@ -1,0 +1,40 @@
+#include "cloud_app.h"
+
+#include <filesystem>
+
+#include "error.h"
+
+namespace plugins {
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<CloudApp> g_current;
+}  // namespace
+
+CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(settings)) {
+    if (settings_.storePath == cloud::defaultStorePath()) {
+        std::error_code ec;
+        std::filesystem::create_directories(settings_.storePath.parent_path(), ec);
+    }
+    backend_ = cloud::openSqliteStore(settings_.storePath.string());
+    store_ = std::make_unique<cloud::AsyncStore>(std::shared_ptr<cloud::Database>(backend_, &backend_->database()));
+    auth_ = std::make_unique<cloud::AuthService>(backend_->accounts(), settings_.sessionFile);
+    accountsThread_.setMaxThreadCount(1);
+}
+
+CloudApp::~CloudApp() {
+    accountsThread_.waitForDone();
+    auth_.reset();
+    store_.reset();
+}
+
+std::shared_ptr<CloudApp> CloudApp::current() {
+    std::lock_guard lock(g_mutex);
+    return g_current;
+}
+
+void CloudApp::setCurrent(std::shared_ptr<CloudApp> app) {
+    std::lock_guard lock(g_mutex);
+    g_current = std::move(app);
+}
+
+}  // namespace plugins

@@ -1,0 +1,48 @@
+#pragma once
+
+// The host's side of the default cloud app: the opened store, its asynchronous
+// facade and the accounts service, shared by the core, database and
+// authentication plug-ins. The core plug-in creates it when the module asks for
+// initialisation; the other two find it through current().
+
+#include <QThreadPool>
+
+#include <memory>
+#include <mutex>
+
+#include "async_store.h"
+#include "auth_service.h"
+#include "deployment_settings.h"
+#include "store_backend.h"
+
+namespace plugins {
+
+class CloudApp {
+public:
+    // Opens the store the settings name (creating its folder when it is the default
+    // one) and restores the signed-in account. Throws cloud::Error saying why not.
+    explicit CloudApp(cloud::DeploymentSettings settings);
+    ~CloudApp();
+
+    [[nodiscard]] const cloud::DeploymentSettings& settings() const { return settings_; }
+    cloud::AsyncStore& store() { return *store_; }
+    // The accounts service is used from one thread only: accountsThread().
+    cloud::AuthService& accounts() { return *auth_; }
+    QThreadPool& accountsThread() { return accountsThread_; }
+
+    // The app made by the last successful initialisation, or null.
+    static std::shared_ptr<CloudApp> current();
+    static void setCurrent(std::shared_ptr<CloudApp> app);
+
+private:
+    cloud::DeploymentSettings settings_;
+    std::shared_ptr<cloud::StoreBackend> backend_;
+    std::unique_ptr<cloud::AsyncStore> store_;
+    std::unique_ptr<cloud::AuthService> auth_;
+    QThreadPool accountsThread_;
+};
+
+// The error a plug-in answers with before the app exists.
+inline constexpr const char* kNoAppMessage = "The default app has not been initialised";
+
+}  // namespace plugins

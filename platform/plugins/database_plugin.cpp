@@ -1,0 +1,128 @@
+#include "database_plugin.h"
+
+#include <QObject>
+
+#include <map>
+
+#include "cloud_app.h"
+#include "error.h"
+#include "ids.h"
+#include "messenger.h"
+#include "plugin_registrar.h"
+#include "wire_format.h"
+
+namespace plugins {
+namespace {
+
+using cloud::Value;
+namespace wire = cloud::wire;
+
+class DatabasePlugin : public QObject {
+public:
+    void handle(const std::string& method, const Value& args, engine::MethodResult result) {
+        auto app = CloudApp::current();
+        if (!app) {
+            result.error(cloud::code::kFailedPrecondition, kNoAppMessage);
+            return;
+        }
+        cloud::AsyncStore& store = app->store();
+        if (method == "get") {
+            store.get(wire::toPath(wire::field(args, "path")), this, [result](cloud::Result<cloud::DocumentSnapshot> r) {
+                if (r.ok())
+                    result.success(wire::fromSnapshot(r.value()));
+                else
+                    result.error(r.error().code(), r.error().message());
+            });
+        } else if (method == "query") {
+            store.query(wire::toQuery(wire::field(args, "query")), this, [result](cloud::Result<cloud::QueryResult> r) {
+                if (r.ok())
+                    result.success(wire::fromQueryResult(r.value()));
+                else
+                    result.error(r.error().code(), r.error().message());
+            });
+        } else if (method == "commit" || method == "add") {
+            std::vector<cloud::Write> writes;
+            std::vector<cloud::ReadVersion> reads;
+            Value answer;
+            if (method == "add") {
+                const Value& data = wire::field(args, "data");
+                if (!data.isMap()) throw cloud::Error(cloud::code::kInvalidArgument, "Malformed message: data is not a map");
+                cloud::DocumentPath path{wire::textField(args, "collection"), cloud::randomAlphanumeric(cloud::kDocumentIdLength)};
+                answer = wire::fromPath(path);
+                reads.push_back({path, 0});  // never replace a document that got the same id
+                writes.push_back(cloud::Write::set(std::move(path), data.asMap()));
+            } else {
+                writes = wire::toWrites(wire::field(args, "writes"));
+                reads = wire::toReads(wire::field(args, "reads"));
+            }
+            store.commit(std::move(writes), std::move(reads), this, [result, answer](cloud::Result<cloud::Version> r) {
+                if (r.ok())
+                    result.success(answer.isNull() ? Value(r.value()) : answer);
+                else
+                    result.error(r.error().code(), r.error().message());
+            });
+        } else {
+            result.notImplemented();
+        }
+    }
+
+    std::optional<engine::Reply> listen(const Value& args, engine::EventSink sink) {
+        auto app = CloudApp::current();
+        if (!app) return engine::Reply{engine::Reply::Kind::Error, {}, cloud::code::kFailedPrecondition, kNoAppMessage};
+        cloud::AsyncStore& store = app->store();
+        cloud::ListenerId id;
+        if (wire::field(args, "path").isText()) {
+            id = store.listenDocument(wire::toPath(wire::field(args, "path")), this, [sink](cloud::Result<cloud::DocumentSnapshot> r) {
+                if (r.ok())
+                    sink.event(wire::fromSnapshot(r.value()));
+                else
+                    sink.error(r.error().code(), r.error().message());
+            });
+        } else {
+            id = store.listenQuery(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryResult> r) {
+                if (r.ok())
+                    sink.event(wire::fromQueryResult(r.value()));
+                else
+                    sink.error(r.error().code(), r.error().message());
+            });
+        }
+        listeners_[sink.id()] = {app, id};
+        return std::nullopt;
+    }
+
+    void cancel(std::uint64_t sinkId) {
+        auto it = listeners_.find(sinkId);
+        if (it == listeners_.end()) return;
+        if (auto app = it->second.app.lock()) app->store().cancel(it->second.id);
+        listeners_.erase(it);
+    }
+
+    ~DatabasePlugin() override {
+        for (auto& [sinkId, l] : listeners_)
+            if (auto app = l.app.lock()) app->store().cancel(l.id);
+    }
+
+private:
+    struct Live {
+        std::weak_ptr<CloudApp> app;
+        cloud::ListenerId id;
+    };
+    std::map<std::uint64_t, Live> listeners_;
+};
+
+}  // namespace
+
+void DatabasePluginRegister(engine::PluginRegistrar& registrar) {
+    auto plugin = std::make_shared<DatabasePlugin>();
+    registrar.keep(plugin);
+    DatabasePlugin* p = plugin.get();
+    registrar.messenger().setMethodHandler(kDatabaseChannel,
+                                           [p](const std::string& method, const Value& args, engine::MethodResult result) {
+                                               p->handle(method, args, std::move(result));
+                                           });
+    registrar.messenger().setStreamHandler(kSnapshotsChannel,
+                                           {[p](const Value& args, engine::EventSink sink) { return p->listen(args, std::move(sink)); },
+                                            [p](std::uint64_t id) { p->cancel(id); }});
+}
+
+}  // namespace plugins
