@@ -10,21 +10,25 @@ bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point star
     return attempt < kMaxTransactionAttempts && std::chrono::steady_clock::now() - started < kTransactionDeadline;
 }
 
-DocumentSnapshot Transaction::get(const DocumentPath& path) {
+void TransactionBuffer::checkReadAllowed() const {
     if (!writes_.empty()) throw Error(code::kInvalidArgument, "A transaction must do all its reads before its writes");
-    DocumentSnapshot s = db_.get(path);
-    auto known = std::find_if(reads_.begin(), reads_.end(), [&](const ReadVersion& r) { return r.path == path; });
-    if (known == reads_.end()) {
-        reads_.push_back({path, s.version});
-    } else if (known->version != s.version) {
-        throw Error(code::kAborted, "The document " + path.toString() + " changed during the transaction");
-    }
-    return s;
 }
 
-void Transaction::set(const DocumentPath& path, Map data) { writes_.push_back(Write::set(path, std::move(data))); }
-void Transaction::update(const DocumentPath& path, Map data) { writes_.push_back(Write::update(path, std::move(data))); }
-void Transaction::remove(const DocumentPath& path) { writes_.push_back(Write::remove(path)); }
+void TransactionBuffer::noteRead(const DocumentSnapshot& s) {
+    auto known = std::find_if(reads_.begin(), reads_.end(), [&](const ReadVersion& r) { return r.path == s.path; });
+    if (known == reads_.end()) {
+        reads_.push_back({s.path, s.version});
+    } else if (known->version != s.version) {
+        throw Error(code::kAborted, "The document " + s.path.toString() + " changed during the transaction");
+    }
+}
+
+DocumentSnapshot Transaction::get(const DocumentPath& path) {
+    checkReadAllowed();
+    DocumentSnapshot s = db_.get(path);
+    noteRead(s);
+    return s;
+}
 
 int runTransaction(Database& db, const std::function<void(Transaction&)>& handler) {
     const auto started = std::chrono::steady_clock::now();

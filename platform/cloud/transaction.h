@@ -19,23 +19,33 @@ inline constexpr std::chrono::seconds kTransactionDeadline{30};
 // Whether another attempt is allowed after `attempt` attempts started at `started`.
 bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started);
 
-class Transaction {
+// The bookkeeping of one attempt, whoever does the reading: the versions read
+// and the writes buffered for the commit.
+class TransactionBuffer {
 public:
-    explicit Transaction(Database& db) : db_(db) {}
-
-    // Reads must come before the writes, as in any optimistic transaction.
-    DocumentSnapshot get(const DocumentPath& path);
-    void set(const DocumentPath& path, Map data);
-    void update(const DocumentPath& path, Map data);
-    void remove(const DocumentPath& path);
+    // Before a read: reads must come before the writes, as in any optimistic transaction.
+    void checkReadAllowed() const;
+    // After a read: a document read twice must not have changed in between.
+    void noteRead(const DocumentSnapshot& snapshot);
+    void set(const DocumentPath& path, Map data) { writes_.push_back(Write::set(path, std::move(data))); }
+    void update(const DocumentPath& path, Map data) { writes_.push_back(Write::update(path, std::move(data))); }
+    void remove(const DocumentPath& path) { writes_.push_back(Write::remove(path)); }
 
     [[nodiscard]] const std::vector<Write>& writes() const { return writes_; }
     [[nodiscard]] const std::vector<ReadVersion>& reads() const { return reads_; }
 
 private:
-    Database& db_;
     std::vector<Write> writes_;
     std::vector<ReadVersion> reads_;
+};
+
+class Transaction : public TransactionBuffer {
+public:
+    explicit Transaction(Database& db) : db_(db) {}
+    DocumentSnapshot get(const DocumentPath& path);
+
+private:
+    Database& db_;
 };
 
 // Runs `handler` until its commit succeeds. An exception from the handler ends the

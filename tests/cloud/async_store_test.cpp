@@ -11,20 +11,11 @@
 #include "child_process.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "wait.h"
 
 using namespace cloud;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class AsyncStoreTest : public ::testing::Test {
 protected:
@@ -115,9 +106,3 @@ TEST_F(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,7 +8,11 @@
 
 #include <stdexcept>
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdinText) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdinText)
+    : ChildProcess(argv, Options{stdinText, false, {}}) {}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& options) {
+    const std::string& stdinText = options.stdinText;
     int outPipe[2], inPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
@@ -16,6 +20,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     if (pid_ == 0) {
         ::dup2(inPipe[0], 0);
         ::dup2(outPipe[1], 1);
+        if (options.mergeStderr) ::dup2(outPipe[1], 2);
+        for (const auto& e : options.environment) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

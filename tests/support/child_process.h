@@ -10,7 +10,13 @@
 // and, optionally, text fed to its standard input.
 class ChildProcess {
 public:
+    struct Options {
+        std::string stdinText;
+        bool mergeStderr = false;               // the program's errors come with its output
+        std::vector<std::string> environment;   // "NAME=value" added to this process's environment
+    };
     explicit ChildProcess(const std::vector<std::string>& argv, const std::string& stdinText = {});
+    ChildProcess(const std::vector<std::string>& argv, const Options& options);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

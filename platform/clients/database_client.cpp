@@ -1,0 +1,135 @@
+#include "database_client.h"
+
+#include "channel_call.h"
+#include "database_plugin.h"
+#include "wire_format.h"
+
+namespace clients {
+namespace wire = cloud::wire;
+
+namespace {
+
+ErrorHandler reportTo(ErrorHandler onError) {
+    return onError ? onError : [](const cloud::Error& e) { qWarning("Listener failed: %s", e.what()); };
+}
+
+engine::StreamCallbacks callbacks(std::function<void(const Value&)> onEvent, ErrorHandler onError) {
+    ErrorHandler report = reportTo(std::move(onError));
+    return {[onEvent, report](const Value& v) {
+                try {
+                    onEvent(v);
+                } catch (const cloud::Error& e) {
+                    report(e);
+                }
+            },
+            [report](const std::string& code, const std::string& message) { report(cloud::Error(code, message)); },
+            {}};
+}
+
+// Messages are built outside the coroutines: GCC 12 cannot keep an initializer
+// list's array alive across a co_await.
+Value pathMessage(const cloud::DocumentPath& path) { return Value(Map{{"path", wire::fromPath(path)}}); }
+
+Value commitMessage(const std::vector<cloud::Write>& writes, const std::vector<cloud::ReadVersion>& reads = {}) {
+    return Value(Map{{"writes", wire::fromWrites(writes)}, {"reads", wire::fromReads(reads)}});
+}
+
+Value queryMessage(const cloud::Query& q) { return Value(Map{{"query", wire::fromQuery(q)}}); }
+
+Value addMessage(const std::string& collection, Map data) {
+    return Value(Map{{"collection", Value(collection)}, {"data", Value(std::move(data))}});
+}
+
+}  // namespace
+
+QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
+    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "get", pathMessage(path_));
+    co_return wire::toSnapshot(reply);
+}
+
+QCoro::Task<> DocumentReference::set(Map data) const {
+    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::set(path_, std::move(data)))));
+}
+
+QCoro::Task<> DocumentReference::update(Map data) const {
+    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::update(path_, std::move(data)))));
+}
+
+QCoro::Task<> DocumentReference::remove() const {
+    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::remove(path_))));
+}
+
+ListenerRegistration DocumentReference::listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
+                                               ErrorHandler onError) const {
+    return ListenerRegistration(messenger().listen(
+        plugins::kSnapshotsChannel, pathMessage(path_), context,
+        callbacks([onData](const Value& v) { onData(wire::toSnapshot(v)); }, std::move(onError))));
+}
+
+Query Query::where(const std::string& field, cloud::Filter::Op op, Value value) const {
+    Query q = *this;
+    q.query_.where(field, op, std::move(value));
+    return q;
+}
+
+Query Query::orderBy(const std::string& field, bool descending) const {
+    Query q = *this;
+    q.query_.order(field, descending);
+    return q;
+}
+
+Query Query::limit(std::size_t n) const {
+    Query q = *this;
+    q.query_.take(n);
+    return q;
+}
+
+QCoro::Task<QuerySnapshot> Query::get() const {
+    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "query", queryMessage(query_));
+    co_return QuerySnapshot{wire::toQueryResult(reply).documents};
+}
+
+ListenerRegistration Query::listen(QObject* context, std::function<void(const QuerySnapshot&)> onData, ErrorHandler onError) const {
+    return ListenerRegistration(messenger().listen(
+        plugins::kSnapshotsChannel, Value(Map{{"path", Value()}, {"query", wire::fromQuery(query_)}}), context,
+        callbacks([onData](const Value& v) { onData(QuerySnapshot{wire::toQueryResult(v).documents}); }, std::move(onError))));
+}
+
+QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {
+    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "add", addMessage(name_, std::move(data)));
+    const auto path = wire::toPath(reply);
+    co_return DocumentReference(path.collection, path.id);
+}
+
+QCoro::Task<DocumentSnapshot> Transaction::get(const DocumentReference& ref) {
+    buffer_.checkReadAllowed();
+    DocumentSnapshot s = co_await ref.get();
+    buffer_.noteRead(s);
+    co_return s;
+}
+
+Database& Database::instance() {
+    static Database db;
+    return db;
+}
+
+QCoro::Task<> Database::commit(const Transaction& tx) {
+    if (tx.buffer_.writes().empty()) co_return;
+    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(tx.buffer_.writes(), tx.buffer_.reads()));
+}
+
+bool Database::retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started) {
+    if (e.code() != cloud::code::kAborted) return false;
+    if (cloud::mayRetryTransaction(attempt, started)) return true;
+    throw cloud::Error(cloud::code::kAborted,
+                       "The transaction gave up after " + std::to_string(attempt) + " attempts because its documents kept changing");
+}
+
+QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)> handler) {
+    co_await runTransaction<bool>([handler](Transaction& tx) -> QCoro::Task<bool> {
+        co_await handler(tx);
+        co_return true;
+    });
+}
+
+}  // namespace clients

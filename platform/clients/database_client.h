@@ -1,0 +1,162 @@
+#pragma once
+
+// The module's document database: collection and document references, reads,
+// writes, queries, live listeners and transactions, each carried to the host's
+// database plug-in. Every call is a coroutine step; failures arrive as
+// cloud::Error at the co_await.
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document.h"
+#include "error.h"
+#include "messenger.h"
+#include "transaction.h"
+
+namespace clients {
+
+using cloud::Array;
+using cloud::DocumentSnapshot;
+using cloud::Map;
+using cloud::Value;
+
+namespace FieldValue {
+// The store's own time of the write.
+inline Value serverTimestamp() { return Value(cloud::ServerTimestamp{}); }
+// Appends the elements that are not in the array already.
+inline Value arrayUnion(Array elements) { return Value(cloud::ArrayUnion{std::move(elements)}); }
+}  // namespace FieldValue
+
+struct QuerySnapshot {
+    std::vector<DocumentSnapshot> docs;
+};
+
+// A live listener; it stops when cancelled or destroyed.
+class ListenerRegistration {
+public:
+    ListenerRegistration() = default;
+    explicit ListenerRegistration(engine::Subscription s) : subscription_(std::move(s)) {}
+    ListenerRegistration(ListenerRegistration&&) noexcept = default;
+    ListenerRegistration& operator=(ListenerRegistration&& other) noexcept {
+        cancel();
+        subscription_ = std::move(other.subscription_);
+        return *this;
+    }
+    ~ListenerRegistration() { cancel(); }
+    void cancel() { subscription_.cancel(); }
+    [[nodiscard]] bool active() const { return subscription_.active(); }
+
+private:
+    engine::Subscription subscription_;
+};
+
+using ErrorHandler = std::function<void(const cloud::Error&)>;
+
+class DocumentReference {
+public:
+    DocumentReference(std::string collection, std::string id) : path_{std::move(collection), std::move(id)} {}
+    [[nodiscard]] const std::string& id() const { return path_.id; }
+    [[nodiscard]] const cloud::DocumentPath& path() const { return path_; }
+
+    [[nodiscard]] QCoro::Task<DocumentSnapshot> get() const;
+    // Creates or replaces the document whole.
+    [[nodiscard]] QCoro::Task<> set(Map data) const;
+    // Changes only the given keys; fails with not-found when there is no document.
+    [[nodiscard]] QCoro::Task<> update(Map data) const;
+    [[nodiscard]] QCoro::Task<> remove() const;
+    // The current snapshot first, then one after every change, on the context's thread.
+    [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
+                                              ErrorHandler onError = {}) const;
+
+private:
+    cloud::DocumentPath path_;
+};
+
+class Query {
+public:
+    explicit Query(std::string collection) : query_(std::move(collection)) {}
+    [[nodiscard]] Query where(const std::string& field, cloud::Filter::Op op, Value value) const;
+    [[nodiscard]] Query whereEqualTo(const std::string& field, Value value) const { return where(field, cloud::Filter::Op::Equal, std::move(value)); }
+    [[nodiscard]] Query whereGreaterThan(const std::string& field, Value value) const {
+        return where(field, cloud::Filter::Op::Greater, std::move(value));
+    }
+    [[nodiscard]] Query whereGreaterThanOrEqualTo(const std::string& field, Value value) const {
+        return where(field, cloud::Filter::Op::GreaterOrEqual, std::move(value));
+    }
+    [[nodiscard]] Query orderBy(const std::string& field, bool descending = false) const;
+    [[nodiscard]] Query limit(std::size_t n) const;
+
+    [[nodiscard]] QCoro::Task<QuerySnapshot> get() const;
+    [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const QuerySnapshot&)> onData,
+                                              ErrorHandler onError = {}) const;
+    [[nodiscard]] const cloud::Query& description() const { return query_; }
+
+private:
+    cloud::Query query_;
+};
+
+class CollectionReference : public Query {
+public:
+    explicit CollectionReference(std::string name) : Query(name), name_(std::move(name)) {}
+    [[nodiscard]] DocumentReference doc(const std::string& id) const { return {name_, id}; }
+    // A new document with a generated 20-character id.
+    [[nodiscard]] QCoro::Task<DocumentReference> add(Map data) const;
+
+private:
+    std::string name_;
+};
+
+// A transaction's handler reads through it and then writes; the writes are sent
+// together when the handler has finished.
+class Transaction {
+public:
+    [[nodiscard]] QCoro::Task<DocumentSnapshot> get(const DocumentReference& ref);
+    void set(const DocumentReference& ref, Map data) { buffer_.set(ref.path(), std::move(data)); }
+    void update(const DocumentReference& ref, Map data) { buffer_.update(ref.path(), std::move(data)); }
+    void remove(const DocumentReference& ref) { buffer_.remove(ref.path()); }
+
+private:
+    friend class Database;
+    cloud::TransactionBuffer buffer_;
+};
+
+class Database {
+public:
+    static Database& instance();
+
+    [[nodiscard]] CollectionReference collection(const std::string& name) const { return CollectionReference(name); }
+
+    // Runs the handler and commits its writes if none of the documents it read has
+    // changed meanwhile; otherwise runs it again, as the store allows. An error
+    // thrown by the handler writes nothing and reaches the caller.
+    template <class T>
+    QCoro::Task<T> runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler);
+    QCoro::Task<> runTransaction(std::function<QCoro::Task<>(Transaction&)> handler);
+
+private:
+    static QCoro::Task<> commit(const Transaction& tx);
+    static bool retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started);
+};
+
+template <class T>
+QCoro::Task<T> Database::runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler) {
+    const auto started = std::chrono::steady_clock::now();
+    for (int attempt = 1;; ++attempt) {
+        Transaction tx;
+        try {
+            T result = co_await handler(tx);
+            co_await commit(tx);
+            co_return result;
+        } catch (const cloud::Error& e) {
+            if (!retry(e, attempt, started)) throw;
+        }
+    }
+}
+
+}  // namespace clients
