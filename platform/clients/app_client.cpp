@@ -11,7 +11,7 @@ AppInfo g_info;
 }
 
 QCoro::Task<AppInfo> App::initializeApp() {
-    const cloud::Value reply = co_await ChannelCall(plugins::kCoreChannel, "initializeApp");
+    const cloud::Value reply = co_await callChannel(plugins::kCoreChannel, "initializeApp");
     const cloud::Value& user = cloud::wire::field(reply, "currentUser");
     Auth::instance().restore(user.isNull() ? std::nullopt
                                            : std::optional<User>(User{cloud::wire::textField(user, "uid"), cloud::wire::textField(user, "email")}));

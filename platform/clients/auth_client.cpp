@@ -21,24 +21,24 @@ Auth& Auth::instance() {
 }
 
 QCoro::Task<User> Auth::signInWithEmailAndPassword(const std::string& email, const std::string& password) {
-    const User user = toUser(co_await ChannelCall(plugins::kAuthChannel, "signIn", credentials(email, password)));
+    const User user = toUser(co_await callChannel(plugins::kAuthChannel, "signIn", credentials(email, password)));
     current_ = user;
     co_return user;
 }
 
 QCoro::Task<User> Auth::createUserWithEmailAndPassword(const std::string& email, const std::string& password) {
-    const User user = toUser(co_await ChannelCall(plugins::kAuthChannel, "createAccount", credentials(email, password)));
+    const User user = toUser(co_await callChannel(plugins::kAuthChannel, "createAccount", credentials(email, password)));
     current_ = user;
     co_return user;
 }
 
 QCoro::Task<> Auth::signOut() {
-    co_await ChannelCall(plugins::kAuthChannel, "signOut");
+    co_await callChannel(plugins::kAuthChannel, "signOut");
     current_.reset();
 }
 
 QCoro::Task<> Auth::deleteCurrentUser() {
-    co_await ChannelCall(plugins::kAuthChannel, "deleteCurrentUser");
+    co_await callChannel(plugins::kAuthChannel, "deleteCurrentUser");
     current_.reset();
 }
 

@@ -32,21 +32,31 @@ engine::Messenger& messenger() {
 
 void setMessenger(engine::Messenger* m) { g_messenger = m; }
 
+ChannelCall::ChannelCall(std::string channel, std::string method, cloud::Value arguments)
+    : state_(std::make_shared<State>(State{std::move(channel), std::move(method), std::move(arguments), std::nullopt})) {}
+
 void ChannelCall::await_suspend(std::coroutine_handle<> waiting) {
-    messenger().invoke(channel_, method_, arguments_, anchor(), [this, waiting](engine::Reply reply) {
-        reply_ = std::move(reply);
+    messenger().invoke(state_->channel, state_->method, state_->arguments, anchor(), [state = state_, waiting](engine::Reply reply) {
+        state->reply = std::move(reply);
         waiting.resume();
     });
 }
 
 cloud::Value ChannelCall::await_resume() {
-    switch (reply_->kind) {
-    case engine::Reply::Kind::Success: return std::move(reply_->value);
-    case engine::Reply::Kind::Error: throw cloud::Error(reply_->code, reply_->message);
+    engine::Reply& reply = *state_->reply;
+    switch (reply.kind) {
+    case engine::Reply::Kind::Success: return std::move(reply.value);
+    case engine::Reply::Kind::Error: throw cloud::Error(reply.code, reply.message);
     case engine::Reply::Kind::NotImplemented:
-        throw cloud::Error("not-implemented", "Nothing in the host answers " + channel_ + " " + method_);
+        throw cloud::Error("not-implemented", "Nothing in the host answers " + state_->channel + " " + state_->method);
     }
     throw cloud::Error(cloud::code::kInternal, "Unknown reply");
+}
+
+QCoro::Task<cloud::Value> callChannel(std::string channel, std::string method, cloud::Value arguments) {
+    ChannelCall call(std::move(channel), std::move(method), std::move(arguments));
+    cloud::Value reply = co_await call;
+    co_return reply;
 }
 
 void sendAndForget(const std::string& channel, const std::string& method, const cloud::Value& arguments) {

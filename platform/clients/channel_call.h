@@ -4,7 +4,10 @@
 // reply resumes the coroutine on the UI thread; an error reply arrives as a
 // cloud::Error (code and message) thrown at the co_await.
 
+#include <qcoro/qcorotask.h>
+
 #include <coroutine>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,19 +21,27 @@ namespace clients {
 engine::Messenger& messenger();
 void setMessenger(engine::Messenger* messenger);
 
+// Calls `method` on `channel` and gives the reply's value.
+QCoro::Task<cloud::Value> callChannel(std::string channel, std::string method, cloud::Value arguments = {});
+
+// The awaitable behind callChannel. Await it only as a named object: GCC 12 destroys
+// a temporary awaiter twice, and QCoro copies what it awaits by value, so its state
+// lives behind a shared pointer.
 class ChannelCall {
 public:
-    ChannelCall(std::string channel, std::string method, cloud::Value arguments = {})
-        : channel_(std::move(channel)), method_(std::move(method)), arguments_(std::move(arguments)) {}
+    ChannelCall(std::string channel, std::string method, cloud::Value arguments = {});
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting);
     cloud::Value await_resume();
 
 private:
-    std::string channel_, method_;
-    cloud::Value arguments_;
-    std::optional<engine::Reply> reply_;
+    struct State {
+        std::string channel, method;
+        cloud::Value arguments;
+        std::optional<engine::Reply> reply;
+    };
+    std::shared_ptr<State> state_;
 };
 
 // Sends a call whose answer nobody waits for.

@@ -43,20 +43,20 @@ Value addMessage(const std::string& collection, Map data) {
 }  // namespace
 
 QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
-    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "get", pathMessage(path_));
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "get", pathMessage(path_));
     co_return wire::toSnapshot(reply);
 }
 
 QCoro::Task<> DocumentReference::set(Map data) const {
-    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::set(path_, std::move(data)))));
+    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::set(path_, std::move(data)))));
 }
 
 QCoro::Task<> DocumentReference::update(Map data) const {
-    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::update(path_, std::move(data)))));
+    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::update(path_, std::move(data)))));
 }
 
 QCoro::Task<> DocumentReference::remove() const {
-    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::remove(path_))));
+    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::remove(path_))));
 }
 
 ListenerRegistration DocumentReference::listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
@@ -85,7 +85,7 @@ Query Query::limit(std::size_t n) const {
 }
 
 QCoro::Task<QuerySnapshot> Query::get() const {
-    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "query", queryMessage(query_));
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "query", queryMessage(query_));
     co_return QuerySnapshot{wire::toQueryResult(reply).documents};
 }
 
@@ -96,7 +96,7 @@ ListenerRegistration Query::listen(QObject* context, std::function<void(const Qu
 }
 
 QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {
-    const Value reply = co_await ChannelCall(plugins::kDatabaseChannel, "add", addMessage(name_, std::move(data)));
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "add", addMessage(name_, std::move(data)));
     const auto path = wire::toPath(reply);
     co_return DocumentReference(path.collection, path.id);
 }
@@ -115,7 +115,7 @@ Database& Database::instance() {
 
 QCoro::Task<> Database::commit(const Transaction& tx) {
     if (tx.buffer_.writes().empty()) co_return;
-    co_await ChannelCall(plugins::kDatabaseChannel, "commit", commitMessage(tx.buffer_.writes(), tx.buffer_.reads()));
+    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(tx.buffer_.writes(), tx.buffer_.reads()));
 }
 
 bool Database::retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started) {
@@ -126,10 +126,13 @@ bool Database::retry(const cloud::Error& e, int attempt, std::chrono::steady_clo
 }
 
 QCoro::Task<> Database::runTransaction(std::function<QCoro::Task<>(Transaction&)> handler) {
-    co_await runTransaction<bool>([handler](Transaction& tx) -> QCoro::Task<bool> {
+    // Named, not written inline in the co_await: GCC 12 destroys a lambda that is
+    // converted to std::function inside a co_await expression twice.
+    std::function<QCoro::Task<bool>(Transaction&)> asBool = [handler](Transaction& tx) -> QCoro::Task<bool> {
         co_await handler(tx);
         co_return true;
-    });
+    };
+    co_await runTransaction<bool>(std::move(asBool));
 }
 
 }  // namespace clients

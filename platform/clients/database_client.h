@@ -60,6 +60,7 @@ using ErrorHandler = std::function<void(const cloud::Error&)>;
 
 class DocumentReference {
 public:
+    DocumentReference() = default;
     DocumentReference(std::string collection, std::string id) : path_{std::move(collection), std::move(id)} {}
     [[nodiscard]] const std::string& id() const { return path_.id; }
     [[nodiscard]] const cloud::DocumentPath& path() const { return path_; }

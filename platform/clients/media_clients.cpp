@@ -41,21 +41,21 @@ AudioPlayer::~AudioPlayer() {
 
 QCoro::Task<> AudioPlayer::setSourceAsset(const std::string& name) {
     // Sounds live under the assets folder of the engine's asset bundle.
-    co_await ChannelCall(plugins::kAudioPlayerChannel, "setSource", sourceMessage(id_, "assets/" + name));
+    co_await callChannel(plugins::kAudioPlayerChannel, "setSource", sourceMessage(id_, "assets/" + name));
 }
 
-QCoro::Task<> AudioPlayer::play() { co_await ChannelCall(plugins::kAudioPlayerChannel, "play", playerMessage(id_)); }
+QCoro::Task<> AudioPlayer::play() { co_await callChannel(plugins::kAudioPlayerChannel, "play", playerMessage(id_)); }
 
-QCoro::Task<> AudioPlayer::stop() { co_await ChannelCall(plugins::kAudioPlayerChannel, "stop", playerMessage(id_)); }
+QCoro::Task<> AudioPlayer::stop() { co_await callChannel(plugins::kAudioPlayerChannel, "stop", playerMessage(id_)); }
 
 QCoro::Task<std::optional<PickedFile>> pickImage() {
-    const Value reply = co_await ChannelCall(plugins::kFileSelectorChannel, "openFile", pickMessage());
+    const Value reply = co_await callChannel(plugins::kFileSelectorChannel, "openFile", pickMessage());
     if (reply.isNull()) co_return std::nullopt;
     co_return PickedFile{cloud::wire::textField(reply, "name"), cloud::wire::field(reply, "bytes").asBytes().data};
 }
 
 QCoro::Task<bool> launchUrl(const std::string& url) {
-    const Value reply = co_await ChannelCall(plugins::kUrlLauncherChannel, "launch", urlMessage(url));
+    const Value reply = co_await callChannel(plugins::kUrlLauncherChannel, "launch", urlMessage(url));
     co_return reply.isBool() && reply.asBool();
 }
 

@@ -1,0 +1,197 @@
+// The module's clients against the host's real plug-ins, over the messenger, on a
+// temporary store.
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app_client.h"
+#include "auth_client.h"
+#include "auth_plugin.h"
+#include "channel_call.h"
+#include "core_plugin.h"
+#include "database_client.h"
+#include "database_plugin.h"
+#include "engine_view.h"
+#include "messenger.h"
+#include "plugin_registrar.h"
+#include "run_task.h"
+#include "temp_dir.h"
+#include "wait.h"
+
+using namespace clients;
+
+namespace {
+
+class ClientsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    engine::Messenger messenger;
+    engine::EngineView view;
+    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
+
+    void SetUp() override {
+        ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
+            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
+            reg(*registrars.back());
+        }
+        setMessenger(&messenger);
+    }
+    void TearDown() override {
+        registrars.clear();
+        setMessenger(nullptr);
+        Auth::instance().restore(std::nullopt);
+    }
+
+    template <class T>
+    T await(QCoro::Task<T> task) {
+        return runTask(std::move(task));
+    }
+    void await(QCoro::Task<> task) { runTask(std::move(task)); }
+
+    std::string errorCode(QCoro::Task<> task) {
+        try {
+            runTask(std::move(task));
+        } catch (const cloud::Error& e) {
+            return e.code();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(ClientsTest, NothingWorksBeforeTheAppIsInitialised) {
+    EXPECT_EQ(errorCode([]() -> QCoro::Task<> { co_await Database::instance().collection("users").doc("x").get(); }()),
+              cloud::code::kFailedPrecondition);
+}
+
+TEST_F(ClientsTest, AccountsSignInAndOutAndSurviveARestartOfTheApp) {
+    const AppInfo info = await(App::initializeApp());
+    EXPECT_EQ(info.store, (dir.path() / "store.db").string());
+    EXPECT_FALSE(Auth::instance().currentUser());
+
+    const User user = await(Auth::instance().createUserWithEmailAndPassword("p@example.com", "secret1"));
+    EXPECT_EQ(Auth::instance().currentUser()->uid, user.uid);
+
+    // A new run: the account is restored before anything else happens.
+    registrars.clear();
+    Auth::instance().restore(std::nullopt);
+    for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
+        registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
+        reg(*registrars.back());
+    }
+    await(App::initializeApp());
+    ASSERT_TRUE(Auth::instance().currentUser());
+    EXPECT_EQ(Auth::instance().currentUser()->uid, user.uid);
+
+    await(Auth::instance().signOut());
+    EXPECT_FALSE(Auth::instance().currentUser());
+    EXPECT_EQ(errorCode([]() -> QCoro::Task<> { co_await Auth::instance().signInWithEmailAndPassword("p@example.com", "wrong!"); }()),
+              "wrong-password");
+    EXPECT_EQ(errorCode([]() -> QCoro::Task<> { co_await Auth::instance().signInWithEmailAndPassword("q@example.com", "secret1"); }()),
+              "user-not-found");
+    await(Auth::instance().signInWithEmailAndPassword("P@example.com", "secret1"));
+    EXPECT_EQ(Auth::instance().currentUser()->uid, user.uid);
+}
+
+TEST_F(ClientsTest, DocumentsQueriesAndErrorsAtTheAwait) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    await(users.doc("u1").set({{"walletBalance", Value(500)}, {"depositRequest", Value(50.0)}}));
+    await(users.doc("u2").set({{"walletBalance", Value(10.5)}, {"depositRequest", Value(0)}}));
+
+    const auto s = await(users.doc("u1").get());
+    ASSERT_TRUE(s.exists);
+    EXPECT_TRUE(s.field("walletBalance")->isInteger());
+    EXPECT_TRUE(s.field("depositRequest")->isDouble());
+
+    await(users.doc("u2").update({{"depositRequest", Value(20)}}));
+    const auto pending = await(users.whereGreaterThan("depositRequest", Value(0.0)).orderBy("depositRequest", true).get());
+    ASSERT_EQ(pending.docs.size(), 2u);
+    EXPECT_EQ(pending.docs[0].id(), "u1");
+
+    const auto added = await(Database::instance().collection("transactions").add({{"amount", Value(100.0)}}));
+    EXPECT_EQ(added.id().size(), 20u);
+
+    EXPECT_EQ(errorCode([users]() -> QCoro::Task<> {
+                  Map change{{"a", Value(1)}};  // built before the co_await: GCC 12 cannot keep the list alive across it
+                  co_await users.doc("ghost").update(std::move(change));
+              }()),
+              cloud::code::kNotFound);
+    await(users.doc("u2").remove());
+    EXPECT_FALSE(await(users.doc("u2").get()).exists);
+}
+
+TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    QObject context;
+    std::vector<std::size_t> sizes;
+    auto registration = users.whereGreaterThan("withdrawalRequest", Value(0.0))
+                            .listen(&context, [&](const QuerySnapshot& q) { sizes.push_back(q.docs.size()); });
+    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 1; }));
+    EXPECT_EQ(sizes[0], 0u);
+    await(users.doc("u1").set({{"withdrawalRequest", Value(100)}}));
+    ASSERT_TRUE(waitUntil([&] { return sizes.size() == 2; }));
+    EXPECT_EQ(sizes[1], 1u);
+
+    registration.cancel();
+    await(users.doc("u2").set({{"withdrawalRequest", Value(5.0)}}));
+    QCoreApplication::processEvents();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(sizes.size(), 2u);
+}
+
+TEST_F(ClientsTest, TransactionsRerunOnConflictAndAHandlerErrorWritesNothing) {
+    await(App::initializeApp());
+    auto ref = Database::instance().collection("users").doc("u1");
+    await(ref.set({{"walletBalance", Value(100.0)}}));
+
+    int runs = 0;
+    const double result = await(Database::instance().runTransaction<double>([&, ref](Transaction& tx) -> QCoro::Task<double> {
+        const auto s = co_await tx.get(ref);
+        Map rival{{"walletBalance", Value(150.0)}};
+        if (++runs == 1) co_await ref.update(std::move(rival));  // a rival write lands meanwhile
+        const double balance = s.field("walletBalance")->asNumber() + 10.0;
+        tx.update(ref, {{"walletBalance", Value(balance)}});
+        co_return balance;
+    }));
+    EXPECT_EQ(runs, 2);
+    EXPECT_DOUBLE_EQ(result, 160.0);
+    EXPECT_DOUBLE_EQ(await(ref.get()).field("walletBalance")->asDouble(), 160.0);
+
+    EXPECT_EQ(errorCode(Database::instance().runTransaction([ref](Transaction& tx) -> QCoro::Task<> {
+                  co_await tx.get(ref);
+                  tx.update(ref, {{"walletBalance", Value(0.0)}});
+                  throw cloud::Error(cloud::code::kNotFound, "User document not found");
+              })),
+              cloud::code::kNotFound);
+    EXPECT_DOUBLE_EQ(await(ref.get()).field("walletBalance")->asDouble(), 160.0);
+}
+
+TEST_F(ClientsTest, ADamagedStoreIsReportedByInitialisation) {
+    const auto bad = dir.path() / "bad.db";
+    std::ofstream(bad) << std::string(4096, 'x');
+    ::setenv("ZORVANTA_STORE", bad.c_str(), 1);
+    std::string code, message;
+    try {
+        await(App::initializeApp());
+    } catch (const cloud::Error& e) {
+        code = e.code();
+        message = e.message();
+    }
+    EXPECT_EQ(code, cloud::code::kDataLoss);
+    EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
+}
+
+TEST_F(ClientsTest, TheUnansweredPerformanceSwitchIsHarmless) {
+    setPerformanceCollectionEnabled(true);
+    EXPECT_EQ(errorCode([]() -> QCoro::Task<> { co_await callChannel("zorvanta/performance", "setPerformanceCollectionEnabled"); }()),
+              "not-implemented");
+}
+
+}  // namespace
