@@ -1,0 +1,98 @@
+// The plug-in libraries through their clients: sound assets without an audio
+// device, the file dialog, the URL launcher's refusals.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <fstream>
+
+#include "audio_player_plugin.h"
+#include "channel_call.h"
+#include "engine_view.h"
+#include "error.h"
+#include "file_selector_plugin.h"
+#include "media_clients.h"
+#include "messenger.h"
+#include "plugin_registrar.h"
+#include "run_task.h"
+#include "temp_dir.h"
+#include "url_launcher_plugin.h"
+
+using namespace clients;
+
+namespace {
+
+class MediaPluginsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    engine::Messenger messenger;
+    engine::EngineView view;
+    // The engine's asset folder holds the repository's "assets" folder.
+    engine::PluginRegistrar registrar{"media", messenger, view, std::filesystem::path(SOURCE_DIR)};
+
+    void SetUp() override {
+        plugins::AudioPlayerPluginRegister(registrar);
+        plugins::FileSelectorPluginRegister(registrar);
+        plugins::UrlLauncherPluginRegister(registrar);
+        setMessenger(&messenger);
+    }
+    void TearDown() override { setMessenger(nullptr); }
+
+    static std::string errorCode(QCoro::Task<> task) {
+        try {
+            runTask(std::move(task));
+        } catch (const cloud::Error& e) {
+            return e.code();
+        }
+        return "no error";
+    }
+};
+
+TEST_F(MediaPluginsTest, PlaysASoundAssetWithoutHangingAndRefusesOthers) {
+    AudioPlayer player;
+    runTask(player.setSourceAsset("sounds/spin.mp3"));
+    runTask(player.play());
+    runTask(player.stop());
+    EXPECT_EQ(errorCode([&]() -> QCoro::Task<> { co_await player.setSourceAsset("sounds/none.mp3"); }()), cloud::code::kNotFound);
+    EXPECT_EQ(errorCode([&]() -> QCoro::Task<> { co_await player.setSourceAsset("../../etc/passwd"); }()), cloud::code::kNotFound);
+}
+
+TEST_F(MediaPluginsTest, PicksAFileThroughTheDialogOrNothingWhenCancelled) {
+    const auto picture = dir.path() / "me.png";
+    std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n", 6);
+
+    // The dialog is a window of its own: answer it once it is up.
+    auto answer = [&](bool choose) {
+        QTimer::singleShot(50, [&, choose] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    if (choose) {
+                        // What the dialog reports when a file is chosen; how Qt's own dialog
+                        // gets there is Qt's business.
+                        emit d->fileSelected(QString::fromStdString(picture.string()));
+                        d->close();
+                    } else {
+                        d->reject();
+                    }
+                }
+        });
+    };
+    answer(true);
+    const auto picked = runTask(pickImage());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->name, "me.png");
+    EXPECT_EQ(picked->bytes, std::string("\x89PNG\r\n", 6));
+
+    answer(false);
+    EXPECT_FALSE(runTask(pickImage()));
+}
+
+TEST_F(MediaPluginsTest, AUrlThatCannotBeOpenedIsAnsweredFalse) {
+    EXPECT_FALSE(runTask(launchUrl("not a url")));
+    EXPECT_FALSE(runTask(launchUrl("")));
+}
+
+}  // namespace
