@@ -1,0 +1,39 @@
+// The application module's entry. The engine runs it on the UI thread once the
+// host has attached its plug-ins.
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app_client.h"
+#include "engine.h"
+#include "engine_view.h"
+#include "error.h"
+#include "my_app.h"
+#include "startup_error_page.h"
+
+namespace {
+
+QCoro::Task<> start() {
+    engine::Engine* engine = engine::Engine::current();
+    app::prepareFramework(QString::fromStdString(engine->assetsFolder().string()));
+    try {
+        co_await clients::App::initializeApp();
+    } catch (const cloud::Error& e) {
+        // No screen starts without the default app; say why instead of never showing a window.
+        std::fprintf(stderr, "Error initialising the app: %s\n", e.what());
+        engine->view()->setContent(new app::StartupErrorPage(QString::fromStdString(e.message())));
+        co_return;
+    }
+    clients::setPerformanceCollectionEnabled(true);
+    engine->view()->setContent(new app::MyApp);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int main() {
+    // Runs until its first await and goes on from the event loop.
+    start();
+    return 0;
+}

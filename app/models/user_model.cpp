@@ -1,0 +1,327 @@
+#include "user_model.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+
+#include "auth_client.h"
+#include "database_client.h"
+#include "error.h"
+
+namespace app {
+namespace {
+
+using cloud::Array;
+using cloud::Map;
+using cloud::Value;
+
+[[noreturn]] void malformed(const std::string& what) { throw FormatError("Malformed record: " + what); }
+
+const Map& asMap(const Value& v, const char* what) {
+    if (!v.isMap()) malformed(std::string(what) + " is not a map");
+    return v.asMap();
+}
+
+// A number key: integer or double; `absent` when missing or null.
+double number(const Map& m, const char* key, std::optional<double> absent) {
+    const Value* v = m.find(key);
+    if (!v || v->isNull()) {
+        if (absent) return *absent;
+        malformed(std::string(key) + " is missing");
+    }
+    if (!v->isNumber()) malformed(std::string(key) + " is not a number");
+    return v->asNumber();
+}
+
+std::string text(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v) malformed(std::string(key) + " is missing");
+    if (!v->isText()) malformed(std::string(key) + " is not text");
+    return v->asText();
+}
+
+// Text, or "" for null and absent.
+std::string textOrEmpty(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v || v->isNull()) return {};
+    if (!v->isText()) malformed(std::string(key) + " is not text");
+    return v->asText();
+}
+
+std::optional<std::string> optionalText(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v || v->isNull()) return std::nullopt;
+    if (!v->isText()) malformed(std::string(key) + " is not text");
+    return v->asText();
+}
+
+bool flag(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v || v->isNull()) return false;
+    if (!v->isBool()) malformed(std::string(key) + " is not a boolean");
+    return v->asBool();
+}
+
+std::int64_t count(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v || v->isNull()) return 0;
+    if (v->isInteger()) return v->asInteger();
+    malformed(std::string(key) + " is not an integer");
+}
+
+TimePoint timestamp(const Map& m) {
+    const std::string t = text(m, "timestamp");
+    const auto parsed = fw::Format::parseIso(QString::fromStdString(t));
+    if (!parsed) malformed("timestamp " + t + " is not a date and time");
+    return *parsed;
+}
+
+Value stamp(TimePoint t) { return Value(fw::Format::isoLocal(t).toStdString()); }
+
+template <class T>
+std::vector<T> list(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    std::vector<T> out;
+    if (!v || v->isNull()) return out;
+    if (!v->isArray()) malformed(std::string(key) + " is not a list");
+    out.reserve(v->asArray().size());
+    for (const auto& e : v->asArray()) out.push_back(T::fromJson(e));
+    return out;
+}
+
+template <class T>
+Value maps(const std::vector<T>& items) {
+    Array out;
+    out.reserve(items.size());
+    for (const auto& i : items) out.emplace_back(i.toJson());
+    return Value(std::move(out));
+}
+
+Value optionalValue(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
+
+TimePoint nowLocal() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
+}  // namespace
+
+const char* roleName(UserRole role) { return role == UserRole::admin ? "admin" : "user"; }
+
+UserRole roleFromStored(const cloud::Value* stored) {
+    return stored && stored->isText() && stored->asText() == "admin" ? UserRole::admin : UserRole::user;
+}
+
+double numberOrZero(const cloud::Map& data, const char* key) { return number(data, key, 0.0); }
+
+// ---- GameHistory ----
+
+GameHistory GameHistory::fromJson(const Value& element) {
+    const Map& m = asMap(element, "a history entry");
+    GameHistory h;
+    h.gameId = text(m, "gameId");
+    h.gameType = text(m, "gameType");
+    h.betAmount = number(m, "betAmount", std::nullopt);
+    h.resultAmount = number(m, "resultAmount", std::nullopt);
+    h.timestamp = timestamp(m);
+    h.isWin = flag(m, "isWin");
+    h.totalWins = count(m, "totalWins");
+    h.totalLosses = count(m, "totalLosses");
+    h.winRate = number(m, "winRate", 0.0);
+    if (const Value* mult = m.find("multiplier"); mult && !mult->isNull()) {
+        if (!mult->isNumber()) malformed("multiplier is not a number");
+        h.multiplier = mult->asNumber();
+    }
+    return h;
+}
+
+Map GameHistory::toJson() const {
+    return Map{{"gameId", Value(gameId)},
+               {"gameType", Value(gameType)},
+               {"betAmount", Value(betAmount)},
+               {"resultAmount", Value(resultAmount)},
+               {"timestamp", stamp(timestamp)},
+               {"isWin", Value(isWin)},
+               {"totalWins", Value(totalWins)},
+               {"totalLosses", Value(totalLosses)},
+               {"winRate", Value(winRate)},
+               {"multiplier", multiplier ? Value(*multiplier) : Value()}};
+}
+
+GameHistory GameHistory::createNewEntry(const std::string& gameId, const std::string& gameType, bool isWin,
+                                        const std::vector<GameHistory>& history, double betAmount, double resultAmount,
+                                        std::optional<double> multiplier) {
+    const std::int64_t wins = history.empty() ? 0 : history.back().totalWins;
+    const std::int64_t losses = history.empty() ? 0 : history.back().totalLosses;
+    GameHistory h;
+    h.gameId = gameId;
+    h.gameType = gameType;
+    h.isWin = isWin;
+    h.betAmount = betAmount;
+    h.resultAmount = resultAmount;
+    h.multiplier = multiplier;
+    h.totalWins = isWin ? wins + 1 : wins;
+    h.totalLosses = isWin ? losses : losses + 1;
+    const std::int64_t games = h.totalWins + h.totalLosses;
+    h.winRate = games == 0 ? 0.0 : static_cast<double>(h.totalWins) / static_cast<double>(games) * 100.0;
+    h.timestamp = nowLocal();
+    return h;
+}
+
+// ---- GameMultiplier ----
+
+GameMultiplier GameMultiplier::fromJson(const Value& element) {
+    const Map& m = asMap(element, "a multiplier record");
+    GameMultiplier g;
+    g.gameId = text(m, "gameId");
+    g.gameType = text(m, "gameType");
+    g.multiplierValue = number(m, "multiplierValue", std::nullopt);
+    g.timestamp = timestamp(m);
+    g.applied = flag(m, "applied");
+    return g;
+}
+
+Map GameMultiplier::toJson() const {
+    return Map{{"gameId", Value(gameId)},
+               {"gameType", Value(gameType)},
+               {"multiplierValue", Value(multiplierValue)},
+               {"timestamp", stamp(timestamp)},
+               {"applied", Value(applied)}};
+}
+
+// ---- UserModel ----
+
+UserModel UserModel::fromJson(const Map& data, const std::string& documentId) {
+    UserModel u;
+    u.userId = documentId;  // the stored userId key is not read
+    u.username = textOrEmpty(data, "username");
+    u.email = textOrEmpty(data, "email");
+    if (const Value* hash = data.find("passwordHash"); hash && !hash->isNull() && !hash->isText())
+        malformed("passwordHash is not text");
+    u.walletBalance = number(data, "walletBalance", 0.0);
+    u.betAmount = number(data, "betAmount", 0.0);
+    u.depositRequest = number(data, "depositRequest", 0.0);
+    u.withdrawalRequest = number(data, "withdrawalRequest", 0.0);
+    u.totalWinAmount = number(data, "totalWinAmount", 0.0);
+    u.totalLossAmount = number(data, "totalLossAmount", 0.0);
+    u.upiId = optionalText(data, "upiId");
+    u.profilePhotoBase64 = optionalText(data, "profilePhotoBase64");
+    u.gameHistory = list<GameHistory>(data, "gameHistory");
+    u.multiplierHistory = list<GameMultiplier>(data, "multiplierHistory");
+    u.userRole = roleFromStored(data.find("userRole"));
+    return u;
+}
+
+Map UserModel::toJson() const {
+    return Map{{"userId", Value(userId)},
+               {"username", Value(username)},
+               {"email", Value(email)},
+               {"walletBalance", Value(walletBalance)},
+               {"upiId", optionalValue(upiId)},
+               {"gameHistory", maps(gameHistory)},
+               {"betAmount", Value(betAmount)},
+               {"depositRequest", Value(depositRequest)},
+               {"withdrawalRequest", Value(withdrawalRequest)},
+               {"userRole", Value(roleName(userRole))},
+               {"profilePhotoBase64", optionalValue(profilePhotoBase64)},
+               {"totalWinAmount", Value(totalWinAmount)},
+               {"totalLossAmount", Value(totalLossAmount)},
+               {"multiplierHistory", maps(multiplierHistory)}};
+}
+
+QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email, std::string password, std::string username) {
+    bool accountCreated = false;
+    try {
+        const clients::User user = co_await clients::Auth::instance().createUserWithEmailAndPassword(email, password);
+        accountCreated = true;
+        UserModel model;
+        model.userId = user.uid;
+        model.username = username;
+        model.email = email;
+        Map document = model.toJson();
+        co_await clients::Database::instance().collection("users").doc(user.uid).set(std::move(document));
+        co_return model;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Registration error: %s\n", e.what());
+    }
+    // An account without its record could never be used: take it back, so the
+    // address can register again.
+    if (accountCreated) {
+        try {
+            co_await clients::Auth::instance().deleteCurrentUser();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Registration error: %s\n", e.what());
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change) {
+    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(userId);
+    const std::string id = userId;
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler =
+        [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
+        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
+        UserModel stored = fromJson(snapshot.data, id);
+        change(stored);
+        // Only the keys this operation is about are written; the rest stays as stored.
+        const Map all = stored.toJson();
+        Map changed;
+        for (const auto& key : keys) changed.set(key, *all.find(key));
+        tx.update(ref, std::move(changed));
+        co_return stored;
+    };
+    UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
+    *this = std::move(stored);
+}
+
+QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
+    const double delta = isCredit ? amount : -amount;
+    walletBalance += delta;
+    std::function<void(UserModel&)> change = [delta](UserModel& stored) { stored.walletBalance += delta; };
+    std::vector<std::string> keys{"walletBalance"};  // named: GCC 12 cannot await with a braced list inside
+    co_await changeStored(std::move(keys), std::move(change));
+}
+
+QCoro::Task<> UserModel::addGameHistory(GameHistory entry) {
+    auto book = [entry](UserModel& m) {
+        m.gameHistory.push_back(entry);
+        if (entry.isWin)
+            m.totalWinAmount += entry.resultAmount;
+        else
+            m.totalLossAmount += entry.betAmount;
+    };
+    book(*this);
+    std::function<void(UserModel&)> change = book;
+    std::vector<std::string> keys{"gameHistory", "totalWinAmount", "totalLossAmount"};
+    co_await changeStored(std::move(keys), std::move(change));
+}
+
+QCoro::Task<> UserModel::addMultiplier(GameMultiplier record) {
+    multiplierHistory.push_back(record);
+    std::function<void(UserModel&)> change = [record](UserModel& stored) { stored.multiplierHistory.push_back(record); };
+    std::vector<std::string> keys{"multiplierHistory"};
+    co_await changeStored(std::move(keys), std::move(change));
+}
+
+QCoro::Task<> UserModel::updateProfilePhoto(std::string base64) {
+    profilePhotoBase64 = base64;
+    Map change{{"profilePhotoBase64", Value(std::move(base64))}};
+    co_await clients::Database::instance().collection("users").doc(userId).update(std::move(change));
+}
+
+QCoro::Task<> UserModel::removeProfilePhoto() {
+    profilePhotoBase64.reset();
+    Map change{{"profilePhotoBase64", Value()}};
+    co_await clients::Database::instance().collection("users").doc(userId).update(std::move(change));
+}
+
+std::optional<std::string> UserModel::base64ToBytes(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    const auto result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*text), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) {
+        std::fprintf(stderr, "Error decoding Base64 image: invalid Base64 text\n");
+        return std::nullopt;
+    }
+    return result.decoded.toStdString();
+}
+
+}  // namespace app

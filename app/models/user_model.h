@@ -1,0 +1,121 @@
+#pragma once
+
+// The player's record: the document users/<uid>, the history entries and crash-game
+// multipliers nested in it, and the operations that create the account and change
+// the record.
+//
+// Number rule: every number key may be stored as an integer or a double; readers
+// accept both and hold doubles. The model's own writes store doubles.
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "value.h"
+
+namespace app {
+
+using TimePoint = fw::Format::TimePoint;
+
+// A document or element that does not have the stored format; nothing is read from it.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class UserRole { user, admin };
+
+const char* roleName(UserRole role);
+// Exactly "admin" is the administrator; anything else, or nothing, is a player.
+UserRole roleFromStored(const cloud::Value* stored);
+
+struct GameHistory {
+    std::string gameId;
+    std::string gameType;
+    double betAmount = 0.0;
+    double resultAmount = 0.0;
+    TimePoint timestamp{};
+    bool isWin = false;
+    std::int64_t totalWins = 0;
+    std::int64_t totalLosses = 0;
+    double winRate = 0.0;
+    std::optional<double> multiplier;
+
+    static GameHistory fromJson(const cloud::Value& element);
+    [[nodiscard]] cloud::Map toJson() const;
+
+    // The next entry after `history`, with the running totals carried forward from
+    // its last element. Writes nothing; the caller adds it.
+    static GameHistory createNewEntry(const std::string& gameId, const std::string& gameType, bool isWin,
+                                      const std::vector<GameHistory>& history, double betAmount, double resultAmount,
+                                      std::optional<double> multiplier = std::nullopt);
+};
+
+struct GameMultiplier {
+    std::string gameId;
+    std::string gameType;
+    double multiplierValue = 0.0;
+    TimePoint timestamp{};
+    bool applied = false;
+
+    static GameMultiplier fromJson(const cloud::Value& element);
+    [[nodiscard]] cloud::Map toJson() const;
+};
+
+class UserModel {
+public:
+    std::string userId;
+    std::string username;
+    std::string email;
+    double walletBalance = 0.0;
+    std::optional<std::string> upiId;
+    std::vector<GameHistory> gameHistory;
+    double betAmount = 0.0;
+    double depositRequest = 0.0;
+    double withdrawalRequest = 0.0;
+    UserRole userRole = UserRole::user;
+    std::optional<std::string> profilePhotoBase64;
+    double totalWinAmount = 0.0;
+    double totalLossAmount = 0.0;
+    std::vector<GameMultiplier> multiplierHistory;
+
+    // Throws FormatError for a malformed document.
+    static UserModel fromJson(const cloud::Map& data, const std::string& documentId);
+    // The 14 keys in their stored order.
+    [[nodiscard]] cloud::Map toJson() const;
+
+    // Creates the account (which signs it in) and its document. Null on any failure,
+    // after printing why; an account whose document could not be written is removed
+    // again, so the address can register anew.
+    static QCoro::Task<std::optional<UserModel>> registerUser(std::string email, std::string password, std::string username);
+
+    // The partial writes change the model first, then the stored document. Each is
+    // one transaction on the stored document, so a change made elsewhere since this
+    // model was read is kept: the balance change is applied to the stored balance,
+    // entries are appended to the stored lists and amounts added to the stored
+    // totals. Afterwards the model holds what was stored. A failure reaches the
+    // caller; the model's own change stays.
+    QCoro::Task<> updateWalletBalance(bool isCredit, double amount);
+    QCoro::Task<> addGameHistory(GameHistory entry);
+    QCoro::Task<> addMultiplier(GameMultiplier record);
+    QCoro::Task<> updateProfilePhoto(std::string base64);
+    QCoro::Task<> removeProfilePhoto();
+
+    // Null for null, empty or undecodable text (the last after printing why).
+    static std::optional<std::string> base64ToBytes(const std::optional<std::string>& text);
+
+private:
+    // Runs `change` on the stored document inside a transaction and takes on the result.
+    QCoro::Task<> changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change);
+};
+
+// A number key of a document by the number rule: absent or null gives 0.0.
+double numberOrZero(const cloud::Map& data, const char* key);
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+// Small painting pieces several screens share.
+
+#include <QColor>
+#include <QFont>
+#include <QGradientStops>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+namespace app::paint {
+
+// An opacity derived from an animation, kept within 0 to 1 (elastic curves leave it).
+inline double safeOpacity(double value) { return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value; }
+
+// A soft glow around a rounded shape: blur and spread as the screens give them,
+// drawn as a few widening, fading outlines behind the shape.
+void glow(QPainter& p, const QRectF& shape, double radius, const QColor& color, double blur, double spread);
+
+// Text filled with a horizontal gradient across its own width, centred at `centre`.
+void gradientText(QPainter& p, const QString& text, const QFont& font, QPointF centre, const QGradientStops& stops);
+
+// The title gradient of the splash and the login card: light cyan, purple, pink, light orange.
+QGradientStops titleStops();
+
+QFont font(int pixelSize, int weight = QFont::Normal, double letterSpacing = 0.0, const QString& family = {});
+
+}  // namespace app::paint

@@ -1,0 +1,132 @@
+#pragma once
+
+// A fixture for the app's pages: a temporary store behind the host's real
+// database, accounts and core plug-ins, the framework prepared with the
+// repository's assets, virtual time, and a 1280 x 720 window whose navigator
+// (with its message bars and dialog layer) holds the page under test.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app_client.h"
+#include "auth_plugin.h"
+#include "channel_call.h"
+#include "core_plugin.h"
+#include "database_client.h"
+#include "database_plugin.h"
+#include "dialog_layer.h"
+#include "engine_view.h"
+#include "message_bar_host.h"
+#include "messenger.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "page.h"
+#include "plugin_registrar.h"
+#include "run_task.h"
+#include "temp_dir.h"
+#include "user_model.h"
+#include "virtual_time_scope.h"
+
+class AppTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    engine::Messenger messenger;
+    engine::EngineView view;
+    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
+    std::unique_ptr<QWidget> window;
+    fw::Navigator* navigator = nullptr;
+    std::unique_ptr<fw::VirtualTimeScope> time;
+
+    void SetUp() override {
+        ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
+            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
+            reg(*registrars.back());
+        }
+        clients::setMessenger(&messenger);
+        runTask(clients::App::initializeApp());
+        app::prepareFramework(SOURCE_DIR);
+
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 720);
+        navigator = new fw::Navigator(window.get());
+        navigator->setGeometry(window->rect());
+        new fw::MessageBarHost(window.get());
+        new fw::DialogLayer(window.get());
+        window->show();
+        time = std::make_unique<fw::VirtualTimeScope>();
+    }
+
+    void TearDown() override {
+        time.reset();
+        window.reset();
+        registrars.clear();
+        clients::setMessenger(nullptr);
+        clients::Auth::instance().restore(std::nullopt);
+    }
+
+    // Puts `page` on the navigator without a transition.
+    template <class P>
+    P* show(P* page) {
+        navigator->push(page, fw::Transition::none());
+        settle();
+        return page;
+    }
+
+    // Lets replies from the store arrive (real time, bounded) and advances virtual time a little.
+    void settle(int ms = 50) {
+        waitUntil([] { return false; }, ms);
+        time->advance(std::chrono::milliseconds(20));
+        QCoreApplication::processEvents();
+    }
+    // Waits (real time) until `done` holds, advancing virtual time in 16 ms frames meanwhile.
+    bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
+        return waitUntil(
+            [&] {
+                time->advance(std::chrono::milliseconds(16));
+                return done();
+            },
+            ms);
+    }
+
+    // A registered player with a users document, signed in.
+    app::UserModel createPlayer(const std::string& email = "player@example.com", const std::string& password = "secret1",
+                                const std::string& name = "Player One") {
+        auto model = runTask(app::UserModel::registerUser(email, password, name));
+        if (!model) throw std::runtime_error("could not register the test player");
+        return *model;
+    }
+    void signOut() { runTask(clients::Auth::instance().signOut()); }
+
+    cloud::DocumentSnapshot storedDoc(const std::string& collection, const std::string& id) {
+        return runTask(clients::Database::instance().collection(collection).doc(id).get());
+    }
+    void storeDoc(const std::string& collection, const std::string& id, cloud::Map data) {
+        runTask(clients::Database::instance().collection(collection).doc(id).set(std::move(data)));
+    }
+
+    template <class T>
+    T* find(const char* objectName) {
+        return window->findChild<T*>(objectName);
+    }
+    // The texts of every visible message bar shown or waiting.
+    QString messageBarText() {
+        auto* host = fw::MessageBarHost::of(window.get());
+        return host && host->current() ? host->current()->text() : QString();
+    }
+    static void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+};
