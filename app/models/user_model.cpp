@@ -69,7 +69,7 @@ std::int64_t count(const Map& m, const char* key) {
     malformed(std::string(key) + " is not an integer");
 }
 
-TimePoint timestamp(const Map& m) {
+TimePoint readTimestamp(const Map& m) {
     const std::string t = text(m, "timestamp");
     const auto parsed = fw::Format::parseIso(QString::fromStdString(t));
     if (!parsed) malformed("timestamp " + t + " is not a date and time");
@@ -120,7 +120,7 @@ GameHistory GameHistory::fromJson(const Value& element) {
     h.gameType = text(m, "gameType");
     h.betAmount = number(m, "betAmount", std::nullopt);
     h.resultAmount = number(m, "resultAmount", std::nullopt);
-    h.timestamp = timestamp(m);
+    h.timestamp = readTimestamp(m);
     h.isWin = flag(m, "isWin");
     h.totalWins = count(m, "totalWins");
     h.totalLosses = count(m, "totalLosses");
@@ -173,7 +173,7 @@ GameMultiplier GameMultiplier::fromJson(const Value& element) {
     g.gameId = text(m, "gameId");
     g.gameType = text(m, "gameType");
     g.multiplierValue = number(m, "multiplierValue", std::nullopt);
-    g.timestamp = timestamp(m);
+    g.timestamp = readTimestamp(m);
     g.applied = flag(m, "applied");
     return g;
 }

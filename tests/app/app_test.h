@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app_client.h"
+#include "auth_client.h"
 #include "auth_plugin.h"
 #include "channel_call.h"
 #include "core_plugin.h"

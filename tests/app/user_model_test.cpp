@@ -1,0 +1,238 @@
+// The player's record: reading the stored format, the history entries' running
+// totals, registration, and the partial writes racing changes made elsewhere.
+
+#include "app_test.h"
+
+using app::GameHistory;
+using app::GameMultiplier;
+using app::UserModel;
+using app::UserRole;
+using cloud::Array;
+using cloud::Map;
+using cloud::Value;
+
+namespace {
+
+Map historyEntry(std::initializer_list<std::pair<std::string, Value>> drop = {}, Map extra = {}) {
+    Map m{{"gameId", Value("g1")},   {"gameType", Value("WinGo")}, {"betAmount", Value(10)},
+          {"resultAmount", Value(0)}, {"timestamp", Value("2025-03-01T14:05:09.123456")}};
+    for (const auto& [key, unused] : drop) m.erase(key);
+    for (const auto& [key, value] : extra) m.set(key, value);
+    return m;
+}
+
+TEST(UserModelRead, FollowsTheNumberRuleAndDefaults) {
+    const auto u = UserModel::fromJson({{"walletBalance", Value(500)}, {"withdrawalRequest", Value(0)}, {"username", Value()},
+                                        {"userId", Value("someone-else")}, {"unknownKey", Value(true)}},
+                                       "doc-id");
+    EXPECT_DOUBLE_EQ(u.walletBalance, 500.0);
+    EXPECT_DOUBLE_EQ(u.withdrawalRequest, 0.0);
+    EXPECT_DOUBLE_EQ(u.depositRequest, 0.0);
+    EXPECT_DOUBLE_EQ(u.totalWinAmount, 0.0);
+    EXPECT_TRUE(u.multiplierHistory.empty());
+    EXPECT_EQ(u.username, "");
+    EXPECT_EQ(u.userId, "doc-id");  // the stored userId is not read
+    EXPECT_FALSE(u.upiId);
+}
+
+TEST(UserModelRead, RoleIsAdminOnlyForExactlyAdmin) {
+    const std::pair<std::optional<Value>, UserRole> cases[] = {
+        {Value("admin"), UserRole::admin}, {Value("Admin"), UserRole::user},       {Value("administrator"), UserRole::user},
+        {Value("user"), UserRole::user},   {Value(), UserRole::user},              {std::nullopt, UserRole::user},
+    };
+    for (const auto& [stored, expected] : cases) {
+        Map data;
+        if (stored) data.set("userRole", *stored);
+        EXPECT_EQ(UserModel::fromJson(data, "u").userRole, expected);
+    }
+}
+
+TEST(UserModelRead, HistoryElementsFillTheirOptionalKeys) {
+    const auto u = UserModel::fromJson({{"gameHistory", Value(Array{Value(historyEntry())})}}, "u");
+    ASSERT_EQ(u.gameHistory.size(), 1u);
+    const GameHistory& h = u.gameHistory[0];
+    EXPECT_DOUBLE_EQ(h.betAmount, 10.0);
+    EXPECT_DOUBLE_EQ(h.winRate, 0.0);
+    EXPECT_EQ(h.totalWins, 0);
+    EXPECT_EQ(h.totalLosses, 0);
+    EXPECT_FALSE(h.isWin);
+    EXPECT_FALSE(h.multiplier);
+    EXPECT_EQ(fw::Format::isoLocal(h.timestamp), "2025-03-01T14:05:09.123456");
+}
+
+TEST(UserModelRead, RefusesAMalformedDocumentWhole) {
+    const std::pair<const char*, Map> cases[] = {
+        {"username is a number", {{"username", Value(7)}}},
+        {"balance is text", {{"walletBalance", Value("500")}}},
+        {"passwordHash is not text", {{"passwordHash", Value(1)}}},
+        {"upiId is a number", {{"upiId", Value(5)}}},
+        {"history is not a list", {{"gameHistory", Value("x")}}},
+        {"history element is not a map", {{"gameHistory", Value(Array{Value(1)})}}},
+        {"entry without timestamp", {{"gameHistory", Value(Array{Value(historyEntry({{"timestamp", Value()}}))})}}},
+        {"entry without betAmount", {{"gameHistory", Value(Array{Value(historyEntry({{"betAmount", Value()}}))})}}},
+        {"entry with unreadable timestamp", {{"gameHistory", Value(Array{Value(historyEntry({}, {{"timestamp", Value("yesterday")}}))})}}},
+        {"multiplier record without value",
+         {{"multiplierHistory",
+           Value(Array{Value(Map{{"gameId", Value("f")}, {"gameType", Value("aviator")}, {"timestamp", Value("2025-01-01T00:00:00")}})})}}},
+    };
+    for (const auto& [name, data] : cases) EXPECT_THROW(UserModel::fromJson(data, "u"), app::FormatError) << name;
+    EXPECT_NO_THROW(UserModel::fromJson({{"passwordHash", Value("x")}}, "u"));
+}
+
+TEST(UserModelWrite, ToJsonHasTheFourteenKeysInOrderAndReadsBack) {
+    UserModel u;
+    u.userId = "u1";
+    u.username = "Asha";
+    u.gameHistory.push_back(GameHistory::createNewEntry("g", "WinGo", true, {}, 10, 20, 2.5));
+    u.multiplierHistory.push_back(GameMultiplier{"f", "aviator", 1.5, u.gameHistory[0].timestamp, true});
+    const Map json = u.toJson();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : json) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"userId", "username", "email", "walletBalance", "upiId", "gameHistory", "betAmount",
+                                              "depositRequest", "withdrawalRequest", "userRole", "profilePhotoBase64", "totalWinAmount",
+                                              "totalLossAmount", "multiplierHistory"}));
+    EXPECT_TRUE(json.find("walletBalance")->isDouble());
+    EXPECT_EQ(json.find("userRole")->asText(), "user");
+    const Map& entry = json.find("gameHistory")->asArray()[0].asMap();
+    EXPECT_TRUE(entry.find("totalWins")->isInteger());
+    EXPECT_TRUE(entry.find("multiplier")->isDouble());
+    const auto back = UserModel::fromJson(json, "u1");
+    EXPECT_EQ(back.gameHistory[0].timestamp, u.gameHistory[0].timestamp);
+    EXPECT_EQ(*back.gameHistory[0].multiplier, 2.5);
+}
+
+TEST(GameHistoryEntries, CarryTheRunningTotalsForward) {
+    auto withTotals = [](std::int64_t wins, std::int64_t losses) {
+        GameHistory h;
+        h.totalWins = wins;
+        h.totalLosses = losses;
+        return std::vector<GameHistory>{h};
+    };
+    struct Case {
+        std::vector<GameHistory> history;
+        bool win;
+        std::int64_t wins, losses;
+        double rate;
+    } cases[] = {
+        {{}, true, 1, 0, 100.0},
+        {{}, false, 0, 1, 0.0},
+        {withTotals(3, 1), false, 3, 2, 60.0},
+        {withTotals(3, 1), true, 4, 1, 80.0},
+    };
+    for (const auto& c : cases) {
+        const auto e = GameHistory::createNewEntry("g", "WinGo", c.win, c.history, 10, c.win ? 20 : 0);
+        EXPECT_EQ(e.totalWins, c.wins);
+        EXPECT_EQ(e.totalLosses, c.losses);
+        EXPECT_DOUBLE_EQ(e.winRate, c.rate);
+    }
+    EXPECT_EQ(cases[2].history.size(), 1u);  // the entry is not added to the list given
+}
+
+TEST(Base64, GivesNullForNothingOrGarbage) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UserModel::base64ToBytes(std::nullopt));
+    EXPECT_FALSE(UserModel::base64ToBytes(std::string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UserModel::base64ToBytes(std::string("not*base64!")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error decoding Base64 image: "), std::string::npos);
+    EXPECT_EQ(UserModel::base64ToBytes(std::string("aGk=")), std::string("hi"));
+}
+
+class UserModelStore : public AppTest {};
+
+TEST_F(UserModelStore, RegistrationWritesTheWholeFreshDocument) {
+    const UserModel u = createPlayer("asha@example.com", "secret1", "Asha");
+    ASSERT_TRUE(clients::Auth::instance().currentUser());
+    const auto doc = storedDoc("users", u.userId);
+    ASSERT_TRUE(doc.exists);
+    EXPECT_EQ(doc.data.size(), 14u);
+    EXPECT_EQ(doc.field("userRole")->asText(), "user");
+    EXPECT_EQ(doc.field("username")->asText(), "Asha");
+    EXPECT_EQ(doc.field("userId")->asText(), u.userId);
+    EXPECT_TRUE(doc.field("gameHistory")->asArray().empty());
+    EXPECT_TRUE(doc.field("upiId")->isNull());
+    for (const char* key : {"walletBalance", "betAmount", "depositRequest", "withdrawalRequest", "totalWinAmount", "totalLossAmount"}) {
+        EXPECT_TRUE(doc.field(key)->isDouble()) << key;
+        EXPECT_EQ(doc.field(key)->asDouble(), 0.0) << key;
+    }
+}
+
+TEST_F(UserModelStore, AFailedDocumentWriteTakesTheAccountBack) {
+    // The database refuses every write; accounts still work.
+    messenger.setMethodHandler(plugins::kDatabaseChannel, [](const std::string&, const Value&, engine::MethodResult r) {
+        r.error(cloud::code::kUnavailable, "The store is busy");
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(runTask(UserModel::registerUser("asha@example.com", "secret1", "Asha")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Registration error: "), std::string::npos);
+    EXPECT_FALSE(clients::Auth::instance().currentUser());
+    // The address is free again.
+    EXPECT_NO_THROW(runTask(clients::Auth::instance().createUserWithEmailAndPassword("asha@example.com", "secret2")));
+}
+
+TEST_F(UserModelStore, PartialWritesStoreTheStatedResults) {
+    UserModel u = createPlayer();
+    runTask(u.updateWalletBalance(true, 100));
+    runTask(u.updateWalletBalance(false, 20));
+    EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("walletBalance")->asDouble(), 80.0);
+    runTask(u.updateWalletBalance(true, 20));
+    EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("walletBalance")->asDouble(), 100.0);
+
+    runTask(u.addGameHistory(GameHistory::createNewEntry("g1", "WinGo", false, u.gameHistory, 50, 0)));
+    auto doc = storedDoc("users", u.userId);
+    EXPECT_DOUBLE_EQ(doc.field("totalLossAmount")->asDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(doc.field("totalWinAmount")->asDouble(), 0.0);
+    runTask(u.addGameHistory(GameHistory::createNewEntry("g2", "WinGo", true, u.gameHistory, 50, 150)));
+    doc = storedDoc("users", u.userId);
+    EXPECT_DOUBLE_EQ(doc.field("totalWinAmount")->asDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(doc.field("totalLossAmount")->asDouble(), 50.0);
+    ASSERT_EQ(doc.field("gameHistory")->asArray().size(), 2u);
+    EXPECT_EQ(doc.field("gameHistory")->asArray()[1].asMap().find("gameId")->asText(), "g2");
+
+    runTask(u.addMultiplier(GameMultiplier{"f1", "aviator", 1.0, u.gameHistory[0].timestamp, false}));
+    EXPECT_EQ(storedDoc("users", u.userId).field("multiplierHistory")->asArray().size(), 1u);
+
+    runTask(u.updateProfilePhoto("aGk="));
+    EXPECT_EQ(storedDoc("users", u.userId).field("profilePhotoBase64")->asText(), "aGk=");
+    runTask(u.removeProfilePhoto());
+    doc = storedDoc("users", u.userId);
+    ASSERT_NE(doc.field("profilePhotoBase64"), nullptr);  // the key stays, with null
+    EXPECT_TRUE(doc.field("profilePhotoBase64")->isNull());
+    EXPECT_FALSE(UserModel::fromJson(doc.data, u.userId).profilePhotoBase64);
+}
+
+TEST_F(UserModelStore, AChangeMadeElsewhereAfterTheReadIsKept) {
+    UserModel u = createPlayer();
+    runTask(u.updateWalletBalance(true, 100));
+    // An administrator credits a deposit while the player's page holds its older copy.
+    Map credit{{"walletBalance", Value(600.0)}, {"depositRequest", Value(0.0)}};
+    runTask(clients::Database::instance().collection("users").doc(u.userId).update(std::move(credit)));
+    Map outside = GameHistory::createNewEntry("elsewhere", "Spin Wheel", true, {}, 5, 10).toJson();
+    Map append{{"gameHistory", clients::FieldValue::arrayUnion(Array{Value(outside)})}};
+    runTask(clients::Database::instance().collection("users").doc(u.userId).update(std::move(append)));
+
+    runTask(u.updateWalletBalance(false, 20));
+    runTask(u.addGameHistory(GameHistory::createNewEntry("mine", "WinGo", false, u.gameHistory, 20, 0)));
+
+    const auto doc = storedDoc("users", u.userId);
+    EXPECT_DOUBLE_EQ(doc.field("walletBalance")->asDouble(), 580.0);
+    EXPECT_DOUBLE_EQ(u.walletBalance, 580.0);  // the model took on what was stored
+    const auto& history = doc.field("gameHistory")->asArray();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].asMap().find("gameId")->asText(), "elsewhere");
+    EXPECT_EQ(history[1].asMap().find("gameId")->asText(), "mine");
+    EXPECT_DOUBLE_EQ(doc.field("totalLossAmount")->asDouble(), 20.0);
+    EXPECT_EQ(u.gameHistory.size(), 2u);
+}
+
+TEST_F(UserModelStore, AWriteToAMissingDocumentFailsAndKeepsTheModelsChange) {
+    UserModel u;
+    u.userId = "nobody";
+    u.walletBalance = 100;
+    EXPECT_THROW(runTask(u.updateWalletBalance(false, 20)), cloud::Error);
+    EXPECT_DOUBLE_EQ(u.walletBalance, 80.0);
+    EXPECT_FALSE(storedDoc("users", "nobody").exists);
+}
+
+}  // namespace
