@@ -1,15 +1,20 @@
 #include "page_links.h"
 
+#include "help_screen.h"
+#include "profile_screen.h"
+#include "wallet_screen.h"
+#include "wingo_game.h"
+
 namespace app::links {
 
 fw::Page* aviatorGame() { return nullptr; }
 fw::Page* spinGame() { return nullptr; }
-fw::Page* winGo() { return nullptr; }
+fw::Page* winGo() { return new WinGoScreen; }
 fw::Page* colorPrediction() { return nullptr; }
 fw::Page* adminDashboard() { return nullptr; }
 
-QWidget* walletTab() { return nullptr; }
-QWidget* profileTab() { return nullptr; }
-QWidget* helpTab() { return nullptr; }
+QWidget* walletTab() { return new WalletScreen; }
+QWidget* profileTab() { return new ProfileScreen; }
+QWidget* helpTab() { return new HelpPage; }
 
 }  // namespace app::links

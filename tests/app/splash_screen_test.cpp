@@ -14,7 +14,8 @@ namespace {
 class SplashTest : public AppTest {};
 
 TEST_F(SplashTest, GoesToTheLoginPageAtThreeSecondsWithNobodySignedIn) {
-    auto* splash = show(new SplashScreen);
+    auto* splash = new SplashScreen;  // its 3 s start now
+    navigator->push(splash, fw::Transition::none());
     time->advance(2999ms);
     EXPECT_EQ(navigator->top(), splash);
     time->advance(1ms);

@@ -1,0 +1,52 @@
+#include "gaming_background_painter.h"
+
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <numbers>
+
+#include "colors.h"
+#include "theme.h"
+
+namespace app {
+namespace {
+
+constexpr double kGridStep = 30.0;
+
+}  // namespace
+
+double GamingBackgroundPainter::glowOpacity() const { return 0.3 * std::abs(std::sin(2.0 * std::numbers::pi * t_)); }
+
+void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
+    const double w = size.width(), h = size.height();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient base(0, 0, w, h);
+    base.setColorAt(0.0, QColor(10, 10, 31));
+    base.setColorAt(0.5, QColor(26, 7, 33));
+    base.setColorAt(1.0, QColor(36, 0, 40));
+    p.fillRect(QRectF(0, 0, w, h), base);
+
+    p.setPen(QPen(fw::Theme::withOpacity(fw::colors::purple, 0.1), 0.5));
+    for (double y = 0; y < h; y += kGridStep) p.drawLine(QPointF(0, y), QPointF(w, y));
+    for (double x = 0; x < w; x += kGridStep) p.drawLine(QPointF(x, 0), QPointF(x, h));
+
+    // The gradient starts at the top middle of the circle's square and reaches 0.8 of
+    // its side, so the brightest part sits above the circle's centre.
+    const double radius = 0.4 * w;
+    const QPointF centre(w / 2, 0.3 * h);
+    const QRectF square(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    if (radius > 0) {
+        QRadialGradient glow(QPointF(square.center().x(), square.top()), 0.8 * square.width());
+        glow.setColorAt(0.0, fw::Theme::withOpacity(fw::colors::purple, glowOpacity()));
+        glow.setColorAt(1.0, fw::colors::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(square);
+    }
+    p.restore();
+}
+
+}  // namespace app

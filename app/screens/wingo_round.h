@@ -1,0 +1,80 @@
+#pragma once
+
+// The rules of a WinGo round that do not depend on the screen: the draw, the payout,
+// the visit's results list, the figures read from the stored history, the texts the
+// chips and statistics show, and the balance change on the stored record.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "user_model.h"
+
+namespace fw {
+class Random;
+}
+
+namespace app::wingo {
+
+inline constexpr double kMultiplier = 9.0;
+inline constexpr std::size_t kMaxRecentResults = 10;
+
+// One draw: one time in ten a coin of three sides decides whether the chosen number comes
+// up outright; otherwise (and when it does not) any of the ten numbers is drawn.
+int drawNumber(int selectedNumber, fw::Random& random);
+
+// The gross payout: the stake times the multiplier on a match, else nothing.
+double winnings(double stake, int selectedNumber, int generatedNumber);
+
+struct RecentResult {
+    int selectedNumber = 0;
+    int generatedNumber = 0;
+    double betAmount = 0.0;
+    double winnings = 0.0;
+    QDateTime timestamp;
+
+    [[nodiscard]] bool isWin() const { return selectedNumber == generatedNumber; }
+};
+
+// Newest first, at most kMaxRecentResults.
+void addRecentResult(std::vector<RecentResult>& results, RecentResult result);
+
+struct HistoryFigures {
+    std::int64_t games = 0;
+    std::int64_t wins = 0;
+    std::int64_t longestWinRun = 0;
+};
+// Every stored game counts, whatever game it was.
+HistoryFigures figuresFrom(const std::vector<GameHistory>& history);
+
+// "0%" before any game, else the rounded share of wins.
+QString winRateText(std::int64_t games, std::int64_t wins);
+// More than half of the counted games won.
+bool winRateIsGood(std::int64_t games, std::int64_t wins);
+
+// "₹" and whole rupees, rounded.
+QString rupees(double amount);
+// The custom chip: "Custom" while the stake is one of the presets, else "₹" and the
+// stake's whole-number part.
+QString customChipText(double stake, const std::vector<double>& presets);
+bool isPreset(double stake, const std::vector<double>& presets);
+
+// What the custom stake dialog's "Confirm" does with the typed text.
+struct CustomAmount {
+    enum class Kind { Empty, Invalid, Ignored, Accepted };
+    Kind kind = Kind::Empty;
+    double value = 0.0;
+};
+CustomAmount parseCustomAmount(const QString& text);
+
+// Adds `amount` (negative for a debit) to the stored walletBalance of users/<uid> in one
+// transaction. Fails with "User document not found", with "Insufficient balance" when the
+// result would be below zero (nothing written), or with the store's or the format's error.
+QCoro::Task<> changeStoredBalance(std::string uid, double amount);
+
+}  // namespace app::wingo
