@@ -74,6 +74,7 @@ QScrollArea* scrolling(QWidget* inner, const QString& objectName) {
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget switches it on, which would hide the backdrop
     return scroll;
 }
 
