@@ -1,16 +1,18 @@
 #include "page_links.h"
 
+#include "color_prediction.h"
 #include "help_screen.h"
 #include "profile_screen.h"
+#include "spin_game.h"
 #include "wallet_screen.h"
 #include "wingo_game.h"
 
 namespace app::links {
 
 fw::Page* aviatorGame() { return nullptr; }
-fw::Page* spinGame() { return nullptr; }
+fw::Page* spinGame() { return new SpinGameScreen; }
 fw::Page* winGo() { return new WinGoScreen; }
-fw::Page* colorPrediction() { return nullptr; }
+fw::Page* colorPrediction() { return new ColorPredictionGameScreen; }
 fw::Page* adminDashboard() { return nullptr; }
 
 QWidget* walletTab() { return new WalletScreen; }
