@@ -1,5 +1,6 @@
 #include "page_links.h"
 
+#include "admin_dashboard.h"
 #include "color_prediction.h"
 #include "help_screen.h"
 #include "profile_screen.h"
@@ -13,7 +14,7 @@ fw::Page* aviatorGame() { return nullptr; }
 fw::Page* spinGame() { return new SpinGameScreen; }
 fw::Page* winGo() { return new WinGoScreen; }
 fw::Page* colorPrediction() { return new ColorPredictionGameScreen; }
-fw::Page* adminDashboard() { return nullptr; }
+fw::Page* adminDashboard() { return new AdminDashboard; }
 
 QWidget* walletTab() { return new WalletScreen; }
 QWidget* profileTab() { return new ProfileScreen; }

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "admin_dashboard.h"
 #include "app_test.h"
 #include "auth_client.h"
 #include "gaming_background_painter.h"
@@ -213,10 +214,8 @@ TEST_F(LoginScreenTest, AnAdministratorTakesTheDashboardBranchNeverTheHomeShell)
     EXPECT_EQ(clients::Auth::instance().currentUser()->email, "boss@example.com");
     EXPECT_FALSE(homeShown());
     EXPECT_EQ(messageBarText(), "");
-    // The dashboard is wired in later; until then the branch stays on the page, idle.
-    if (navigator->top() == page) {
-        EXPECT_FALSE(busy());
-    }
+    ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::AdminDashboard*>(navigator->top()) != nullptr; }));
+    EXPECT_EQ(navigator->depth(), 1);  // the dashboard replaced the login page
 }
 
 TEST_F(LoginScreenTest, APlayerWithoutAUsableRecordStaysOnThePageSignedIn) {

@@ -1,0 +1,76 @@
+#pragma once
+
+// The dashboard's live request tabs: every player with a pending deposit (or
+// withdrawal) request, one card each, with Approve and Reject.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "admin_widgets.h"
+#include "database_client.h"
+
+class QStackedWidget;
+
+namespace app::admin {
+
+enum class RequestKind { deposit, withdrawal };
+
+// What a card shows, read from the document as the live query delivered it. The
+// document's data and the requested amount go to the approval as they are.
+struct RequestRow {
+    std::string id;
+    cloud::Map data;
+    double amount = 0.0;
+    QString name;        // "Unknown Gamer" without a username
+    double balance = 0.0;
+    std::int64_t wins = 0, losses = 0;  // from the last history entry
+    QString upiId;       // "Not provided" without one
+    double totalWinAmount = 0.0;
+
+    static RequestRow read(const cloud::DocumentSnapshot& doc, RequestKind kind);
+    // An equal balance covers the amount.
+    [[nodiscard]] bool covered() const { return balance >= amount; }
+};
+
+class RequestsTab final : public QWidget {
+public:
+    using Approve = std::function<void(const std::string& id, const cloud::Map& data, double amount)>;
+    using Reject = std::function<void(const std::string& id)>;
+
+    RequestsTab(RequestKind kind, Approve approve, Reject reject, QWidget* parent = nullptr);
+    ~RequestsTab() override;
+
+    // Starts the live query unless it is running; after an error it starts afresh.
+    void listen();
+    void stop();
+    [[nodiscard]] bool isListening() const { return listening_; }
+    [[nodiscard]] const std::vector<RequestRow>& rows() const { return rows_; }
+    [[nodiscard]] CardList* list() const { return list_; }
+
+    // The query: users whose request field is greater than the double 0.0, which the
+    // store compares by value, so integer requests are selected too.
+    static clients::Query query(RequestKind kind);
+
+private:
+    void showRows(const clients::QuerySnapshot& snapshot);
+    void showError(const cloud::Error& error);
+    int cardHeight(const RequestRow& row) const;
+
+    RequestKind kind_;
+    Approve approve_;
+    Reject reject_;
+    QStackedWidget* pages_;
+    Notice* error_;
+    CardList* list_;
+    clients::ListenerRegistration listener_;
+    bool listening_ = false;
+    std::vector<RequestRow> rows_;
+    int plainHeight_ = 0, warningHeight_ = 0;
+};
+
+}  // namespace app::admin

@@ -1,0 +1,261 @@
+// Administrator dashboard figures with many players (10,000 by default), through
+// the real database plug-in on a temporary store, in a 1280 x 720 window:
+//   - the overview's statistics load (one read of every player and the figures),
+//   - the users page's first paint (query, sort, cards in view, painted),
+//   - a player's request written by another process until its card is on the
+//     Deposits tab and painted.
+// Prints medians, 95th percentiles and maxima; run it on demand, never by ctest.
+//
+//   admin_bench [--players N] [--samples N]
+//   admin_bench --writer PATH N     (internal: the other process)
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "admin_dashboard.h"
+#include "admin_requests_tab.h"
+#include "admin_widgets.h"
+#include "app_client.h"
+#include "auth_plugin.h"
+#include "channel_call.h"
+#include "child_process.h"
+#include "core_plugin.h"
+#include "database_plugin.h"
+#include "dialog_layer.h"
+#include "engine_view.h"
+#include "format.h"
+#include "message_bar_host.h"
+#include "messenger.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "plugin_registrar.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+
+using namespace cloud;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+std::int64_t monotonicMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+struct Figures {
+    double median, p95, max;
+};
+
+Figures summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
+    return {at(0.5), at(0.95), samples.back()};
+}
+
+void report(const char* what, const std::vector<double>& ms, const char* target) {
+    const Figures f = summarise(ms);
+    std::printf("%-46s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (n=%zu, target %s)\n", what, f.median, f.p95, f.max, ms.size(), target);
+}
+
+// Runs the event loop until `done` holds; false after the timeout.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double msSince(SteadyClock::time_point t0) { return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(); }
+
+// Players as the app writes them: the 14 keys, a short history (a third played this
+// week), mixed integer and double numbers, a few pending withdrawals.
+void fillStore(Database& db, int players) {
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    constexpr int kBatch = 1000;
+    for (int start = 0; start < players; start += kBatch) {
+        std::vector<Write> writes;
+        for (int i = start; i < std::min(players, start + kBatch); ++i) {
+            Array history;
+            for (int g = 0; g < 3; ++g) {
+                const auto when = now - std::chrono::hours(24 * (i % 21) + g);
+                history.emplace_back(Map{{"gameId", Value("game" + std::to_string(i) + "_" + std::to_string(g))},
+                                         {"gameType", Value("WinGo")},
+                                         {"betAmount", Value(10.0)},
+                                         {"resultAmount", Value(g % 2 ? 20.0 : 0.0)},
+                                         {"timestamp", Value(fw::Format::isoLocal(when).toStdString())},
+                                         {"isWin", Value(g % 2 == 1)},
+                                         {"totalWins", Value(g / 2)},
+                                         {"totalLosses", Value(g - g / 2)},
+                                         {"winRate", Value(50.0)},
+                                         {"multiplier", Value()}});
+            }
+            const std::string id = "player" + std::to_string(i);
+            writes.push_back(Write::set({"users", id}, {{"userId", Value(id)},
+                                                        {"username", Value("Player " + std::to_string(i))},
+                                                        {"email", Value(id + "@example.com")},
+                                                        {"walletBalance", i % 2 ? Value(i % 5000) : Value(0.5 * (i % 7000))},
+                                                        {"upiId", i % 3 ? Value(id + "@upi") : Value()},
+                                                        {"gameHistory", Value(std::move(history))},
+                                                        {"betAmount", Value(0.0)},
+                                                        {"depositRequest", i % 2 ? Value(0) : Value(0.0)},
+                                                        {"withdrawalRequest", Value(i % 2000 == 3 ? 100.0 : 0.0)},
+                                                        {"userRole", Value("user")},
+                                                        {"profilePhotoBase64", Value()},
+                                                        {"totalWinAmount", Value(20.0)},
+                                                        {"totalLossAmount", Value(20.0)},
+                                                        {"multiplierHistory", Value(Array{})}}));
+        }
+        db.commit(writes);
+    }
+}
+
+// The other process: sets one player's deposit request at a time, stamped with the
+// moment it commits, and takes it back before the next one.
+int runWriter(const char* path, int samples) {
+    auto backend = openSqliteStore(path);
+    for (int i = 0; i < samples; ++i) {
+        // Spaced out and off the store's poll grid, as real requests are.
+        std::this_thread::sleep_for(std::chrono::milliseconds(140 + (i * 37) % 53));
+        const DocumentPath player{"users", "player" + std::to_string(i * 7 + 1)};
+        backend->database().commit({Write::update(player, {{"depositRequest", Value(100.0 + i)}, {"benchSentAt", Value(monotonicMicros())}})});
+        std::this_thread::sleep_for(std::chrono::milliseconds(140));
+        backend->database().commit({Write::update(player, {{"depositRequest", Value(0.0)}})});
+    }
+    return 0;
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    int players = 10000, samples = 20;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--players") == 0) players = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--samples") == 0) samples = std::atoi(argv[i + 1]);
+    }
+
+    TempDir dir;
+    const std::string storePath = (dir.path() / "store.db").string();
+    {
+        auto backend = openSqliteStore(storePath);
+        const auto t0 = SteadyClock::now();
+        fillStore(backend->database(), players);
+        std::printf("(stored %d player documents in %.0f ms)\n", players, msSince(t0));
+    }
+    ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+
+    engine::Messenger messenger;
+    engine::EngineView view;
+    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
+    for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
+        registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
+        reg(*registrars.back());
+    }
+    clients::setMessenger(&messenger);
+    {
+        bool ready = false;
+        auto init = [&]() -> QCoro::Task<> {
+            co_await clients::App::initializeApp();
+            ready = true;
+        }();
+        waitFor([&] { return ready; });
+    }
+    app::prepareFramework(SOURCE_DIR);
+
+    QWidget window;
+    window.resize(1280, 720);
+    auto* navigator = new fw::Navigator(&window);
+    navigator->setGeometry(window.rect());
+    new fw::MessageBarHost(&window);
+    new fw::DialogLayer(&window);
+    window.show();
+    auto button = [&](const char* name) { return window.findChild<QAbstractButton*>(name); };
+
+    // 1. The statistics load: the first one as the dashboard opens, then Refresh Data.
+    std::vector<double> loads;
+    auto t0 = SteadyClock::now();
+    auto* dashboard = new app::AdminDashboard;
+    navigator->push(dashboard, fw::Transition::none());
+    waitFor([&] { return !dashboard->isLoading(); });
+    window.repaint();
+    const double firstLoad = msSince(t0);
+    for (int i = 0; i < samples; ++i) {
+        t0 = SteadyClock::now();
+        button("refreshButton")->click();
+        waitFor([&] { return !dashboard->isLoading(); });
+        window.repaint();
+        loads.push_back(msSince(t0));
+    }
+    std::printf("first statistics load with the page: %.1f ms (figures: %s users, %s)\n", firstLoad,
+                qPrintable(window.findChild<QLabel*>("totalUsersValue")->text()),
+                qPrintable(window.findChild<QLabel*>("walletBalanceValue")->text()));
+    report("overview statistics load (Refresh Data)", loads, "<= 1000 ms");
+
+    // 2. The users page from a click on its tab to its first paint with cards.
+    std::vector<double> paints;
+    auto* usersList = window.findChild<app::admin::CardList*>("usersList");
+    auto cardsShown = [&] {
+        for (QObject* child : usersList->viewport()->children()) {
+            auto* card = qobject_cast<QWidget*>(child);
+            if (card && card->isVisible() && card->objectName().startsWith("userCard_")) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < samples; ++i) {
+        button("tabOverview")->click();
+        QCoreApplication::processEvents();
+        t0 = SteadyClock::now();
+        button("tabUsers")->click();
+        if (!waitFor(cardsShown)) break;
+        window.repaint();
+        paints.push_back(msSince(t0));
+    }
+    report("users page: tab click to first paint", paints, "<= 1000 ms");
+    std::printf("(resident memory with the users page up: %ld MB)\n", residentKilobytes() / 1024);
+
+    // 3. Another process's request until its card is painted on the Deposits tab.
+    button("tabDeposits")->click();
+    auto* deposits = window.findChild<app::admin::RequestsTab*>("depositsTab");
+    waitFor([&] { return !deposits->findChild<QWidget*>("requestsProgress")->isVisible(); });
+    std::vector<double> arrivals;
+    ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", storePath, std::to_string(samples)});
+    for (int i = 0; i < samples; ++i) {
+        const QString name = QStringLiteral("depositCard_player%1").arg(i * 7 + 1);
+        if (!waitFor([&] {
+                const QWidget* card = window.findChild<QWidget*>(name);
+                return card && card->isVisible();
+            }, 10000))
+            break;
+        window.repaint();
+        const std::int64_t arrived = monotonicMicros();
+        for (const auto& row : deposits->rows())
+            if (row.data.find("benchSentAt") && QString::fromStdString(row.id) == name.mid(12))
+                arrivals.push_back(static_cast<double>(arrived - row.data.find("benchSentAt")->asInteger()) / 1000.0);
+    }
+    writer.wait();
+    if (!arrivals.empty()) report("other process's request -> its card painted", arrivals, "<= 250 ms");
+    return 0;
+}
