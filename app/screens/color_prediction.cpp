@@ -29,13 +29,14 @@
 #include "delay.h"
 #include "dialog_layer.h"
 #include "format.h"
-#include "frame_ticker.h"
 #include "icons.h"
 #include "message_bar_host.h"
 #include "navigator.h"
 #include "paint_helpers.h"
+#include "progress_indicator.h"
 #include "pseudo_random.h"
 #include "random.h"
+#include "text_label.h"
 #include "theme.h"
 #include "timer.h"
 
@@ -55,15 +56,6 @@ const QColor kDialog(0x1A, 0x1A, 0x1A);
 constexpr int kColumnsWidth = 1100;
 constexpr int kWideLayout = 1000;  // from this width the game stands beside the stakes
 constexpr int kTilesWidth = 440;
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
-
-QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing = 0.0) {
-    auto* label = new QLabel(text);
-    label->setFont(paint::font(pixelSize, weight, spacing));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(colour)));
-    return label;
-}
 
 QFrame* card(const QString& name) {
     auto* box = new QFrame;
@@ -629,37 +621,14 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
     return bar;
 }
 
-namespace {
-// The amber spinner of the loading view.
-class LoadingSpinner final : public QWidget {
-public:
-    LoadingSpinner() : ticker_(new fw::FrameTicker(this)) {
-        setFixedSize(48, 48);
-        connect(ticker_, &fw::FrameTicker::tick, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { ticker_->start(); }
-    void hideEvent(QHideEvent*) override { ticker_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double turn = static_cast<double>(fw::Clock::instance().now().count() % 1000) / 1000.0;
-        p.setPen(QPen(fw::colors::amber, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(4, 4, -4, -4), static_cast<int>(-turn * 360 * 16), 270 * 16);
-    }
-
-private:
-    fw::FrameTicker* ticker_;
-};
-}  // namespace
-
 QWidget* ColorPredictionGameScreen::_buildLoading() {
     auto* view = new QWidget;
     view->setObjectName("loadingView");
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
-    column->addWidget(new LoadingSpinner, 0, Qt::AlignHCenter);
+    column->addWidget(
+        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
+        0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* text = textLabel("LOADING GAME...", 16, QFont::Bold, fw::colors::amber, 2);
     text->setObjectName("loadingText");

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "colors.h"
+#include "paint_helpers.h"
 #include "theme.h"
 
 namespace app {
@@ -23,15 +24,19 @@ void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
 
-    QLinearGradient base(0, 0, w, h);
-    base.setColorAt(0.0, QColor(10, 10, 31));
-    base.setColorAt(0.5, QColor(26, 7, 33));
-    base.setColorAt(1.0, QColor(36, 0, 40));
-    p.fillRect(QRectF(0, 0, w, h), base);
-
-    p.setPen(QPen(fw::Theme::withOpacity(fw::colors::purple, 0.1), 0.5));
-    for (double y = 0; y < h; y += kGridStep) p.drawLine(QPointF(0, y), QPointF(w, y));
-    for (double x = 0; x < w; x += kGridStep) p.drawLine(QPointF(x, 0), QPointF(x, h));
+    // The gradient and the grid do not move: drawn once per page size.
+    const QImage& still = paint::cachedLayer(p, "login-background", size.toSize(), [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient base(0, 0, w, h);
+        base.setColorAt(0.0, QColor(10, 10, 31));
+        base.setColorAt(0.5, QColor(26, 7, 33));
+        base.setColorAt(1.0, QColor(36, 0, 40));
+        q.fillRect(QRectF(0, 0, w, h), base);
+        q.setPen(QPen(fw::Theme::withOpacity(fw::colors::purple, 0.1), 0.5));
+        for (double y = 0; y < h; y += kGridStep) q.drawLine(QPointF(0, y), QPointF(w, y));
+        for (double x = 0; x < w; x += kGridStep) q.drawLine(QPointF(x, 0), QPointF(x, h));
+    });
+    p.drawImage(QPointF(0, 0), still);
 
     // The gradient starts at the top middle of the circle's square and reaches 0.8 of
     // its side, so the brightest part sits above the circle's centre.

@@ -27,7 +27,6 @@ namespace app {
 
 using profile::css;
 using profile::label;
-using profile::tabGuard;
 
 namespace {
 

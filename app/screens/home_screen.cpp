@@ -17,12 +17,12 @@
 #include "game_list_screen.h"
 #include "home_bottom_bar.h"
 #include "home_palette.h"
-#include "home_progress_indicator.h"
 #include "home_screen_content.h"
 #include "icons.h"
 #include "login_screen.h"
 #include "navigator.h"
 #include "page_links.h"
+#include "progress_indicator.h"
 #include "paint_helpers.h"
 #include "user_model.h"
 
@@ -90,7 +90,10 @@ HomeScreen::HomeScreen() : state_(std::make_unique<State>()) {
     s.loading = new QWidget;
     s.loading->setObjectName("shellLoading");
     auto* centre = new QVBoxLayout(s.loading);
-    centre->addWidget(new HomeProgressIndicator(fw::colors::pinkAccent), 0, Qt::AlignCenter);
+    auto* indicator = new ProgressIndicator(
+        {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::chase, .margin = 0.0, .cap = Qt::FlatCap});
+    indicator->setObjectName("progressIndicator");
+    centre->addWidget(indicator, 0, Qt::AlignCenter);
     s.body->addWidget(s.loading);
 
     s.failure = new QWidget;

@@ -27,11 +27,9 @@
 #include "animation_controller.h"
 #include "assets.h"
 #include "auth_client.h"
-#include "clock.h"
 #include "colors.h"
 #include "database_client.h"
 #include "error.h"
-#include "frame_ticker.h"
 #include "gaming_background_painter.h"
 #include "home_screen.h"
 #include "icons.h"
@@ -39,6 +37,7 @@
 #include "navigator.h"
 #include "page_links.h"
 #include "paint_helpers.h"
+#include "progress_indicator.h"
 #include "register_screen.h"
 #include "theme.h"
 #include "tween.h"
@@ -261,36 +260,6 @@ protected:
     }
 };
 
-// A spinning arc on the framework clock's frames, running while it is shown.
-class ProgressRing final : public QWidget {
-public:
-    ProgressRing(const QColor& colour, int diameter, double stroke, QWidget* parent = nullptr)
-        : QWidget(parent), colour_(colour), stroke_(stroke), ticker_(new fw::FrameTicker(this)) {
-        setFixedSize(diameter, diameter);
-        QObject::connect(ticker_, &fw::FrameTicker::tick, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { ticker_->start(); }
-    void hideEvent(QHideEvent*) override { ticker_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double ms = static_cast<double>(fw::Clock::instance().now().count());
-        const double turn = std::fmod(ms / 1000.0, 1.0);
-        const double sweep = 40.0 + 230.0 * std::abs(std::sin(ms / 1333.0 * 3.14159265358979));
-        p.setPen(QPen(colour_, stroke_, Qt::SolidLine, Qt::RoundCap));
-        const double inset = stroke_ / 2 + 1;
-        p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), static_cast<int>(-turn * 360 * 16),
-                  static_cast<int>(sweep * 16));
-    }
-
-private:
-    QColor colour_;
-    double stroke_;
-    fw::FrameTicker* ticker_;
-};
-
 // The translucent card; it also draws the glows of the pieces it holds behind them.
 class Card final : public QWidget {
 public:
@@ -371,7 +340,7 @@ struct LoginScreen::State {
     QLabel* passwordError = nullptr;
     QToolButton* passwordToggle = nullptr;
     GradientButton* loginButton = nullptr;
-    ProgressRing* progress = nullptr;
+    ProgressIndicator* progress = nullptr;
     QAbstractButton* registerLink = nullptr;
     QScrollArea* scroll = nullptr;
     Card* card = nullptr;
@@ -474,7 +443,8 @@ void LoginScreen::build() {
     s.loginButton = new GradientButton(QStringLiteral("LOGIN"));
     s.loginButton->setObjectName("loginButton");
     QObject::connect(s.loginButton, &QAbstractButton::clicked, this, [this] { loginUser(); });
-    s.progress = new ProgressRing(fw::colors::pink, 36, 4);
+    s.progress = new ProgressIndicator(
+        {.diameter = 36, .stroke = 4, .colour = fw::colors::pink, .motion = progress::pulse, .margin = 1, .translucent = false});
     s.progress->setObjectName("loginProgress");
     s.progress->hide();
     actionLayout->addWidget(s.loginButton);

@@ -7,7 +7,10 @@
 #include <QGradientStops>
 #include <QPainter>
 #include <QRectF>
+#include <QImage>
 #include <QString>
+
+#include <functional>
 
 namespace app::paint {
 
@@ -25,5 +28,10 @@ void gradientText(QPainter& p, const QString& text, const QFont& font, QPointF c
 QGradientStops titleStops();
 
 QFont font(int pixelSize, int weight = QFont::Normal, double letterSpacing = 0.0, const QString& family = {});
+
+// Draws `draw` once into a transparent image of `size` (at the painter's pixel ratio)
+// and keeps it under `key`, for layers that stay the same from frame to frame; the
+// pages animate at 60 Hz and must not redraw what has not changed.
+const QImage& cachedLayer(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw);
 
 }  // namespace app::paint

@@ -13,11 +13,11 @@
 
 #include "clock.h"
 #include "colors.h"
-#include "frame_ticker.h"
+
 #include "icons.h"
 #include "message_bar_host.h"
-#include "page.h"
 #include "paint_helpers.h"
+#include "progress_indicator.h"
 
 namespace app::profile {
 
@@ -28,10 +28,6 @@ void paintBackdrop(QPainter& p, const QRect& area) {
     fade.setColorAt(0.0, QColor(0x0A, 0x0A, 0x0F));
     fade.setColorAt(1.0, fw::colors::deepPurple900);
     p.fillRect(area, fade);
-}
-
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 QString scrollBarStyle() {
@@ -83,45 +79,12 @@ void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
     fw::MessageBarHost::of(from)->show(bar);
 }
 
-// ---- Spinner ----
-
-Spinner::Spinner(int diameter, double stroke, const QColor& colour, QWidget* parent)
-    : QWidget(parent), diameter_(diameter), stroke_(stroke), colour_(colour), ticker_(new fw::FrameTicker(this)) {
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TranslucentBackground);
-    connect(ticker_, &fw::FrameTicker::tick, this, qOverload<>(&QWidget::update));
-}
-
-void Spinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    ticker_->start();
-}
-
-void Spinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    ticker_->stop();
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    // One turn every 1.3 s while the arc grows and shrinks between 20 and 270 degrees.
-    const double ms = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(fw::Clock::instance().now()).count());
-    const double turn = std::fmod(ms / 1333.0, 1.0);
-    const double phase = std::fmod(ms / 1333.0 * 0.5, 1.0);
-    const double sweep = 20.0 + 250.0 * (0.5 - 0.5 * std::cos(2.0 * M_PI * phase));
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour_, stroke_, Qt::SolidLine, Qt::RoundCap));
-    const double inset = stroke_ / 2.0 + 1.0;
-    const QRectF box(inset, inset, diameter_ - 2 * inset, diameter_ - 2 * inset);
-    p.drawArc(box, static_cast<int>(-turn * 360.0 * 16), static_cast<int>(sweep * 16));
-}
-
 QWidget* loadingView(const QString& objectName) {
     auto* view = new QWidget;
     view->setObjectName(objectName);
     view->setAttribute(Qt::WA_TranslucentBackground);
     auto* centre = new QVBoxLayout(view);
-    centre->addWidget(new Spinner(40, 3.0, fw::colors::pinkAccent), 0, Qt::AlignCenter);
+    centre->addWidget(new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}), 0, Qt::AlignCenter);
     return view;
 }
 
@@ -149,25 +112,6 @@ QWidget* titleBar(const QString& title, QWidget* actions) {
     if (actions) rightRow->addWidget(actions);
     row->addWidget(right);
     return bar;
-}
-
-bool tabClosed(const QPointer<QWidget>& tab) {
-    if (!tab) return true;
-    for (const QWidget* w = tab->parentWidget(); w; w = w->parentWidget())
-        if (const auto* page = qobject_cast<const fw::Page*>(w)) return page->isClosed();
-    return false;
-}
-
-QCoro::Task<> tabGuard(QPointer<QWidget> tab, QCoro::Task<> task) {
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace app::profile

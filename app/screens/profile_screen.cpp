@@ -40,7 +40,6 @@ namespace app {
 
 using profile::css;
 using profile::label;
-using profile::tabGuard;
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "message_bar_host.h"
 #include "navigator.h"
 #include "paint_helpers.h"
+#include "text_label.h"
 #include "theme.h"
 #include "wallet_progress.h"
 
@@ -41,15 +42,6 @@ const QColor kPage(0x12, 0x12, 0x12);
 const QColor kSurface(0x1E, 0x1E, 0x1E);
 const QColor kRaised(0x2A, 0x2A, 0x2A);
 constexpr int kColumnWidth = 600;
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
-
-QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing = 0.0) {
-    auto* label = new QLabel(text);
-    label->setFont(paint::font(pixelSize, weight, spacing));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(colour)));
-    return label;
-}
 
 // The page's own refusals; their text form carries the "Exception: " prefix.
 class RequestError : public std::runtime_error {

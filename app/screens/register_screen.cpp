@@ -25,13 +25,13 @@
 #include "clock.h"
 #include "colors.h"
 #include "curve.h"
-#include "frame_ticker.h"
 #include "home_screen.h"
 #include "icons.h"
 #include "login_screen.h"
 #include "message_bar_host.h"
 #include "navigator.h"
 #include "paint_helpers.h"
+#include "progress_indicator.h"
 #include "theme.h"
 #include "tween.h"
 #include "user_model.h"
@@ -79,43 +79,18 @@ private:
     bool error_ = false;
 };
 
-// A spinning arc on the framework clock's frames, running while it is shown.
-class ProgressRing final : public QWidget {
-public:
-    ProgressRing(const QColor& colour, int diameter, double stroke, QWidget* parent = nullptr)
-        : QWidget(parent), colour_(colour), stroke_(stroke), ticker_(new fw::FrameTicker(this)) {
-        setFixedSize(diameter, diameter);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        QObject::connect(ticker_, &fw::FrameTicker::tick, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { ticker_->start(); }
-    void hideEvent(QHideEvent*) override { ticker_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double ms = static_cast<double>(fw::Clock::instance().now().count());
-        const double turn = std::fmod(ms / 1000.0, 1.0);
-        const double sweep = 40.0 + 230.0 * std::abs(std::sin(ms / 1333.0 * 3.14159265358979));
-        p.setPen(QPen(colour_, stroke_, Qt::SolidLine, Qt::RoundCap));
-        const double inset = stroke_ / 2 + 0.5;
-        p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), static_cast<int>(-turn * 360 * 16),
-                  static_cast<int>(sweep * 16));
-    }
-
-private:
-    QColor colour_;
-    double stroke_;
-    fw::FrameTicker* ticker_;
-};
-
 // The main button: pink accent, a game-controller icon and the label; while a
 // registration runs it is disabled and shows a small white indicator instead.
 class StartButton final : public QAbstractButton {
 public:
     explicit StartButton(const QString& text, QWidget* parent = nullptr)
-        : QAbstractButton(parent), ring_(new ProgressRing(fw::colors::white, 20, 2.5, this)) {
+        : QAbstractButton(parent), ring_(new ProgressIndicator({.diameter = 20,
+                                                          .stroke = 2.5,
+                                                          .colour = fw::colors::white,
+                                                          .motion = progress::pulse,
+                                                          .translucent = false,
+                                                          .clickThrough = true},
+                                                         this)) {
         setText(text);
         setFixedHeight(55);
         setCursor(Qt::PointingHandCursor);
@@ -155,7 +130,7 @@ protected:
     }
 
 private:
-    ProgressRing* ring_;
+    ProgressIndicator* ring_;
     bool loading_ = false;
 };
 

@@ -38,6 +38,7 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "spin_painters.h"
+#include "text_label.h"
 #include "theme.h"
 
 namespace app {
@@ -57,15 +58,6 @@ constexpr int kWideLayout = 900;  // from this width the wheel stands beside the
 const QColor kPageTop(0x1A, 0x0B, 0x2E);
 const QColor kPageBottom(0x07, 0x05, 0x10);
 const QColor kCard(0xFF, 0xFF, 0xFF, 0x14);
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
-
-QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing = 0.0) {
-    auto* label = new QLabel(text);
-    label->setFont(paint::font(pixelSize, weight, spacing));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(colour)));
-    return label;
-}
 
 QToolButton* iconButton(const char* name, const QString& icon, const QString& tip) {
     auto* button = new QToolButton;

@@ -50,6 +50,8 @@ QColor withOpacity(QColor c, double opacity) {
     return c;
 }
 
+double safeOpacity(double v) { return paint::safeOpacity(v); }
+
 }  // namespace
 
 // ---- GridPainter ----
@@ -70,12 +72,22 @@ std::vector<QLineF> GridPainter::convergingLines(QSizeF size) {
 }
 
 void GridPainter::paint(QPainter& p, QSizeF size) const {
-    const auto grid = gridLines(size);
-    p.setPen(QPen(withOpacity(kDarkBlue, 0.15 * glow_), 1));
-    p.drawLines(grid.data(), static_cast<int>(grid.size()));
-    const auto fan = convergingLines(size);
-    p.setPen(QPen(withOpacity(fw::colors::purple, 0.1 * glow_), 1));
-    p.drawLines(fan.data(), static_cast<int>(fan.size()));
+    // The lines stay where they are; only their opacity follows the glow. Each set is
+    // drawn once in full colour and laid over the page at the glow's opacity.
+    const QSize whole = size.toSize();
+    const auto layer = [&](const char* key, const std::vector<QLineF>& lines, const QColor& colour, double opacity) {
+        const QImage& image = paint::cachedLayer(p, key, whole, [&](QPainter& q) {
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(colour, 1));
+            q.drawLines(lines.data(), static_cast<int>(lines.size()));
+        });
+        p.save();
+        p.setOpacity(safeOpacity(opacity));
+        p.drawImage(QPointF(0, 0), image);
+        p.restore();
+    };
+    layer("splash-grid", gridLines(size), kDarkBlue, 0.15 * glow_);
+    layer("splash-fan", convergingLines(size), fw::colors::purple, 0.1 * glow_);
 }
 
 // ---- SplashScreen ----

@@ -37,6 +37,8 @@
 #include "page_closed.h"
 #include "paint_helpers.h"
 #include "qr_code_screen.h"
+#include "tab_guard.h"
+#include "text_label.h"
 #include "theme.h"
 #include "user_model.h"
 #include "wallet_progress.h"
@@ -53,53 +55,6 @@ const QColor kSurface(0x1E, 0x1E, 0x1E);
 const QColor kRaised(0x2A, 0x2A, 0x2A);
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
-
-QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(paint::font(pixelSize, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(colour)));
-    return label;
-}
-
-// The tab lives inside the home shell's page; once that page has closed (or the tab is
-// gone) a coroutine of the tab must not touch it again.
-bool tabClosed(const QPointer<QWidget>& tab) {
-    if (!tab) return true;
-    for (const QWidget* w = tab->parentWidget(); w; w = w->parentWidget())
-        if (const auto* page = qobject_cast<const fw::Page*>(w)) return page->isClosed();
-    return false;
-}
-
-// Like a page's life guard: throws fw::PageClosed at the co_await when the tab has closed
-// by the time `task` ends, whatever the task ended with.
-template <class T>
-QCoro::Task<T> tabGuard(QPointer<QWidget> tab, QCoro::Task<T> task) {
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    std::optional<T> result;
-    std::exception_ptr failure;
-    try {
-        result.emplace(co_await task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    if (failure) std::rethrow_exception(failure);
-    co_return std::move(*result);
-}
-
-QCoro::Task<> tabGuard(QPointer<QWidget> tab, QCoro::Task<> task) {
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (tabClosed(tab)) throw fw::PageClosed{};
-    if (failure) std::rethrow_exception(failure);
-}
 
 // The amount field's text as a decimal number; 0.0 for anything that is not a whole
 // decimal number (empty, "." alone, two points).
@@ -186,7 +141,8 @@ WalletScreen::WalletScreen(QWidget* parent) : QWidget(parent) {
     auto* loading = new QWidget;
     loading->setObjectName("walletLoading");
     auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new WalletSpinner(36, 4.0, fw::colors::pinkAccent), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new ProgressIndicator(
+                                  {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::breathe, .clickThrough = true}), 0, Qt::AlignCenter);
     pages_->addWidget(loading);
 
     auto* content = new QWidget;

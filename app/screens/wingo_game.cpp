@@ -31,6 +31,7 @@
 #include "message_bar_host.h"
 #include "navigator.h"
 #include "paint_helpers.h"
+#include "progress_indicator.h"
 #include "random.h"
 #include "theme.h"
 #include "timer.h"
@@ -628,7 +629,13 @@ QWidget* WinGoScreen::_buildLoadingView() {
     view->setObjectName("winGoLoading");
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
-    column->addWidget(new wingo::BusyRing(80), 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressIndicator({.diameter = 80,
+                                                 .stroke = 6,
+                                                 .colour = fw::colors::white,
+                                                 .motion = progress::steadyLap,
+                                                 .margin = 3,
+                                                 .translucent = false,
+                                                 .lap = std::chrono::milliseconds(1200)}), 0, Qt::AlignHCenter);
     column->addSpacing(24);
     column->addWidget(textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -377,24 +377,4 @@ void LottieView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), image);
 }
 
-// ---- BusyRing ----
-
-BusyRing::BusyRing(int size, QWidget* parent) : QWidget(parent), spin_(new fw::AnimationController(1200ms, this)) {
-    setFixedSize(size, size);
-    connect(spin_, &fw::AnimationController::valueChanged, this, [this] { update(); });
-}
-
-void BusyRing::showEvent(QShowEvent*) { spin_->repeat(); }
-void BusyRing::hideEvent(QHideEvent*) { spin_->stop(); }
-
-void BusyRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double stroke = 6;
-    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    p.setPen(QPen(fw::colors::white, stroke, Qt::SolidLine, Qt::RoundCap));
-    const int start = 90 * 16 - static_cast<int>(spin_->value() * 360 * 16);
-    p.drawArc(ring, start, -270 * 16);
-}
-
 }  // namespace app::wingo

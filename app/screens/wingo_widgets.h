@@ -184,18 +184,4 @@ private:
     QSize renderedSize_;
 };
 
-// The loading view's white busy ring.
-class BusyRing final : public QWidget {
-public:
-    explicit BusyRing(int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    fw::AnimationController* spin_;
-};
-
 }  // namespace app::wingo

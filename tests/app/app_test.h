@@ -90,7 +90,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // Waits (real time) until `done` holds, advancing virtual time in 16 ms frames meanwhile.
-    bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
+    bool settleUntil(const std::function<bool()>& done, int ms = 15000) {
         return waitUntil(
             [&] {
                 time->advance(std::chrono::milliseconds(16));

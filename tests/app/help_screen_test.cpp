@@ -38,7 +38,7 @@ protected:
         help = new app::HelpPage;
         layout->addWidget(help);
         show(page);
-        settleUntil([&] { return in<QWidget>("helpContent")->isVisible(); });
+        ASSERT_TRUE(settleUntil([&] { return in<QWidget>("helpContent")->isVisible(); }));
         in<QTabBar>("helpTabs")->setCurrentIndex(2);
     }
     // In the page under test (earlier pages may stay beneath it).
@@ -125,9 +125,9 @@ TEST_F(HelpTest, BothMailButtonsOpenTheSupportMailWithThePlayersId) {
     openHelp();
     click(button("emailButton"));
     // Both mail buttons wait while the launcher has not answered.
-    settleUntil([&] { return launched.size() == 1 && button("emailSupportButton")->isEnabled(); });
+    ASSERT_TRUE(settleUntil([&] { return launched.size() == 1 && button("emailSupportButton")->isEnabled(); }));
     click(button("emailSupportButton"));
-    settleUntil([&] { return launched.size() == 2; });
+    ASSERT_TRUE(settleUntil([&] { return launched.size() == 2; }));
     settle();
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[0], launched[1]);
