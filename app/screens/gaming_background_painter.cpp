@@ -44,12 +44,20 @@ void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     const QPointF centre(w / 2, 0.3 * h);
     const QRectF square(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     if (radius > 0) {
-        QRadialGradient glow(QPointF(square.center().x(), square.top()), 0.8 * square.width());
-        glow.setColorAt(0.0, fw::Theme::withOpacity(fw::colors::purple, glowOpacity()));
-        glow.setColorAt(1.0, fw::colors::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(square);
+        // Only the glow's strength changes from frame to frame: the circle is drawn once
+        // at full strength and laid over at the current opacity.
+        const QImage& circle = paint::cachedLayer(p, "login-glow", square.size().toSize() + QSize(2, 2), [&](QPainter& q) {
+            q.setRenderHint(QPainter::Antialiasing);
+            const QRectF local(1, 1, square.width(), square.height());
+            QRadialGradient glow(QPointF(local.center().x(), local.top()), 0.8 * local.width());
+            glow.setColorAt(0.0, fw::colors::purple);
+            glow.setColorAt(1.0, fw::colors::transparent);
+            q.setPen(Qt::NoPen);
+            q.setBrush(glow);
+            q.drawEllipse(local);
+        });
+        p.setOpacity(glowOpacity());
+        p.drawImage(square.topLeft() - QPointF(1, 1), circle);
     }
     p.restore();
 }
