@@ -1,6 +1,7 @@
 #include "page_links.h"
 
 #include "admin_dashboard.h"
+#include "aviator_game.h"
 #include "color_prediction.h"
 #include "help_screen.h"
 #include "profile_screen.h"
@@ -10,7 +11,7 @@
 
 namespace app::links {
 
-fw::Page* aviatorGame() { return nullptr; }
+fw::Page* aviatorGame() { return new AviatorGameScreen; }
 fw::Page* spinGame() { return new SpinGameScreen; }
 fw::Page* winGo() { return new WinGoScreen; }
 fw::Page* colorPrediction() { return new ColorPredictionGameScreen; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app_test.h"
+#include "aviator_game.h"
 #include "home_avatar.h"
 #include "home_game_card.h"
 #include "home_screen_content.h"
@@ -93,10 +94,10 @@ TEST_F(HomeContentTest, WithoutARecordItGreetsAGamerWithNoBalanceAndLeavesOutThe
     EXPECT_EQ(cards[1]->x() - cards[0]->geometry().right() - 1, 12);
     for (int rank = 1; rank <= 5; ++rank) EXPECT_TRUE(content->findChild<QWidget*>(QStringLiteral("leader_%1").arg(rank))) << rank;
 
-    // A game that does not exist yet opens nothing.
+    // A card opens its game's page on top.
     click(cards[0]);
-    settle();
-    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_NE(dynamic_cast<app::AviatorGameScreen*>(navigator->top()), nullptr);
 }
 
 TEST_F(HomeContentTest, TheAvatarShowsThePictureOrAnEmptyCircleWhenItCannotBeRead) {

@@ -3,12 +3,14 @@
 //                                    prints "added K", the additions that committed
 //   store_worker stream PATH N       writes stream/d<i> for i < N, printing "ack i" after each commit
 //   store_worker touch PATH COLL ID  sets COLL/ID to {"v": 1} and prints "done"
+//   store_worker update PATH COLL ID JSON  updates the given keys of COLL/ID and prints "done"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "error.h"
+#include "json.h"
 #include "store_backend.h"
 #include "transaction.h"
 
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
                 std::printf("ack %d\n", i);
                 std::fflush(stdout);
             }
+        } else if (mode == "update" && argc >= 6) {
+            db.commit({Write::update({argv[3], argv[4]}, parseJsonObject(argv[5]))});
+            std::printf("done\n");
         } else if (mode == "touch" && argc >= 5) {
             db.commit({Write::set({argv[3], argv[4]}, {{"v", Value(1)}})});
             std::printf("done\n");
