@@ -575,7 +575,8 @@ TEST_F(AviatorTest, ABetJustAfterACrashLeadsToARoundThatEnds) {
     ASSERT_TRUE(waitClosed(uid, 2));
     const UserModel u = stored(uid);
     EXPECT_EQ(u.multiplierHistory.size(), 4u);
-    EXPECT_TRUE(u.gameHistory[1].isWin);
+    // The two bookings may land in either order when the store is busy; one is the cash-out.
+    EXPECT_EQ(std::count_if(u.gameHistory.begin(), u.gameHistory.end(), [](const auto& h) { return h.isWin; }), 1);
     EXPECT_NEAR(u.walletBalance, 90.0 + 5.0 * 1.3, 1e-9);  // two stakes of 5, the second back at 1.30x
 }
 

@@ -305,7 +305,14 @@ TEST_F(ColorTest, ASecondCountdownAfterPlayAgainWantsANewPick) {
     click(start());      // a second countdown with the pick still set
     const auto secondStarted = time->now();
     EXPECT_FALSE(start()->isEnabled());
-    ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; }));
+    // The result waits for the store (real time) and a short pause (virtual time): move the
+    // clock on only as far as that pause needs, however long the store takes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (time->now() < secondStarted + 8s) time->advance(16ms);
+            return dialog() != nullptr;
+        },
+        15000));
     playAgain();
     clearBars();
     ASSERT_LT(time->now(), secondStarted + 11s);
