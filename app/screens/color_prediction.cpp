@@ -37,6 +37,7 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "text_label.h"
+#include "transparent_scroll_area.h"
 #include "theme.h"
 #include "timer.h"
 
@@ -289,13 +290,7 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
 
     body_ = new QStackedWidget;
     body_->addWidget(_buildLoading());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    auto* scroll = transparentScrollArea();
     auto* content = new QWidget;
     auto* centre = new QHBoxLayout(content);
     centre->setContentsMargins(20, 8, 20, 24);

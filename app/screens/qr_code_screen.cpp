@@ -28,6 +28,7 @@
 #include "navigator.h"
 #include "paint_helpers.h"
 #include "text_label.h"
+#include "transparent_scroll_area.h"
 #include "theme.h"
 #include "wallet_progress.h"
 
@@ -115,13 +116,7 @@ QRCodeScreen::QRCodeScreen() {
     layout->setSpacing(0);
     layout->addWidget(_buildTitleBar());
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    auto* scroll = transparentScrollArea();
     auto* body = new QWidget;
     auto* centre = new QHBoxLayout(body);
     centre->setContentsMargins(20, 8, 20, 24);

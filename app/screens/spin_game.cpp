@@ -39,6 +39,7 @@
 #include "random.h"
 #include "spin_painters.h"
 #include "text_label.h"
+#include "transparent_scroll_area.h"
 #include "theme.h"
 
 namespace app {
@@ -222,13 +223,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
     layout->setSpacing(0);
     layout->addWidget(_buildAppBar());
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    auto* scroll = transparentScrollArea();
     auto* body = new QWidget;
     auto* centre = new QHBoxLayout(body);
     centre->setContentsMargins(20, 4, 20, 20);

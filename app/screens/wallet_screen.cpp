@@ -39,6 +39,7 @@
 #include "qr_code_screen.h"
 #include "tab_guard.h"
 #include "text_label.h"
+#include "transparent_scroll_area.h"
 #include "theme.h"
 #include "user_model.h"
 #include "wallet_progress.h"
@@ -450,14 +451,8 @@ QWidget* WalletScreen::_buildTransactionsTab() {
 }
 
 QWidget* WalletScreen::_buildWithdrawalTab() {
-    auto* scroll = new QScrollArea;
+    auto* scroll = transparentScrollArea();
     scroll->setObjectName("withdrawalTab");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 12, 8, 20);
