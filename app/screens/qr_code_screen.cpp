@@ -28,6 +28,7 @@
 #include "navigator.h"
 #include "paint_helpers.h"
 #include "text_label.h"
+#include "info_box.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "wallet_progress.h"
@@ -369,31 +370,11 @@ QWidget* QRCodeScreen::_buildSubmitButton() {
 }
 
 QWidget* QRCodeScreen::_buildDepositInfo() {
-    auto* box = roundedBox("depositInfo", kSurface, 15, fw::colors::white10);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(fw::Icons::label("info", 20, fw::colors::lightBlueAccent));
-    heading->addWidget(textLabel("Deposit Information", 15, QFont::Bold, fw::colors::white));
-    heading->addStretch(1);
-    column->addLayout(heading);
-    column->addWidget(_buildInfoItem("Processing Time", "Instant to 10 mins"));
-    column->addWidget(_buildInfoItem("Min Deposit", "₹100"));
-    column->addWidget(_buildInfoItem("Support", "24/7 Live Chat"));
-    column->addWidget(_buildInfoItem("Bonus", "5% on first deposit"));
-    return box;
+    return infoBox("depositInfo", "Deposit Information", fw::colors::lightBlueAccent, kSurface,
+                   {_buildInfoItem("Processing Time", "Instant to 10 mins"), _buildInfoItem("Min Deposit", "₹100"),
+                    _buildInfoItem("Support", "24/7 Live Chat"), _buildInfoItem("Bonus", "5% on first deposit")});
 }
 
-QWidget* QRCodeScreen::_buildInfoItem(const QString& label, const QString& value) {
-    auto* item = new QWidget;
-    auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(textLabel(label, 13, QFont::Normal, fw::colors::white54));
-    row->addStretch(1);
-    row->addWidget(textLabel(value, 13, QFont::DemiBold, fw::colors::white));
-    return item;
-}
+QWidget* QRCodeScreen::_buildInfoItem(const QString& label, const QString& value) { return infoRow(label, value); }
 
 }  // namespace app

@@ -39,6 +39,7 @@
 #include "qr_code_screen.h"
 #include "tab_guard.h"
 #include "text_label.h"
+#include "info_box.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "user_model.h"
@@ -555,34 +556,11 @@ QWidget* WalletScreen::_buildWithdrawButton() {
 }
 
 QWidget* WalletScreen::_buildWithdrawalInfo() {
-    auto* box = new QFrame;
-    box->setObjectName("withdrawalInfo");
-    box->setStyleSheet(QStringLiteral("QFrame#withdrawalInfo { background: %1; border: 1px solid %2; border-radius: 15px; }")
-                           .arg(css(kSurface), css(fw::colors::white10)));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(fw::Icons::label("info", 20, fw::colors::amberAccent));
-    heading->addWidget(textLabel("Withdrawal Information", 15, QFont::Bold, fw::colors::white));
-    heading->addStretch(1);
-    column->addLayout(heading);
-    column->addWidget(_buildInfoItem("Processing Time", "24-48 hours"));
-    column->addWidget(_buildInfoItem("Min Withdrawal", "₹100"));
-    column->addWidget(_buildInfoItem("Max Withdrawal", "₹10,000/day"));
-    column->addWidget(_buildInfoItem("Status", "Check in transactions"));
-    return box;
+    return infoBox("withdrawalInfo", "Withdrawal Information", fw::colors::amberAccent, kSurface,
+                   {_buildInfoItem("Processing Time", "24-48 hours"), _buildInfoItem("Min Withdrawal", "₹100"),
+                    _buildInfoItem("Max Withdrawal", "₹10,000/day"), _buildInfoItem("Status", "Check in transactions")});
 }
 
-QWidget* WalletScreen::_buildInfoItem(const QString& label, const QString& value) {
-    auto* item = new QWidget;
-    auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(textLabel(label, 13, QFont::Normal, fw::colors::white54));
-    row->addStretch(1);
-    row->addWidget(textLabel(value, 13, QFont::DemiBold, fw::colors::white));
-    return item;
-}
+QWidget* WalletScreen::_buildInfoItem(const QString& label, const QString& value) { return infoRow(label, value); }
 
 }  // namespace app
