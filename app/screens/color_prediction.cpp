@@ -37,6 +37,7 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "text_label.h"
+#include "page_controls.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "timer.h"
@@ -600,18 +601,7 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
     auto* title = textLabel("COLOR PREDICTION", 20, QFont::Bold, fw::colors::white, 2);
     title->setObjectName("colorTitle");
     grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = new QToolButton;
-    back->setObjectName("backButton");
-    back->setToolTip("Back");
-    back->setIcon(fw::Icons::icon("arrow_back", 24, fw::colors::white));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(44, 44);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = navigator()) nav->requestBack();
-    });
+    auto* back = roundBackButton(this);
     grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return bar;
 }

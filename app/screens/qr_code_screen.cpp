@@ -29,6 +29,7 @@
 #include "paint_helpers.h"
 #include "text_label.h"
 #include "info_box.h"
+#include "page_controls.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "wallet_progress.h"
@@ -236,18 +237,7 @@ QWidget* QRCodeScreen::_buildTitleBar() {
     auto* title = textLabel("Add Funds", 20, QFont::Bold, fw::colors::white);
     title->setObjectName("titleBarTitle");
     grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = new QToolButton;
-    back->setObjectName("backButton");
-    back->setToolTip("Back");
-    back->setIcon(fw::Icons::icon("arrow_back", 24, fw::colors::white));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(44, 44);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = navigator()) nav->requestBack();
-    });
+    auto* back = roundBackButton(this);
     grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return bar;
 }
@@ -359,12 +349,8 @@ QWidget* QRCodeScreen::_buildSubmitButton() {
     submitButton_->setIconSize(QSize(22, 22));
     submitButton_->setCursor(Qt::PointingHandCursor);
     submitButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    submitButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; border-radius: 15px;"
-        "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
-        "QPushButton:pressed { background: %2; }"
-        "QPushButton:disabled { background: %3; }")
-                                     .arg(css(fw::colors::pinkAccent), css(fw::colors::deepPurpleAccent), css(fw::colors::grey800)));
+    submitButton_->setStyleSheet(gradientButtonStyle(fw::colors::pinkAccent, fw::colors::deepPurpleAccent, 15, fw::colors::grey800));
+
     connect(submitButton_, &QPushButton::clicked, this, [this] { _onSubmitPressed(); });
     return submitButton_;
 }

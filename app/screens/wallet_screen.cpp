@@ -40,6 +40,7 @@
 #include "tab_guard.h"
 #include "text_label.h"
 #include "info_box.h"
+#include "page_controls.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "user_model.h"
@@ -545,12 +546,8 @@ QWidget* WalletScreen::_buildWithdrawButton() {
     withdrawButton_->setFixedHeight(55);
     withdrawButton_->setCursor(Qt::PointingHandCursor);
     withdrawButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    withdrawButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; border-radius: 15px;"
-        "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
-        "QPushButton:pressed { background: %2; }"
-        "QPushButton:disabled { background: %3; }")
-                                       .arg(css(fw::colors::amberAccent700), css(fw::colors::orangeAccent700), css(fw::colors::grey800)));
+    withdrawButton_->setStyleSheet(gradientButtonStyle(fw::colors::amberAccent700, fw::colors::orangeAccent700, 15, fw::colors::grey800));
+
     connect(withdrawButton_, &QPushButton::clicked, this, [this] { _requestWithdrawal(); });
     return withdrawButton_;
 }

@@ -24,6 +24,13 @@ class ColorTest : public AppTest {
 protected:
     app::UserModel player;
     ColorPredictionGameScreen* page = nullptr;
+    QStringList barsShown;  // every bar, also those that came and went while waiting
+
+    void SetUp() override {
+        AppTest::SetUp();
+        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
+                         [this](fw::MessageBar* bar) { barsShown << bar->text(); });
+    }
 
     ColorPredictionGameScreen* open(Value balance = Value(1000.0)) {
         player = createPlayer();
@@ -345,8 +352,9 @@ TEST_F(ColorTest, AFailedBalanceChangeIsReportedAndTheRoundGoesOn) {
     open(Value(1000.0));
     setStored("walletBalance", Value("lots"));  // unreadable from now on
     clearBars();
+    barsShown.clear();
     playRound("colorTileRed", kRed);
-    EXPECT_EQ(messageBarText(), "Error updating balance");
+    EXPECT_TRUE(barsShown.contains("Error updating balance")) << barsShown.join(" | ").toStdString();
     EXPECT_EQ(dialogText("resultBox"), "₹200.00");
     const cloud::DocumentSnapshot doc = storedDoc("users", player.userId);
     EXPECT_EQ(doc.field("walletBalance")->asText(), "lots");

@@ -1,0 +1,38 @@
+#include "page_controls.h"
+
+#include <QToolButton>
+
+#include "colors.h"
+#include "icons.h"
+#include "navigator.h"
+#include "page.h"
+#include "text_label.h"
+
+namespace app {
+
+QToolButton* roundBackButton(fw::Page* page) {
+    auto* back = new QToolButton;
+    back->setObjectName("backButton");
+    back->setToolTip("Back");
+    back->setIcon(fw::Icons::icon("arrow_back", 24, fw::colors::white));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(44, 44);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
+                                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (auto* nav = page->navigator()) nav->requestBack();
+    });
+    return back;
+}
+
+QString gradientButtonStyle(const QColor& from, const QColor& to, int radius, const QColor& disabled) {
+    return QStringLiteral("QPushButton { color: white; border: none; border-radius: %4px;"
+                          "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
+                          "QPushButton:pressed { background: %2; }"
+                          "QPushButton:disabled { background: %3; }")
+        .arg(css(from), css(to), css(disabled))
+        .arg(radius);
+}
+
+}  // namespace app
