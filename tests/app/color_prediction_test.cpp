@@ -312,14 +312,15 @@ TEST_F(ColorTest, ASecondCountdownAfterPlayAgainWantsANewPick) {
     click(start());      // a second countdown with the pick still set
     const auto secondStarted = time->now();
     EXPECT_FALSE(start()->isEnabled());
-    // The result waits for the store (real time) and a short pause (virtual time): move the
-    // clock on only as far as that pause needs, however long the store takes.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (time->now() < secondStarted + 8s) time->advance(16ms);
-            return dialog() != nullptr;
-        },
-        15000));
+    // The result waits for the store (real time) and a short pause (virtual time). The clock
+    // moves on in small steps with room for the store between them, so a slow machine does
+    // not run the second countdown out while it waits.
+    bool shown = false;
+    for (int step = 0; step < 600 && !shown; ++step) {
+        shown = waitUntil([&] { return dialog() != nullptr; }, 50);
+        if (!shown && time->now() < secondStarted + 9s) time->advance(16ms);
+    }
+    ASSERT_TRUE(shown);
     playAgain();
     clearBars();
     ASSERT_LT(time->now(), secondStarted + 11s);
