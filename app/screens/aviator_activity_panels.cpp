@@ -58,7 +58,7 @@ void topUpPlayers(std::vector<ActivePlayer>& rows, fw::Random& random) {
     while (rows.size() < static_cast<std::size_t>(kPanelMinimum)) {
         const QString name = kFillerPlayers[random.nextInt(5)];
         const double multiplier = 1.0 + 3.0 * random.nextDouble();
-        rows.push_back(ActivePlayer{name, multiplier, "placeholder_" + QString::number(rows.size())});
+        rows.push_back(ActivePlayer{name, multiplier, "filler_" + QString::number(rows.size())});
     }
 }
 

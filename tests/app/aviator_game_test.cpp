@@ -140,7 +140,7 @@ TEST(AviatorPanels, InventedRowsStayWithinTheirRanges) {
     aviator::topUpPlayers(rows, script);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].name, "Alex");
-    EXPECT_EQ(rows[1].userId, "placeholder_1");
+    EXPECT_EQ(rows[1].userId, "filler_1");
     EXPECT_DOUBLE_EQ(rows[1].multiplier, 1.0);
     EXPECT_EQ(rows[2].name, "Casey");
     EXPECT_LT(rows[2].multiplier, 4.0);
