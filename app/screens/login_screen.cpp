@@ -42,6 +42,7 @@
 #include "theme.h"
 #include "tween.h"
 #include "user_model.h"
+#include "field_frame.h"
 
 namespace app {
 namespace {
@@ -99,49 +100,6 @@ QString authFailure(const cloud::Error& e) {
     if (e.code() == "network-request-failed") return QStringLiteral("Network error. Check your internet connection.");
     return QStringLiteral("Login failed: ") + QString::fromStdString(e.message());
 }
-
-// The filled, rounded frame around an input: its border follows focus and the error state.
-class DecoratedField final : public QWidget {
-public:
-    DecoratedField(QLineEdit* field, const QColor& accent, QWidget* parent = nullptr)
-        : QWidget(parent), field_(field), accent_(accent) {
-        field->installEventFilter(this);
-    }
-    void setError(bool error) {
-        error_ = error;
-        update();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool focused = field_->hasFocus();
-        QColor edge = Theme::withOpacity(accent_, 0.5);
-        double width = 1.5;
-        if (error_ && focused) {
-            edge = kStrongRed;
-            width = 2;
-        } else if (error_) {
-            edge = kLightRed;
-        } else if (focused) {
-            edge = accent_;
-            width = 2;
-        }
-        p.setPen(QPen(edge, width));
-        p.setBrush(fw::colors::black45);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    }
-
-private:
-    QLineEdit* field_;
-    QColor accent_;
-    bool error_ = false;
-};
 
 // The LOGIN button: a gradient bar with bold, spaced white text.
 class GradientButton final : public QAbstractButton {
@@ -323,7 +281,7 @@ QLabel* errorLabel(const char* name) {
 void showError(QLabel* label, QWidget* box, const QString& message) {
     label->setText(message);
     label->setVisible(!message.isEmpty());
-    static_cast<DecoratedField*>(box)->setError(!message.isEmpty());
+    static_cast<FieldFrame*>(box)->setError(!message.isEmpty());
 }
 
 }  // namespace
@@ -477,7 +435,7 @@ void LoginScreen::build() {
 
 QWidget* LoginScreen::gamingInputDecoration(QLineEdit* field, const QColor& accent, const QString& hint, const QString& icon,
                                             const QString& label, QWidget* suffix) {
-    auto* box = new DecoratedField(field, accent);
+    auto* box = new FieldFrame(field, FieldLook{fw::colors::black45, Theme::withOpacity(accent, 0.5), accent, kLightRed, kStrongRed, 1.5, 2.0});
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 9, 10, 7);
     layout->setSpacing(2);

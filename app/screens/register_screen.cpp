@@ -35,6 +35,7 @@
 #include "theme.h"
 #include "tween.h"
 #include "user_model.h"
+#include "field_frame.h"
 
 namespace app {
 namespace {
@@ -47,37 +48,6 @@ constexpr int kSideMargin = 24;
 constexpr int kTopMargin = 32;
 
 const QColor kFieldError = fw::colors::red300;
-
-// A filled, rounded input frame whose border follows focus and the error state.
-class FieldFrame final : public QWidget {
-public:
-    explicit FieldFrame(QLineEdit* field, QWidget* parent = nullptr) : QWidget(parent), field_(field) {
-        field->installEventFilter(this);
-    }
-    void setError(bool error) {
-        error_ = error;
-        update();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool focused = field_->hasFocus();
-        QColor edge = error_ ? kFieldError : focused ? fw::colors::pinkAccent : Theme::withOpacity(fw::colors::purpleAccent, 0.4);
-        p.setPen(QPen(edge, focused ? 2.0 : 1.2));
-        p.setBrush(fw::colors::white10);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    }
-
-private:
-    QLineEdit* field_;
-    bool error_ = false;
-};
 
 // The main button: pink accent, a game-controller icon and the label; while a
 // registration runs it is disabled and shows a small white indicator instead.
@@ -393,7 +363,8 @@ QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& l
     layout->setSpacing(6);
     layout->addWidget(makeLabel(label, paint::font(13, QFont::Medium, 0.5), fw::colors::white70));
 
-    auto* frame = new FieldFrame(controller);
+    auto* frame = new FieldFrame(controller, FieldLook{fw::colors::white10, Theme::withOpacity(fw::colors::purpleAccent, 0.4),
+                                                       fw::colors::pinkAccent, kFieldError, kFieldError, 1.2, 2.0});
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 6, 8, 6);
     row->setSpacing(10);
