@@ -1,6 +1,7 @@
 // Store figures: single-document transaction latency, a filtered query over
-// 100,000 documents, and how long another process's commit takes to reach a
-// live listener. Prints medians and 95th percentiles; run it from scripts/bench.
+// 100,000 documents, how long another process's commit takes to reach a live
+// listener, and decoding and parsing very big maps. Prints medians and 95th
+// percentiles; run it from scripts/bench.
 //
 //   store_bench [--docs N] [--samples N]
 //   store_bench --writer PATH N     (internal: the second process)
@@ -18,9 +19,11 @@
 
 #include "async_store.h"
 #include "child_process.h"
+#include "json.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "transaction.h"
+#include "value_codec.h"
 
 using namespace cloud;
 using Clock = std::chrono::steady_clock;
@@ -119,6 +122,31 @@ void benchListenerLatency(const std::string& path, const std::shared_ptr<StoreBa
     report("other process's commit -> listener", "ms", summarise(ms), ms.size());
 }
 
+// Building a map must stay linear in its keys: a document of 80,000 keys and
+// 0.87 MB of JSON take milliseconds, not seconds.
+void benchBigMaps() {
+    constexpr int kSamples = 3;
+    Map document;
+    for (int i = 0; i < 80000; ++i) document.set("field" + std::to_string(i), Value(i));
+    const std::string encoded = encodeMap(document);
+    std::vector<double> ms;
+    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { decodeMap(encoded); }));
+    report("decode a document of 80,000 keys", "ms", summarise(ms), ms.size());
+
+    std::string json = "{";
+    int keys = 0;
+    while (json.size() < 870000) {
+        json += (keys ? ",\"k" : "\"k") + std::to_string(keys) + "\":" + std::to_string(keys);
+        ++keys;
+    }
+    json += "}";
+    ms.clear();
+    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { parseJsonObject(json); }));
+    char label[96];
+    std::snprintf(label, sizeof label, "parse %.2f MB of JSON, %d keys", static_cast<double>(json.size()) / 1e6, keys);
+    report(label, "ms", summarise(ms), ms.size());
+}
+
 int runWriter(const char* path, int n) {
     auto backend = openSqliteStore(path);
     for (int i = 0; i < n; ++i) {
@@ -145,5 +173,6 @@ int main(int argc, char** argv) {
     benchTransactions(backend->database(), samples);
     benchFilteredQuery(backend->database(), docs, samples);
     benchListenerLatency(path, backend, std::min(samples, 100));
+    benchBigMaps();
     return 0;
 }

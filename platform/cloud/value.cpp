@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace cloud {
@@ -10,30 +11,65 @@ Map::Map(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
 }
 
+std::size_t Map::position(std::string_view key) const {
+    if (slots_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].first == key) return i;
+        return kNoPosition;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
+        const std::size_t slot = slots_[i];
+        if (slot == 0) return kNoPosition;
+        if (entries_[slot - 1].first == key) return slot - 1;
+    }
+}
+
+void Map::indexEntry(std::size_t pos) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(entries_[pos].first) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = pos + 1;
+}
+
+void Map::rebuildIndex() {
+    slots_.clear();
+    if (entries_.size() < kIndexedFrom) return;
+    std::size_t n = 2 * kIndexedFrom;
+    while (n < 2 * entries_.size()) n *= 2;
+    slots_.assign(n, 0);
+    for (std::size_t pos = 0; pos < entries_.size(); ++pos) indexEntry(pos);
+}
+
 const Value* Map::find(std::string_view key) const {
-    for (const auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    const std::size_t pos = position(key);
+    return pos == kNoPosition ? nullptr : &entries_[pos].second;
 }
 
 Value* Map::find(std::string_view key) {
-    for (auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    const std::size_t pos = position(key);
+    return pos == kNoPosition ? nullptr : &entries_[pos].second;
 }
 
 void Map::set(std::string key, Value value) {
-    if (Value* existing = find(key)) {
-        *existing = std::move(value);
+    if (const std::size_t pos = position(key); pos != kNoPosition) {
+        entries_[pos].second = std::move(value);
         return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
+    // Doubling the slots whenever they would be more than half full keeps growth linear.
+    if (!slots_.empty() && 2 * entries_.size() <= slots_.size())
+        indexEntry(entries_.size() - 1);
+    else if (entries_.size() >= kIndexedFrom)
+        rebuildIndex();
 }
 
 bool Map::erase(std::string_view key) {
-    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
+    const std::size_t pos = position(key);
+    if (pos == kNoPosition) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    // Every later position moved: erasing is linear anyway, and rare.
+    rebuildIndex();
     return true;
 }
 

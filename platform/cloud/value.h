@@ -30,8 +30,9 @@ struct Bytes {
 using Array = std::vector<Value>;
 
 // A map that keeps its keys in insertion order, so a document reads back with the
-// key order it was written with. Documents hold a few dozen keys at most, so a
-// linear lookup is the fastest structure here.
+// key order it was written with. Most documents hold a few dozen keys, which are
+// searched linearly; from kIndexedFrom keys on, a hash index of positions keeps
+// each look-up (and so building a map key by key) constant time.
 class Map {
 public:
     using Entry = std::pair<std::string, Value>;
@@ -54,8 +55,18 @@ public:
     // Equal when they hold the same keys with equal values, in any order.
     friend bool operator==(const Map& a, const Map& b);
 
+    static constexpr std::size_t kIndexedFrom = 32;
+
 private:
+    static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+    [[nodiscard]] std::size_t position(std::string_view key) const;
+    void rebuildIndex();
+    void indexEntry(std::size_t pos);
+
     std::vector<Entry> entries_;
+    // Open addressing over positions in entries_, stored plus one (0 is a free slot);
+    // empty below kIndexedFrom keys. A power of two at least twice the entry count.
+    std::vector<std::size_t> slots_;
 };
 
 // Write-only markers: the store replaces them when it applies a write.
