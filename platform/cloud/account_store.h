@@ -37,6 +37,17 @@ public:
     virtual void recordFailedSignIn(const std::string& emailKey, Timestamp at) = 0;
     virtual int countFailedSignIns(const std::string& emailKey, Timestamp since) = 0;
     virtual void clearFailedSignIns(const std::string& emailKey) = 0;
+
+    // Counts the failures since `since` and, while there are fewer than `limit`, records
+    // one more at `at`, as one step: parallel attempts cannot all pass the count before
+    // any of them is recorded. Returns false, recording nothing, at the limit. A sign-in
+    // takes its attempt this way before the password is checked and clears the failures
+    // when it succeeds. This default is two steps; a backend that can, does it atomically.
+    virtual bool admitSignInAttempt(const std::string& emailKey, Timestamp since, Timestamp at, int limit) {
+        if (countFailedSignIns(emailKey, since) >= limit) return false;
+        recordFailedSignIn(emailKey, at);
+        return true;
+    }
 };
 
 }  // namespace cloud

@@ -74,12 +74,20 @@ std::string emailKey(const std::string& email) {
     return key;
 }
 
-AuthUser createAccount(AccountStore& store, const std::string& emailIn, const std::string& password) {
-    ensureSodium();
-    const std::string email = trim(emailIn);
-    if (!looksLikeEmail(email)) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
+void checkEmailAddress(const std::string& email) {
+    if (!looksLikeEmail(trim(email))) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
+}
+
+void checkNewAccount(const std::string& email, const std::string& password) {
+    checkEmailAddress(email);
     if (password.size() < kMinPasswordLength)
         throw Error(authcode::kWeakPassword, "Password should be at least 6 characters.");
+}
+
+AuthUser createAccount(AccountStore& store, const std::string& emailIn, const std::string& password) {
+    ensureSodium();
+    checkNewAccount(emailIn, password);
+    const std::string email = trim(emailIn);
     const std::string key = emailKey(email);
     return reachingStore([&] {
         if (store.findByEmailKey(key))
@@ -100,24 +108,21 @@ AuthUser createAccount(AccountStore& store, const std::string& emailIn, const st
 AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, const std::string& password,
                            const SignInPolicy& policy) {
     ensureSodium();
-    const std::string email = trim(emailIn);
-    if (!looksLikeEmail(email)) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
-    const std::string key = emailKey(email);
+    checkEmailAddress(emailIn);
+    const std::string key = emailKey(emailIn);
     return reachingStore([&] {
-        const auto windowStart = Timestamp{now().micros - std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count()};
-        if (store.countFailedSignIns(key, windowStart) >= policy.maxFailures)
+        // The attempt counts as a failure from before the password is checked, so that
+        // parallel guesses cannot all slip under the limit; a success clears it again.
+        const Timestamp at = now();
+        const auto windowStart = Timestamp{at.micros - std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count()};
+        if (!store.admitSignInAttempt(key, windowStart, at, policy.maxFailures))
             throw Error(authcode::kTooManyRequests,
                         "Access to this account has been temporarily disabled due to many failed login attempts. "
                         "Try again later.");
         const auto account = store.findByEmailKey(key);
-        if (!account) {
-            store.recordFailedSignIn(key, now());
-            throw Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier.");
-        }
-        if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0) {
-            store.recordFailedSignIn(key, now());
+        if (!account) throw Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier.");
+        if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0)
             throw Error(authcode::kWrongPassword, "The password is invalid or the user does not have a password.");
-        }
         store.clearFailedSignIns(key);
         return AuthUser{account->uid, account->email};
     });

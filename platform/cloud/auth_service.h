@@ -39,6 +39,11 @@ inline constexpr std::size_t kMinPasswordLength = 6;
 // Trimmed and lower-cased: the form in which addresses are compared.
 std::string emailKey(const std::string& email);
 
+// The checks account creation makes before it touches the store, for callers that
+// want them early: invalid-email, then weak-password.
+void checkEmailAddress(const std::string& email);
+void checkNewAccount(const std::string& email, const std::string& password);
+
 // Creates the account without signing anybody in (used by the maintenance console
 // and by AuthService::createAccount).
 AuthUser createAccount(AccountStore& store, const std::string& email, const std::string& password);

@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "auth_service.h"
 #include "error.h"
@@ -85,6 +88,28 @@ TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     // A window that has passed counts nothing.
     auto later = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(0)});
     EXPECT_NO_THROW(later.signIn("p@example.com", "secret1"));
+}
+
+// Parallel guesses cannot all pass the count before any of them is recorded: two
+// store handles, eight threads each, sixteen wrong passwords on a fresh account.
+TEST_F(AuthTest, TheLockoutHoldsUnderParallelAttempts) {
+    createAccount(backend->accounts(), "p@example.com", "secret1");
+    auto second = openSqliteStore(storePath);
+    const SignInPolicy policy;  // five failures in fifteen minutes
+    std::atomic<int> wrong{0}, refused{0}, other{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([&, i] {
+            AccountStore& store = (i % 2 ? second : backend)->accounts();
+            const std::string c = codeOf([&] { verifyCredentials(store, "p@example.com", "wrong!", policy); });
+            (c == authcode::kWrongPassword ? wrong : c == authcode::kTooManyRequests ? refused : other)++;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), policy.maxFailures);
+    EXPECT_EQ(refused.load(), 16 - policy.maxFailures);
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(codeOf([&] { verifyCredentials(backend->accounts(), "p@example.com", "secret1", policy); }),
+              authcode::kTooManyRequests);
 }
 
 TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
