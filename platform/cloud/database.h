@@ -4,6 +4,7 @@
 // embedded SQLite backend implements it today; a server backend slots in beside it.
 // Failures are thrown as cloud::Error.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +13,12 @@
 #include "document.h"
 
 namespace cloud {
+
+// One document of a listing that goes on past damage.
+struct ListedDocument {
+    DocumentSnapshot snapshot;  // not existing when damaged
+    std::string damage;         // why the stored document cannot be read; empty when it can
+};
 
 // What changed after a given commit sequence number.
 struct ChangeBatch {
@@ -36,6 +43,16 @@ public:
     virtual Version latestVersion() = 0;
     // The documents written since `after`, by this or any other process.
     virtual ChangeBatch changesSince(Version after) = 0;
+
+    // Every document of a collection in id order, for maintenance: a document whose
+    // stored form cannot be read is listed with what is wrong instead of failing the
+    // whole listing. This default reads through query(), where damage fails the call.
+    virtual std::vector<ListedDocument> listCollection(const std::string& collection) {
+        std::vector<ListedDocument> listed;
+        for (auto& d : query(Query{collection}).documents) listed.push_back({std::move(d), {}});
+        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.snapshot.id() < b.snapshot.id(); });
+        return listed;
+    }
 };
 
 // Creates a document with a generated id; returns its path.

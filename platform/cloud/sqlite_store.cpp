@@ -3,7 +3,9 @@
 // every top-level field is indexed by an order-preserving key so that filtered and
 // ordered queries read only the rows they need.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -138,7 +140,10 @@ private:
 // One SQLite connection with its prepared statements; used by one thread at a time.
 class Connection {
 public:
-    Connection(const std::string& path, bool create) : location_(path) {
+    Connection(const std::string& path, bool create, StoreAccess access) : location_(path) {
+        // Read-write even for reading: the last connection to close then tidies away the
+        // files SQLite keeps beside the store. SQLite falls back to read-only by itself
+        // when the file may not be written.
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
             const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -149,14 +154,19 @@ public:
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         try {
-            exec("PRAGMA journal_mode=WAL");
-            // FULL: a commit that has returned survives a power loss, not only a crash.
-            exec("PRAGMA synchronous=FULL");
             exec("PRAGMA foreign_keys=ON");
+            if (access == StoreAccess::Read) exec("PRAGMA query_only=ON");
         } catch (...) {
             sqlite3_close(db_);
             throw;
         }
+    }
+    // Only for a file known to be a store: switching the journal mode rewrites the
+    // file's header, which must not happen to another program's database.
+    void useStoreJournal() {
+        exec("PRAGMA journal_mode=WAL");
+        // FULL: a commit that has returned survives a power loss, not only a crash.
+        exec("PRAGMA synchronous=FULL");
     }
     ~Connection() {
         statements_.clear();
@@ -179,6 +189,12 @@ public:
         auto it = statements_.find(sql);
         if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql, location_)).first;
         return it->second->reset();
+    }
+    // A statement left stepping (an exception between step and reset) would hold its
+    // read transaction open: later commits on the connection fail as busy and reads
+    // see an old snapshot. The pool calls this whenever a connection comes back.
+    void resetStatements() {
+        for (auto& [sql, st] : statements_) st->reset();
     }
     sqlite3* handle() { return db_; }
     const std::string& location() const { return location_; }
@@ -208,7 +224,7 @@ private:
 
 class ConnectionPool {
 public:
-    explicit ConnectionPool(std::string path) : path_(std::move(path)) {}
+    ConnectionPool(std::string path, StoreAccess access) : path_(std::move(path)), access_(access) {}
 
     class Lease {
     public:
@@ -233,18 +249,25 @@ public:
                 return Lease(*this, std::move(c));
             }
         }
-        return Lease(*this, std::make_unique<Connection>(path_, false));
+        auto c = std::make_unique<Connection>(path_, false, access_);
+        if (access_ == StoreAccess::ReadWrite) c->useStoreJournal();
+        return Lease(*this, std::move(c));
     }
     void seed(std::unique_ptr<Connection> c) { giveBack(std::move(c)); }
 
 private:
+    // Every way out of a lease ends here, so this is where statements are reset; a
+    // connection still inside a transaction (a failed rollback) is closed, not reused.
     void giveBack(std::unique_ptr<Connection> c) {
         if (!c) return;
+        c->resetStatements();
+        if (!sqlite3_get_autocommit(c->handle())) return;
         std::lock_guard lock(mutex_);
         if (idle_.size() < 8) idle_.push_back(std::move(c));
     }
 
     std::string path_;
+    StoreAccess access_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
@@ -294,11 +317,25 @@ std::optional<IndexScan> planScan(const Query& q) {
     return scan;
 }
 
+// The stored form of a document read back; damage is reported with the document's name.
+Map decodeDocument(const DocumentPath& path, std::string_view data) {
+    try {
+        return decodeMap(data);
+    } catch (const Error& e) {
+        throw Error(code::kDataLoss, "The document " + path.toString() + " is damaged: " + e.message());
+    }
+}
+
 class SqliteDatabase final : public Database, public AccountStore {
 public:
-    explicit SqliteDatabase(const std::string& path) : path_(path), pool_(path) {
-        auto first = std::make_unique<Connection>(path, true);
-        initialise(*first);
+    SqliteDatabase(const std::string& path, StoreAccess access) : path_(path), pool_(path, access) {
+        const bool writing = access == StoreAccess::ReadWrite;
+        auto first = std::make_unique<Connection>(path, writing, access);
+        checkIsStore(*first, writing);
+        if (writing) {
+            first->useStoreJournal();
+            initialise(*first);
+        }
         pool_.seed(std::move(first));
     }
 
@@ -317,7 +354,7 @@ public:
         SqlTransaction tx(*c, "BEGIN");
         std::vector<DocumentSnapshot> found;
         auto consider = [&](const std::string& id, std::string_view data, Version version) {
-            DocumentSnapshot s{{q.collection, id}, true, decodeMap(data), version};
+            DocumentSnapshot s{{q.collection, id}, true, decodeDocument({q.collection, id}, data), version};
             if (matchesFilters(q, s.data) && hasOrderKeys(q, s.data)) {
                 found.push_back(std::move(s));
                 return true;
@@ -397,6 +434,27 @@ public:
         return batch;
     }
 
+    std::vector<ListedDocument> listCollection(const std::string& collection) override {
+        validateSegment(collection, "collection name");
+        auto c = pool_.acquire();
+        Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
+        st.bind(1, collection);
+        std::vector<ListedDocument> listed;
+        while (st.step()) {
+            ListedDocument d{{{collection, st.text(0)}, false, {}, 0}, {}};
+            try {
+                d.snapshot.data = decodeDocument(d.snapshot.path, st.blob(1));
+                d.snapshot.exists = true;
+                d.snapshot.version = st.integer(2);
+            } catch (const Error& e) {
+                d.damage = e.message();
+            }
+            listed.push_back(std::move(d));
+        }
+        st.reset();
+        return listed;
+    }
+
     // ---- accounts ----
 
     void insertAccount(const AccountRecord& a) override {
@@ -446,18 +504,22 @@ public:
 
     void recordFailedSignIn(const std::string& key, Timestamp at) override {
         auto c = pool_.acquire();
-        c->statement("INSERT INTO failed_sign_ins(email_key, at) VALUES (?1, ?2)").bind(1, key).bind(2, at.micros).run();
-        // Old failures no longer count; keep the table small.
-        c->statement("DELETE FROM failed_sign_ins WHERE at < ?1").bind(1, at.micros - std::int64_t{86400} * 1000000).run();
+        insertFailedSignIn(*c, key, at);
     }
 
     int countFailedSignIns(const std::string& key, Timestamp since) override {
         auto c = pool_.acquire();
-        Statement& st = c->statement("SELECT count(*) FROM failed_sign_ins WHERE email_key = ?1 AND at >= ?2");
-        st.bind(1, key).bind(2, since.micros);
-        const int n = st.step() ? static_cast<int>(st.integer(0)) : 0;
-        st.reset();
-        return n;
+        return failedSignIns(*c, key, since);
+    }
+
+    bool admitSignInAttempt(const std::string& key, Timestamp since, Timestamp at, int limit) override {
+        auto c = pool_.acquire();
+        // IMMEDIATE: the write lock is taken before the count, across processes too.
+        SqlTransaction tx(*c, "BEGIN IMMEDIATE");
+        if (failedSignIns(*c, key, since) >= limit) return false;
+        insertFailedSignIn(*c, key, at);
+        tx.commit();
+        return true;
     }
 
     void clearFailedSignIns(const std::string& key) override {
@@ -468,14 +530,19 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    void initialise(Connection& c) {
+    // Reads only: nothing may change before the file is known to be a store. An empty
+    // file becomes one only when the store is opened for writing.
+    void checkIsStore(Connection& c, bool writing) {
         const auto appId = c.pragma("PRAGMA application_id");
         const auto tables = c.pragma("SELECT count(*) FROM sqlite_master");
-        if (appId != kApplicationId && !(appId == 0 && tables == 0))
+        if (appId != kApplicationId && !(writing && appId == 0 && tables == 0))
             throw Error(code::kDataLoss, "The file " + path_ + " is not a Zorvanta store; it was left as it is");
         const auto version = c.pragma("PRAGMA user_version");
         if (version > kSchemaVersion)
             throw Error(code::kFailedPrecondition, "The store " + path_ + " was made by a newer version of Zorvanta");
+    }
+
+    void initialise(Connection& c) {
         SqlTransaction tx(c, "BEGIN IMMEDIATE");
         c.exec(kSchema);
         c.exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
@@ -483,17 +550,24 @@ private:
         tx.commit();
     }
 
-    DocumentSnapshot readDocument(Connection& c, const DocumentPath& path) {
+    struct StoredDocument {
+        bool exists = false;
+        std::string data;  // the encoded form
+        Version version = 0;
+    };
+
+    StoredDocument readStored(Connection& c, const DocumentPath& path) {
         Statement& st = c.statement("SELECT data, version FROM documents WHERE collection = ?1 AND id = ?2");
         st.bind(1, path.collection).bind(2, path.id);
-        DocumentSnapshot s{path, false, {}, 0};
-        if (st.step()) {
-            s.exists = true;
-            s.data = decodeMap(st.blob(0));
-            s.version = st.integer(1);
-        }
+        StoredDocument d;
+        if (st.step()) d = {true, std::string(st.blob(0)), st.integer(1)};
         st.reset();
-        return s;
+        return d;
+    }
+
+    DocumentSnapshot readDocument(Connection& c, const DocumentPath& path) {
+        const StoredDocument d = readStored(c, path);
+        return {path, d.exists, d.exists ? decodeDocument(path, d.data) : Map{}, d.version};
     }
 
     Version readVersion(Connection& c, const DocumentPath& path) {
@@ -517,12 +591,24 @@ private:
     }
 
     void applyOne(Connection& c, const Write& w, Version seq, Timestamp now) {
-        const DocumentSnapshot before = readDocument(c, w.path);
+        const StoredDocument before = readStored(c, w.path);
         std::optional<Map> old;
-        if (before.exists) old = before.data;
+        bool damaged = false;
+        if (before.exists) {
+            try {
+                old = decodeDocument(w.path, before.data);
+            } catch (const Error&) {
+                // A damaged document can still be deleted; nothing else may build on it.
+                if (w.kind != Write::Kind::Delete) throw;
+                damaged = true;
+            }
+        }
         const std::optional<Map> after = applyWrite(old, w, now);
 
-        if (old) {
+        if (damaged) {
+            // Its fields are unknown: find its index entries by id (a scan of the collection's).
+            c.statement("DELETE FROM field_index WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
+        } else if (old) {
             for (const auto& [field, value] : *old) {
                 c.statement("DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND key = ?3 AND id = ?4")
                     .bind(1, w.path.collection).bind(2, field).bindBlob(3, sortKey(value)).bind(4, w.path.id).run();
@@ -549,6 +635,20 @@ private:
         setMeta(c, "pruned_through", keepAfter);
     }
 
+    void insertFailedSignIn(Connection& c, const std::string& key, Timestamp at) {
+        c.statement("INSERT INTO failed_sign_ins(email_key, at) VALUES (?1, ?2)").bind(1, key).bind(2, at.micros).run();
+        // Old failures no longer count; keep the table small.
+        c.statement("DELETE FROM failed_sign_ins WHERE at < ?1").bind(1, at.micros - std::int64_t{86400} * 1000000).run();
+    }
+
+    int failedSignIns(Connection& c, const std::string& key, Timestamp since) {
+        Statement& st = c.statement("SELECT count(*) FROM failed_sign_ins WHERE email_key = ?1 AND at >= ?2");
+        st.bind(1, key).bind(2, since.micros);
+        const int n = st.step() ? static_cast<int>(st.integer(0)) : 0;
+        st.reset();
+        return n;
+    }
+
     std::optional<AccountRecord> findAccount(const char* sql, const std::string& arg) {
         auto c = pool_.acquire();
         Statement& st = c->statement(sql);
@@ -565,7 +665,7 @@ private:
 
 class SqliteBackend final : public StoreBackend {
 public:
-    explicit SqliteBackend(const std::string& path) : db_(path) {}
+    SqliteBackend(const std::string& path, StoreAccess access) : db_(path, access) {}
     Database& database() override { return db_; }
     AccountStore& accounts() override { return db_; }
     std::string location() const override { return db_.path(); }
@@ -576,12 +676,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path) {
+std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path, StoreAccess access) {
     if (path.empty()) throw Error(code::kInvalidArgument, "No store location was given");
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throw Error(code::kUnavailable, "The store location " + path + " is a folder, not a file");
-    return std::make_unique<SqliteBackend>(path);
+    if (access == StoreAccess::ReadWrite) {
+        // Made here, owner-only, rather than by SQLite with the umask's mode: the files
+        // SQLite keeps beside it take their mode from it. A failure is SQLite's to report.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+    return std::make_unique<SqliteBackend>(path, access);
 }
 
 DocumentPath addDocument(Database& db, const std::string& collection, Map data) {

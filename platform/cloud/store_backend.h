@@ -19,9 +19,15 @@ public:
     [[nodiscard]] virtual std::string location() const = 0;
 };
 
-// Opens (and creates when absent) the embedded store at `path`. Throws cloud::Error:
-// "unavailable" when the file cannot be opened or created, "data-loss" when it is
-// damaged or is not a Zorvanta store. An existing file is never replaced.
-std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path);
+enum class StoreAccess {
+    ReadWrite,  // created when absent (readable by its owner only), initialised, written
+    Read,       // must be a store already; never created, initialised or written
+};
+
+// Opens the embedded store at `path`. Throws cloud::Error: "unavailable" when the
+// file cannot be opened or created, "data-loss" when it is damaged or is not a
+// Zorvanta store (an empty file counts as one only for ReadWrite). A file that is not
+// a store is left byte for byte as it was.
+std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path, StoreAccess access = StoreAccess::ReadWrite);
 
 }  // namespace cloud

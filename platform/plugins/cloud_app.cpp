@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "error.h"
+#include "store_folder.h"
 
 namespace plugins {
 namespace {
@@ -12,8 +13,11 @@ std::shared_ptr<CloudApp> g_current;
 
 CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(settings)) {
     if (settings_.storePath == cloud::defaultStorePath()) {
-        std::error_code ec;
-        std::filesystem::create_directories(settings_.storePath.parent_path(), ec);
+        try {
+            cloud::createStoreFolder(settings_.storePath.parent_path());
+        } catch (const cloud::Error&) {
+            // Opening the store below says why it cannot be used.
+        }
     }
     backend_ = cloud::openSqliteStore(settings_.storePath.string());
     store_ = std::make_unique<cloud::AsyncStore>(std::shared_ptr<cloud::Database>(backend_, &backend_->database()));

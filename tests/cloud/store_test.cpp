@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 
 #include "error.h"
+#include "json.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "transaction.h"
+#include "store_folder.h"
 #include "value_codec.h"
 
 using namespace cloud;
@@ -42,6 +48,49 @@ std::string codeOf(const std::function<void()>& f) {
         return e.code();
     }
     return "no error";
+}
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code() + ": " + e.message();
+    }
+    return "no error";
+}
+
+// Runs SQL on a file through a connection of its own, as a damaging or foreign
+// program would.
+void rawSql(const std::string& path, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(raw);
+}
+
+std::int64_t rawCount(const std::string& path, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_open(path.c_str(), &raw) == SQLITE_OK && sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return n;
+}
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
 }
 
 TEST(ValueOrder, FollowsOneTotalOrderAcrossTypes) {
@@ -390,6 +439,152 @@ TEST(ValueCodec, RejectsMalformedBuffers) {
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += std::string("\x08\x01", 2);  // arrays of one array ...
     EXPECT_THROW(decodeValue(deep + std::string(1, '\x00')), Error);     // ... nested too deeply
+}
+
+// A document whose stored form is damaged fails the calls that read it, by name,
+// and leaves the connection that read it fit for every later call.
+TEST(StoreFile, ADamagedDocumentIsNamedAndBlocksNothingElse) {
+    TempDir dir;
+    const auto path = dir.file("store.db").string();
+    auto backend = openSqliteStore(path);
+    Database& db = backend->database();
+    db.commit({Write::set({"users", "bad"}, {{"walletBalance", Value(5.0)}, {"tag", Value("x")}}),
+               Write::set({"users", "good"}, {{"walletBalance", Value(1.0)}})});
+    rawSql(path, "UPDATE documents SET data = x'05ff' WHERE collection = 'users' AND id = 'bad'");
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messageOf([&] { db.get({"users", "bad"}); }).rfind("data-loss: The document users/bad is damaged", 0), 0u)
+            << messageOf([&] { db.get({"users", "bad"}); });
+        EXPECT_NE(messageOf([&] { db.query(Query{"users"}); }).find("users/bad"), std::string::npos);
+        EXPECT_NE(messageOf([&] { db.commit({Write::update({"users", "bad"}, {{"tag", Value("y")}})}); }).find("users/bad"),
+                  std::string::npos);
+    }
+
+    // Another handle commits; this one still sees it and still commits itself.
+    const Version before = db.latestVersion();
+    openSqliteStore(path)->database().commit({Write::set({"users", "other"}, {{"walletBalance", Value(2.0)}})});
+    EXPECT_EQ(db.changesSince(before).changed, (std::vector<DocumentPath>{{"users", "other"}}));
+    EXPECT_NO_THROW(db.commit({Write::update({"users", "good"}, {{"walletBalance", Value(3.0)}})}));
+    EXPECT_EQ(openSqliteStore(path)->database().get({"users", "good"}).field("walletBalance")->asDouble(), 3.0);
+
+    // A listing goes on past it.
+    const auto listed = db.listCollection("users");
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].snapshot.id(), "bad");
+    EXPECT_FALSE(listed[0].snapshot.exists);
+    EXPECT_NE(listed[0].damage.find("Malformed"), std::string::npos) << listed[0].damage;
+    EXPECT_EQ(listed[1].snapshot.id(), "good");
+    EXPECT_TRUE(listed[1].damage.empty());
+    EXPECT_EQ(listed[1].snapshot.field("walletBalance")->asDouble(), 3.0);
+    EXPECT_EQ(listed[2].snapshot.id(), "other");
+
+    // It can be deleted, index entries and all.
+    db.commit({Write::remove({"users", "bad"})});
+    EXPECT_FALSE(db.get({"users", "bad"}).exists);
+    EXPECT_EQ(rawCount(path, "SELECT count(*) FROM field_index WHERE id = 'bad'"), 0);
+    EXPECT_EQ(db.query(Query("users").where("walletBalance", Filter::Op::Greater, Value(0))).documents.size(), 2u);
+}
+
+// A SQLite file of another program is refused without a byte changing.
+TEST(StoreFile, AForeignSqliteFileIsLeftByteForByte) {
+    TempDir dir;
+    const auto path = dir.file("other.db").string();
+    rawSql(path, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('keep me');");
+    const std::string before = fileBytes(path);
+    for (auto access : {StoreAccess::ReadWrite, StoreAccess::Read}) {
+        const std::string message = messageOf([&] { openSqliteStore(path, access); });
+        EXPECT_EQ(message, "data-loss: The file " + path + " is not a Zorvanta store; it was left as it is");
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+// Opened for reading, a store is read and never created, initialised or changed.
+TEST(StoreFile, OpenedForReadingNothingIsCreatedOrChanged) {
+    TempDir dir;
+    const auto missing = dir.file("missing.db").string();
+    EXPECT_EQ(codeOf([&] { openSqliteStore(missing, StoreAccess::Read); }), code::kUnavailable);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    const auto empty = dir.file("empty.db").string();
+    std::ofstream{empty};
+    EXPECT_EQ(codeOf([&] { openSqliteStore(empty, StoreAccess::Read); }), code::kDataLoss);
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+
+    const auto path = dir.file("store.db").string();
+    openSqliteStore(path)->database().commit({Write::set({"users", "u"}, {{"walletBalance", Value(7)}})});
+    const std::string before = fileBytes(path);
+    {
+        auto reader = openSqliteStore(path, StoreAccess::Read);
+        EXPECT_EQ(reader->database().get({"users", "u"}).field("walletBalance")->asInteger(), 7);
+        EXPECT_EQ(reader->database().listCollection("users").size(), 1u);
+        EXPECT_EQ(reader->database().query(Query{"users"}).documents.size(), 1u);
+        EXPECT_NE(codeOf([&] { reader->database().commit({Write::remove({"users", "u"})}); }), "no error");
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(openSqliteStore(path)->database().get({"users", "u"}).field("walletBalance")->asInteger(), 7);
+}
+
+// The store holds every wallet and the password hashes: only its owner may read it.
+TEST(StoreFile, IsCreatedReadableByTheOwnerOnly) {
+    TempDir dir;
+    const mode_t saved = ::umask(022);
+    {
+        const auto path = dir.file("store.db").string();
+        auto backend = openSqliteStore(path);
+        backend->database().commit({Write::set({"users", "u"}, {{"walletBalance", Value(1)}})});
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            ASSERT_TRUE(std::filesystem::exists(path + suffix)) << suffix;
+            EXPECT_EQ(modeOf(path + suffix), 0600u) << suffix;
+        }
+    }
+    const auto folder = dir.path() / "data" / "zorvanta";
+    createStoreFolder(folder);
+    EXPECT_EQ(modeOf(dir.path() / "data"), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    createStoreFolder(folder);  // there already: fine
+    ::umask(saved);
+}
+
+// Maps of many keys keep every map rule: insertion order, replacement in place,
+// look-up, removal, equality regardless of order, and the round trips.
+TEST(BigMaps, KeepOrderLookupAndRoundTrips) {
+    constexpr int kKeys = 80000;
+    Map m;
+    for (int i = 0; i < kKeys; ++i) m.set("k" + std::to_string(i), Value(i));
+    m.set("k5", Value("five"));  // replaced where it stands
+    ASSERT_EQ(m.size(), static_cast<std::size_t>(kKeys));
+    int i = 0;
+    for (const auto& [key, value] : m) {
+        ASSERT_EQ(key, "k" + std::to_string(i));
+        ++i;
+    }
+    EXPECT_EQ(m.find("k5")->asText(), "five");
+    EXPECT_EQ(m.find("k79999")->asInteger(), 79999);
+    EXPECT_EQ(m.find("k80000"), nullptr);
+    EXPECT_TRUE(m.erase("k3"));
+    EXPECT_FALSE(m.erase("k3"));
+    EXPECT_EQ(m.find("k3"), nullptr);
+    EXPECT_EQ(m.find("k4")->asInteger(), 4);
+    EXPECT_EQ(m.find("k79999")->asInteger(), 79999);
+
+    Map reversed;
+    for (auto it = m.end(); it != m.begin();) {
+        --it;
+        reversed.set(it->first, it->second);
+    }
+    EXPECT_EQ(reversed, m);
+    reversed.set("k7", Value(-7));
+    EXPECT_FALSE(reversed == m);
+
+    EXPECT_EQ(decodeMap(encodeMap(m)), m);
+    const Map parsed = parseJsonObject(toJson(m));
+    EXPECT_EQ(parsed, m);
+    EXPECT_EQ(parsed.begin()->first, "k0");
+    std::string withDuplicate = toJson(m);
+    withDuplicate.back() = ',';
+    withDuplicate += "\"k79999\":1}";
+    EXPECT_NE(messageOf([&] { parseJsonObject(withDuplicate); }).find("duplicate key \"k79999\""), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +40,22 @@ std::string readFile(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Runs SQL on a file through a connection of its own, as a damaging or foreign
+// program would.
+void rawSql(const fs::path& path, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(raw);
+}
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
 }
 
 class ZorvantaDb : public testing::Test {
@@ -83,6 +102,9 @@ protected:
             dup2(fin, 0);
             dup2(fout, 1);
             dup2(ferr, 2);
+            // Root reads every file regardless of its mode: run as nobody to see what a user sees.
+            if (unprivileged_ && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(125);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -103,6 +125,7 @@ protected:
     }
 
     TempDir tmp_;
+    bool unprivileged_ = false;
     const fs::path dir_ = tmp_.path();
     const fs::path store_ = dir_ / "x.db";
 };
@@ -204,7 +227,7 @@ TEST_F(ZorvantaDb, CreateAccountFailuresSayWhy) {
     EXPECT_EQ(dup.err.rfind("zorvanta-db: ", 0), 0u) << dup.err;
 
     const Result weak = db({"create-account", "weak@example.com"}, "abc\n");
-    EXPECT_EQ(weak.exitCode, 1);
+    EXPECT_EQ(weak.exitCode, 2);
     EXPECT_EQ(weak.err.find("abc"), std::string::npos) << weak.err;
 
     expectError(db({"create-account", "none@example.com"}, ""), 2,
@@ -252,8 +275,7 @@ TEST_F(ZorvantaDb, FailedWritesLeaveTheStoreAsItWas) {
         EXPECT_EQ(db({"set", "c/d", json}).exitCode, 2) << json;
         EXPECT_EQ(db({"update", "c/d", json}).exitCode, 2) << json;
     }
-    // Rejected by the store rather than by the parser: still nothing written.
-    EXPECT_EQ(db({"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"}).exitCode, 1);
+    EXPECT_EQ(db({"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"}).exitCode, 2);
     EXPECT_EQ(db({"list", "c"}).out, "d {\"a\":1}\n");
 
     // A file that is not a store is reported and left alone.
@@ -265,14 +287,107 @@ TEST_F(ZorvantaDb, FailedWritesLeaveTheStoreAsItWas) {
     EXPECT_EQ(readFile(notStore), "just some notes\n");
 }
 
+// What the console can check without the store fails before the store is opened:
+// exit 2, and neither the store nor its folder appears.
+TEST_F(ZorvantaDb, ChecksEverythingItCanBeforeOpeningTheStore) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {{"set", "c/d", R"({"":1})"}, "", "A field name cannot be empty"},
+        {{"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"}, "",
+         "A server timestamp or array union cannot be placed inside an array (a)"},
+        {{"set", "c/d", R"({"m":{"a":[1,{"$arrayUnion":[2]}]}})"}, "",
+         "A server timestamp or array union cannot be placed inside an array (m.a)"},
+        {{"create-account", "short@example.com"}, "abc12\n", "Password should be at least 6 characters."},
+        {{"create-account", "not-an-address"}, "Passw0rd!\n", "The email address is badly formatted."},
+        {{"add-admin", "boss@example"}, "", "The email address is badly formatted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        expectError(db(c.args, c.input), 2, c.message);
+        EXPECT_FALSE(fs::exists(store_));
+        expectError(run(c.args, c.input), 2, c.message);  // the default location in the data folder
+        EXPECT_FALSE(fs::exists(dir_ / "data"));
+    }
+}
+
+// A damaged document is named, skipped by a listing that goes on, and can be deleted.
+TEST_F(ZorvantaDb, ADamagedDocumentIsReportedListedPastAndDeletable) {
+    for (const char* id : {"a", "bad", "z"}) expectOk(db({"set", std::string("c/") + id, R"({"v":1})"}));
+    rawSql(store_, "UPDATE documents SET data = x'05ff' WHERE collection = 'c' AND id = 'bad'");
+    const std::string damage = "The document c/bad is damaged: Malformed encoded value: count beyond the end";
+
+    expectError(db({"get", "c/bad"}), 1, damage);
+    const Result listed = db({"list", "c"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "a {\"v\":1}\nz {\"v\":1}\n");
+    EXPECT_EQ(listed.err, "zorvanta-db: " + damage + "\n");
+    EXPECT_EQ(db({"update", "c/bad", R"({"v":2})"}).exitCode, 1);
+
+    expectOk(db({"delete", "c/bad"}));
+    const Result after = db({"list", "c"});
+    expectOk(after);
+    EXPECT_EQ(after.out, "a {\"v\":1}\nz {\"v\":1}\n");
+    expectError(db({"delete", "c/bad"}), 1, "No document at c/bad");
+}
+
+// Another program's SQLite file is refused by every command without a byte changing.
+TEST_F(ZorvantaDb, AForeignSqliteFileIsLeftByteForByte) {
+    rawSql(store_, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('keep me');");
+    const std::string before = readFile(store_);
+    const std::vector<std::vector<std::string>> commands = {
+        {"get", "c/d"}, {"list", "c"}, {"set", "c/d", "{}"}, {"update", "c/d", "{}"}, {"delete", "c/d"}, {"add-admin", "a@example.com"}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        expectError(db(args), 1, "The file " + store_.string() + " is not a Zorvanta store; it was left as it is");
+        EXPECT_EQ(readFile(store_), before);
+        EXPECT_FALSE(fs::exists(store_.string() + "-wal"));
+    }
+}
+
+// get and list read a store the user may not write, and never make a store of anything.
+TEST_F(ZorvantaDb, ReadsWorkOnAReadOnlyStoreAndNeverMakeOne) {
+    expectOk(db({"set", "c/d", R"({"v":1})"}));
+    const std::string before = readFile(store_);
+    fs::permissions(store_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_, fs::perms::all);  // the files SQLite keeps beside it can be made
+    unprivileged_ = true;
+    const Result got = db({"get", "c/d"});
+    expectOk(got);
+    EXPECT_EQ(got.out, "{\n  \"v\": 1\n}\n");
+    const Result listed = db({"list", "c"});
+    expectOk(listed);
+    EXPECT_EQ(listed.out, "d {\"v\":1}\n");
+    EXPECT_EQ(db({"set", "c/e", "{}"}).exitCode, 1);
+    unprivileged_ = false;
+    EXPECT_EQ(readFile(store_), before);
+
+    const fs::path empty = dir_ / "empty.db";
+    std::ofstream{empty};
+    for (const char* command : {"get", "list"}) {
+        const Result r = run({"--store", empty.string(), command, command == std::string("get") ? "c/d" : "c"});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "zorvanta-db: The file " + empty.string() + " is not a Zorvanta store; it was left as it is\n");
+        EXPECT_EQ(fs::file_size(empty), 0u);
+    }
+}
+
 TEST_F(ZorvantaDb, StoreLocationComesFromTheDeploymentSettings) {
     const fs::path envStore = dir_ / "env.db";
     expectOk(run({"set", "c/d", R"({"v":1})"}, "", {{"ZORVANTA_STORE", envStore.string()}}));
     expectOk(run({"--store", envStore.string(), "get", "c/d"}));
 
-    // Without anything set, the user's data folder; its folders are created on the first write.
+    // Without anything set, the user's data folder; its folders are created on the first write,
+    // readable by the owner only, like the store and the files beside it.
+    const mode_t savedMask = ::umask(022);
     expectOk(run({"add-admin", "a@example.com"}));
+    ::umask(savedMask);
     EXPECT_TRUE(fs::exists(dir_ / "data" / "zorvanta" / "zorvanta.db"));
+    EXPECT_EQ(modeOf(dir_ / "data"), 0700u);
+    EXPECT_EQ(modeOf(dir_ / "data" / "zorvanta"), 0700u);
+    EXPECT_EQ(modeOf(dir_ / "data" / "zorvanta" / "zorvanta.db"), 0600u);
     // --store wins over the environment.
     expectOk(run({"--store", store_.string(), "set", "c/e", "{}"}, "", {{"ZORVANTA_STORE", envStore.string()}}));
     EXPECT_TRUE(fs::exists(store_));

@@ -26,6 +26,8 @@
 #include "error.h"
 #include "json.h"
 #include "store_backend.h"
+#include "store_folder.h"
+#include "write_apply.h"
 
 namespace {
 
@@ -42,7 +44,9 @@ Commands:
   set PATH JSON            create the document or replace it as a whole
   update PATH JSON         change only the given fields of an existing document
   delete PATH              remove the document
-  list COLLECTION          one line per document, ordered by id: the id, then its JSON
+  list COLLECTION          one line per document, ordered by id: the id, then its JSON;
+                           a damaged document is reported and the listing goes on
+                           (exit status 1)
   add-admin EMAIL          add a document {"email": EMAIL} to the "admin" collection
   create-account EMAIL     create an account; the password is read as one line from
                            standard input, never from the command line; prints the uid
@@ -70,21 +74,28 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a command needs of the store.
+enum class StoreUse {
+    Read,    // an existing store, opened for reading only
+    Change,  // an existing store
+    Create,  // created, with its folders, when absent
+};
+
 struct CommandInfo {
     const char* name;
     std::vector<const char*> params;
-    bool writes;  // may create the store; the others need an existing one
+    StoreUse use;
 };
 
 const std::vector<CommandInfo>& commands() {
     static const std::vector<CommandInfo> list = {
-        {"get", {"PATH"}, false},
-        {"set", {"PATH", "JSON"}, true},
-        {"update", {"PATH", "JSON"}, false},
-        {"delete", {"PATH"}, false},
-        {"list", {"COLLECTION"}, false},
-        {"add-admin", {"EMAIL"}, true},
-        {"create-account", {"EMAIL"}, true},
+        {"get", {"PATH"}, StoreUse::Read},
+        {"set", {"PATH", "JSON"}, StoreUse::Create},
+        {"update", {"PATH", "JSON"}, StoreUse::Change},
+        {"delete", {"PATH"}, StoreUse::Change},
+        {"list", {"COLLECTION"}, StoreUse::Read},
+        {"add-admin", {"EMAIL"}, StoreUse::Create},
+        {"create-account", {"EMAIL"}, StoreUse::Create},
     };
     return list;
 }
@@ -155,17 +166,24 @@ cloud::DocumentPath documentPathArg(const std::string& text) {
     }
 }
 
-cloud::Map jsonObjectArg(const std::string& text) {
+// Runs a check of the library; what it refuses is a command-line error.
+template <class F>
+auto checked(F&& f) -> decltype(f()) {
     try {
-        return cloud::parseJsonObject(text);
+        return f();
     } catch (const cloud::Error& e) {
         throw UsageError(e.message());
     }
 }
 
+cloud::Map jsonObjectArg(const std::string& text) {
+    return checked([&] { return cloud::parseJsonObject(text); });
+}
+
 std::string emailArg(const std::string& text) {
     std::string email = trim(text);
     if (email.empty()) throw UsageError("the e-mail address is empty");
+    checked([&] { cloud::checkEmailAddress(email); });
     return email;
 }
 
@@ -202,14 +220,24 @@ fs::path programFolder(const char* argv0) {
 std::unique_ptr<cloud::StoreBackend> openStore(const CommandLine& cl, const CommandInfo& command, const char* argv0) {
     const fs::path path = cl.store ? *cl.store : cloud::loadDeploymentSettings(programFolder(argv0)).storePath;
     std::error_code ec;
-    if (!command.writes) {
+    if (command.use != StoreUse::Create) {
         // Reading or changing what is not there must not leave an empty store behind.
         if (!fs::exists(path, ec)) throw Failure("No store at " + path.string());
     } else if (path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
-        fs::create_directories(path.parent_path(), ec);
-        if (ec) throw Failure("Cannot create the folder " + path.parent_path().string() + ": " + ec.message());
+        cloud::createStoreFolder(path.parent_path());
     }
-    return cloud::openSqliteStore(path.string());
+    return cloud::openSqliteStore(path.string(),
+                                  command.use == StoreUse::Read ? cloud::StoreAccess::Read : cloud::StoreAccess::ReadWrite);
+}
+
+// There, readable or not: a damaged document is there to be deleted.
+bool documentIsThere(cloud::Database& db, const cloud::DocumentPath& path) {
+    try {
+        return db.get(path).exists;
+    } catch (const cloud::Error& e) {
+        if (e.code() == cloud::code::kDataLoss) return true;
+        throw;
+    }
 }
 
 const CommandInfo& findCommand(const CommandLine& cl) {
@@ -237,20 +265,21 @@ int run(int argc, char** argv) {
     // Everything the command needs from the command line (and the password) is
     // checked and gathered before the store is touched.
     std::optional<cloud::DocumentPath> path;
-    cloud::Map data;
     std::string collection, email, password;
     if (name == "get" || name == "delete" || name == "set" || name == "update") path = documentPathArg(args[0]);
-    if (name == "set" || name == "update") data = jsonObjectArg(args[1]);
+    std::optional<cloud::Write> write;
+    if (name == "set") write = cloud::Write::set(*path, jsonObjectArg(args[1]));
+    if (name == "update") write = cloud::Write::update(*path, jsonObjectArg(args[1]));
+    if (write) checked([&] { cloud::validateWrite(*write); });
     if (name == "list") {
         collection = args[0];
-        try {
-            cloud::validateSegment(collection, "collection name");
-        } catch (const cloud::Error& e) {
-            throw UsageError(e.message());
-        }
+        checked([&] { cloud::validateSegment(collection, "collection name"); });
     }
     if (name == "add-admin" || name == "create-account") email = emailArg(args[0]);
-    if (name == "create-account") password = readPassword();
+    if (name == "create-account") {
+        password = readPassword();
+        checked([&] { cloud::checkNewAccount(email, password); });
+    }
 
     const auto backend = openStore(cl, command, argv[0]);
     cloud::Database& db = backend->database();
@@ -260,22 +289,32 @@ int run(int argc, char** argv) {
         if (!snapshot.exists) throw Failure("No document at " + path->toString());
         std::cout << cloud::toJson(snapshot.data, true) << '\n';
     } else if (name == "set") {
-        db.commit({cloud::Write::set(*path, std::move(data))});
+        db.commit({std::move(*write)});
     } else if (name == "update") {
         try {
-            db.commit({cloud::Write::update(*path, std::move(data))});
+            db.commit({std::move(*write)});
         } catch (const cloud::Error& e) {
             if (e.code() == cloud::code::kNotFound) throw Failure("No document at " + path->toString());
             throw;
         }
     } else if (name == "delete") {
-        if (!db.get(*path).exists) throw Failure("No document at " + path->toString());
+        if (!documentIsThere(db, *path)) throw Failure("No document at " + path->toString());
         db.commit({cloud::Write::remove(*path)});
     } else if (name == "list") {
-        auto result = db.query(cloud::Query{collection});
-        auto& docs = result.documents;
-        std::sort(docs.begin(), docs.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
-        for (const auto& doc : docs) std::cout << doc.id() << ' ' << cloud::toJson(doc.data) << '\n';
+        // A damaged document is reported and the listing goes on; the exit status tells.
+        bool damaged = false;
+        for (const auto& doc : db.listCollection(collection)) {
+            if (!doc.damage.empty()) {
+                std::cerr << "zorvanta-db: " << oneLine(doc.damage) << '\n';
+                damaged = true;
+            } else {
+                std::cout << doc.snapshot.id() << ' ' << cloud::toJson(doc.snapshot.data) << '\n';
+            }
+        }
+        if (damaged) {
+            std::cout.flush();
+            return 1;
+        }
     } else if (name == "add-admin") {
         const auto added = cloud::addDocument(db, kAdminCollection, cloud::Map{{"email", email}});
         std::cout << added.toString() << '\n';
