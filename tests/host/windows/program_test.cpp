@@ -1,0 +1,83 @@
+// The program as a whole: zorvanta.exe copied with the engine and plug-in
+// libraries into a folder of its own, beside a "data" folder, and run.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "child_program.h"
+#include "plugin_list.h"
+
+namespace {
+
+using host_test::ProgramRun;
+using host_test::Quote;
+
+class HostProgram : public ::testing::Test {
+protected:
+    host_test::TempFolder folder;
+    std::filesystem::path program = folder.path() / "zorvanta.exe";
+    void SetUp() override {
+        const auto bin = host_test::ProgramFolder();
+        std::filesystem::copy_file(bin / "zorvanta.exe", program);
+        for (const auto& entry : std::filesystem::directory_iterator(bin)) {
+            if (entry.path().extension() == ".dll") std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
+        }
+        host_test::MakeDataFolder(folder.path() / "data");
+    }
+    ProgramRun Run(const std::vector<std::wstring>& arguments) {
+        std::wstring line = Quote(program.wstring());
+        for (const auto& a : arguments) line += L" " + Quote(a);
+        return host_test::RunProgram(line, folder.path());
+    }
+    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(HostProgram, HandsTheArgumentsToTheModuleAndExitsWithZeroWhenTheWindowCloses) {
+    const ProgramRun run = Run({L"a", L"b", L"quit-after-frame"});
+    ASSERT_TRUE(run.finished) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_TRUE(Has(run.out, "entry: a|b|quit-after-frame\n")) << run.out;
+    // The origin is the outer corner, at 96 DPI as the prefix is set up. The
+    // size is clamped to the null display's 1024 x 768 screen; the DPI test
+    // checks what the program asks for.
+    EXPECT_TRUE(Has(run.out, "next frame: visible 1\nshown: 10,10 ")) << run.out;
+    std::string registration;
+    for (const char* name : host::kPluginRegistrationNames) registration += std::string("registrar: ") + name + "\n";
+    std::string seen;
+    for (std::size_t at = run.out.find("registrar: "); at != std::string::npos; at = run.out.find("registrar: ", at + 1)) {
+        seen += run.out.substr(at, run.out.find('\n', at) - at + 1);
+    }
+    EXPECT_EQ(seen, registration);
+    EXPECT_TRUE(Has(run.out, "controller destroyed\n")) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(HostProgram, PassesNonAsciiArgumentsIntact) {
+    const ProgramRun run = Run({L"caf\u00e9", L"\u20b9100", L"\u65e5\u672c", L"\U0001F600", L"quit-after-frame"});
+    ASSERT_TRUE(run.finished) << run.out;
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(Has(run.out, "entry: caf\xc3\xa9|\xe2\x82\xb9" "100|\xe6\x97\xa5\xe6\x9c\xac|\xf0\x9f\x98\x80|quit-after-frame\n"))
+        << run.out;
+}
+
+TEST_F(HostProgram, AnUnpairedSurrogateArrivesAsAnEmptyArgumentInItsPlace) {
+    const ProgramRun run = Run({L"a", L"x\xD800y", L"b", L"quit-after-frame"});
+    ASSERT_TRUE(run.finished) << run.out;
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(Has(run.out, "entry: a||b|quit-after-frame\n")) << run.out;
+}
+
+TEST_F(HostProgram, EndsWithExitCodeOneWhenTheEngineOrTheModuleIsMissing) {
+    for (const char* missing : {"icudtl.dat", "app.so"}) {
+        host_test::MakeDataFolder(folder.path() / "data");
+        std::filesystem::remove(folder.path() / "data" / missing);
+        const ProgramRun run = Run({L"quit-after-frame"});
+        ASSERT_TRUE(run.finished) << missing;
+        EXPECT_EQ(run.exitCode, 1u) << missing;
+        EXPECT_EQ(run.err, "Failed to create view controller.\n") << missing;
+        EXPECT_FALSE(Has(run.out, "shown")) << missing;
+    }
+}
+
+}  // namespace
