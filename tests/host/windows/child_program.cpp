@@ -52,7 +52,7 @@ void Drain(HANDLE pipe, std::string& text) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::path& folder) {
+ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::path& folder, DWORD creationFlags) {
     SetEnvironmentVariableW(L"TEST_ENGINE_ECHO", L"1");
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -70,7 +70,7 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::pa
     PROCESS_INFORMATION process{};
     std::wstring line = commandLine;
     ProgramRun run;
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creationFlags, nullptr,
                                         folder.wstring().c_str(), &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);

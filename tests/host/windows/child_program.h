@@ -38,8 +38,9 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the command line in the folder; the test engine echoes its events.
-ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::path& folder);
+// Runs the command line in the folder (with these process creation flags); the
+// test engine echoes its events.
+ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::path& folder, DWORD creationFlags = 0);
 
 // The argument quoted so that the system's command-line splitter gives it back.
 std::wstring Quote(const std::wstring& argument);

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "child_program.h"
 #include "plugin_list.h"
 
@@ -77,6 +80,43 @@ TEST_F(HostProgram, EndsWithExitCodeOneWhenTheEngineOrTheModuleIsMissing) {
         EXPECT_EQ(run.exitCode, 1u) << missing;
         EXPECT_EQ(run.err, "Failed to create view controller.\n") << missing;
         EXPECT_FALSE(Has(run.out, "shown")) << missing;
+    }
+}
+
+TEST_F(HostProgram, DoesNotStartWithoutAPluginLibrary) {
+    // Linked at load time: the loader refuses the program before it runs.
+    std::filesystem::remove(folder.path() / "url_launcher_plugin.dll");
+    const ProgramRun run = Run({L"quit-after-frame"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(0xC0000135));  // STATUS_DLL_NOT_FOUND
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostConsole, OpensAConsoleOnlyForAProcessThatHasNone) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no console", DETACHED_PROCESS, "stdout console 1\nstderr console 1\nresynced 1\n"},
+        {"a console of its own", CREATE_NEW_CONSOLE, "stdout console 0\nstderr console 0\nresynced 0\n"},
+    };
+    for (const Case& c : cases) {
+        host_test::TempFolder folder;
+        const auto result = folder.path() / "result.txt";
+        const auto probe = host_test::ProgramFolder() / "console_probe.exe";
+        const ProgramRun run =
+            host_test::RunProgram(Quote(probe.wstring()) + L" " + Quote(result.wstring()), folder.path(), c.flags);
+        ASSERT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, 0u) << c.name;
+        std::ifstream in(result);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, c.expected) << c.name;
     }
 }
 
