@@ -12,7 +12,13 @@ namespace {
 
 constexpr const wchar_t* kDesktop = L"Control Panel\\Desktop";
 
-TEST(HostDpi, ScalesTheWindowForTheMonitorAndTruncates) {
+class HostDpi : public ::testing::Test {
+protected:
+    // Back to the default (96) for the tests that run after this one.
+    void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels"); }
+};
+
+TEST_F(HostDpi, ScalesTheWindowForTheMonitorAndTruncates) {
     struct Case {
         DWORD dpi;
         const char* expected;
@@ -30,7 +36,6 @@ TEST(HostDpi, ScalesTheWindowForTheMonitorAndTruncates) {
         EXPECT_EQ(run.exitCode, 0u) << c.dpi;
         EXPECT_EQ(run.out, c.expected) << c.dpi;
     }
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels");
 }
 
 }  // namespace

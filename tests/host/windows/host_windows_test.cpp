@@ -251,7 +251,9 @@ protected:
     }
 };
 
-TEST_F(HostTitleBar, IsDarkForZeroLightOtherwiseAndUntouchedWithoutTheValue) {
+// One test: the setting is one value for the whole wine prefix, and the tests
+// run in parallel processes.
+TEST_F(HostTitleBar, FollowsTheUserSettingWhenCreatedAndWhenTheColoursChange) {
     struct Case {
         const char* name;
         DWORD type;  // REG_NONE: no value
@@ -265,42 +267,42 @@ TEST_F(HostTitleBar, IsDarkForZeroLightOtherwiseAndUntouchedWithoutTheValue) {
         {"absent", REG_NONE, 0, -1},
         {"text", REG_SZ, 0, -1},
     };
-    for (const Case& c : cases) {
+    auto set = [](const Case& c) {
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme");
         if (c.type == REG_DWORD) SetValue(REG_DWORD, &c.number, sizeof(c.number));
         if (c.type == REG_SZ) SetValue(REG_SZ, L"0", 2 * sizeof(wchar_t));
         g_attributeCalls.clear();
-        ProbeWindow window;
-        ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {320, 240})) << c.name;
+    };
+    auto check = [](const Case& c, HWND window, const char* when) {
         if (c.expectedDark < 0) {
-            EXPECT_TRUE(g_attributeCalls.empty()) << c.name;
-            continue;
+            EXPECT_TRUE(g_attributeCalls.empty()) << c.name << when;
+            return;
         }
-        ASSERT_EQ(g_attributeCalls.size(), 1u) << c.name;
+        ASSERT_EQ(g_attributeCalls.size(), 1u) << c.name << when;
         const AttributeCall& call = g_attributeCalls[0];
-        EXPECT_EQ(call.window, window.GetHandle());
+        EXPECT_EQ(call.window, window);
         EXPECT_EQ(call.attribute, 20u);
-        ASSERT_EQ(call.value.size(), sizeof(BOOL)) << c.name;
+        ASSERT_EQ(call.value.size(), sizeof(BOOL)) << c.name << when;
         BOOL dark = -1;
         std::memcpy(&dark, call.value.data(), sizeof(dark));
-        EXPECT_EQ(dark, c.expectedDark) << c.name;
-    }
-}
+        EXPECT_EQ(dark, c.expectedDark) << c.name << when;
+    };
 
-TEST_F(HostTitleBar, IsReappliedWhenTheColourSettingsChange) {
-    const DWORD dark = 0;
-    SetValue(REG_DWORD, &dark, sizeof(dark));
+    for (const Case& c : cases) {
+        set(c);
+        ProbeWindow window;
+        ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {320, 240})) << c.name;
+        check(c, window.GetHandle(), " at creation");
+    }
+
+    // The user switches the colour settings while the window is open.
     ProbeWindow window;
     ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {320, 240}));
-    ASSERT_EQ(g_attributeCalls.size(), 1u);
-
-    const DWORD light = 1;
-    SetValue(REG_DWORD, &light, sizeof(light));
-    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
-    ASSERT_EQ(g_attributeCalls.size(), 2u);
-    BOOL value = -1;
-    std::memcpy(&value, g_attributeCalls[1].value.data(), sizeof(value));
-    EXPECT_EQ(value, FALSE);
+    for (const Case& c : cases) {
+        set(c);
+        EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
+        check(c, window.GetHandle(), " on the colour change");
+    }
 }
 
 // A window with a plain child as its content.
