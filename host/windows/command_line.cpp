@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
+#include <shellapi.h>  // after windows.h, which it needs
 
 #include "arguments.h"
 

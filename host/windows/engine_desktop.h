@@ -32,13 +32,13 @@ typedef struct ZorvantaPluginRegistrar* ZorvantaPluginRegistrarRef;
 /* What the engine is to run. The paths may be relative: the engine resolves
  * them against the program's folder. */
 typedef struct {
-  size_t struct_size;          /* sizeof(ZorvantaEngineProject) */
-  const wchar_t* assets_path;  /* the engine's asset folder */
-  const wchar_t* icu_data_path;
-  const wchar_t* module_path;  /* the application module */
-  const char* entry_point;     /* NULL or "": the module's default entry "main" */
-  int entry_argument_count;
-  const char** entry_arguments; /* UTF-8 texts handed to the entry */
+    size_t struct_size;         /* sizeof(ZorvantaEngineProject) */
+    const wchar_t* assets_path; /* the engine's asset folder */
+    const wchar_t* icu_data_path;
+    const wchar_t* module_path; /* the application module */
+    const char* entry_point;    /* NULL or "": the module's default entry "main" */
+    int entry_argument_count;
+    const char** entry_arguments; /* UTF-8 texts handed to the entry */
 } ZorvantaEngineProject;
 
 typedef void (*ZorvantaVoidCallback)(void* user_data);
@@ -57,12 +57,12 @@ ZORVANTA_ENGINE_EXPORT void ZorvantaEngineSetNextFrameCallback(ZorvantaEngineRef
                                                                void* user_data);
 /* The registrar of the plug-in with that name; valid while the engine runs. */
 ZORVANTA_ENGINE_EXPORT ZorvantaPluginRegistrarRef ZorvantaEngineGetPluginRegistrar(ZorvantaEngineRef engine,
-                                                                                  const char* plugin_name);
+                                                                                   const char* plugin_name);
 
 /* View controller: takes ownership of the engine and starts it with a view of
  * the size in physical pixels. NULL on failure; the engine is then destroyed. */
 ZORVANTA_ENGINE_EXPORT ZorvantaViewControllerRef ZorvantaViewControllerCreate(int width, int height,
-                                                                             ZorvantaEngineRef engine);
+                                                                              ZorvantaEngineRef engine);
 ZORVANTA_ENGINE_EXPORT void ZorvantaViewControllerDestroy(ZorvantaViewControllerRef controller);
 ZORVANTA_ENGINE_EXPORT ZorvantaEngineRef ZorvantaViewControllerGetEngine(ZorvantaViewControllerRef controller);
 ZORVANTA_ENGINE_EXPORT ZorvantaViewRef ZorvantaViewControllerGetView(ZorvantaViewControllerRef controller);
@@ -70,8 +70,8 @@ ZORVANTA_ENGINE_EXPORT void ZorvantaViewControllerForceRedraw(ZorvantaViewContro
 /* Offers a message of the top-level window to the engine. True when the engine
  * handled it, with the message result in *result. */
 ZORVANTA_ENGINE_EXPORT bool ZorvantaViewControllerHandleTopLevelWindowProc(ZorvantaViewControllerRef controller,
-                                                                          HWND hwnd, UINT message, WPARAM wparam,
-                                                                          LPARAM lparam, LRESULT* result);
+                                                                           HWND hwnd, UINT message, WPARAM wparam,
+                                                                           LPARAM lparam, LRESULT* result);
 
 /* The view's child window, to be embedded in the host's window. */
 ZORVANTA_ENGINE_EXPORT HWND ZorvantaViewGetHWND(ZorvantaViewRef view);
@@ -79,7 +79,7 @@ ZORVANTA_ENGINE_EXPORT HWND ZorvantaViewGetHWND(ZorvantaViewRef view);
 /* Message channels, for plug-ins. */
 ZORVANTA_ENGINE_EXPORT ZorvantaMessengerRef ZorvantaPluginRegistrarGetMessenger(ZorvantaPluginRegistrarRef registrar);
 ZORVANTA_ENGINE_EXPORT void ZorvantaMessengerSetCallback(ZorvantaMessengerRef messenger, const char* channel,
-                                                        ZorvantaMessageCallback callback, void* user_data);
+                                                         ZorvantaMessageCallback callback, void* user_data);
 
 /* The DPI of a monitor as the engine scales for it. */
 ZORVANTA_ENGINE_EXPORT UINT ZorvantaDesktopGetDpiForMonitor(HMONITOR monitor);

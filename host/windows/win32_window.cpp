@@ -97,8 +97,8 @@ bool Win32Window::Open(const std::wstring& title, Point origin, Size size) {
     const double scale = ZorvantaDesktopGetDpiForMonitor(monitor) / 96.0;
 
     HWND window = CreateWindowExW(0, windowClass, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale),
-                                  Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale),
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                                  Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale), nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), this);
     if (!window) return false;
     ApplyTitleBarTheme(window);
     return OnWindowCreated();

@@ -1,7 +1,7 @@
 #include "child_program.h"
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 
 #include "test_engine_probe.h"
 
@@ -17,9 +17,8 @@ TempFolder::TempFolder() {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
     static int counter = 0;
-    path_ = std::filesystem::path(base) /
-            (L"zorvanta-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
-             L"-" + std::to_wstring(++counter));
+    path_ = std::filesystem::path(base) / (L"zorvanta-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                           std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter));
     std::filesystem::remove_all(path_);  // process ids come round again
     std::filesystem::create_directories(path_);
 }

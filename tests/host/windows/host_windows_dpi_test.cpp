@@ -3,7 +3,6 @@
 // a fresh process, since the system reads the setting once per process.
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "child_program.h"

@@ -4,7 +4,6 @@
 // the test engine in place of the UI toolkit's.
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <algorithm>
@@ -87,7 +86,11 @@ TEST(HostArguments, AreTheArgumentsAfterTheProgramNameAsUtf8) {
         {L"zorvanta.exe a b", {"a", "b"}},
         {L"zorvanta.exe", {}},
         {L"\"C:\\Program Files\\Zorvanta\\zorvanta.exe\" \"two words\" c", {"two words", "c"}},
-        {L"zorvanta.exe caf\u00e9 \u20b9100 \U0001F600", {"caf\xc3\xa9", "\xe2\x82\xb9" "100", "\xf0\x9f\x98\x80"}},
+        {L"zorvanta.exe caf\u00e9 \u20b9100 \U0001F600",
+         {"caf\xc3\xa9",
+          "\xe2\x82\xb9"
+          "100",
+          "\xf0\x9f\x98\x80"}},
         // Unpaired surrogates: the argument becomes "" and keeps its place.
         {L"zorvanta.exe a x\xD800y b", {"a", "", "b"}},
         {L"zorvanta.exe \xDC00 last", {"", "last"}},
@@ -100,10 +103,11 @@ TEST(HostArguments, AreTheArgumentsAfterTheProgramNameAsUtf8) {
 
 TEST(HostArguments, ConversionRejectsWhatTheSystemRejects) {
     // The shared conversion against the system's own with WC_ERR_INVALID_CHARS.
-    const std::wstring texts[] = {L"", L"a", L"caf\u00e9", L"\U0001F600", L"\xD83D\xDE00", L"a\xD83D", L"\xDE00z",
-                                  L"\xD83D\xD83D\xDE00", L"\xFFFF\u20b9"};
+    const std::wstring texts[] = {L"",        L"a",       L"caf\u00e9",          L"\U0001F600",  L"\xD83D\xDE00",
+                                  L"a\xD83D", L"\xDE00z", L"\xD83D\xD83D\xDE00", L"\xFFFF\u20b9"};
     for (const std::wstring& text : texts) {
-        const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
         std::string system(size > 0 ? size - 1 : 0, '\0');
         if (size > 1) {
             WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, system.data(), size, nullptr, nullptr);
@@ -166,6 +170,12 @@ TEST(HostWindow, IsCreatedHiddenWithTheObjectInItsUserDataSlot) {
     EXPECT_FALSE(window.ShowNormal());  // was hidden
     EXPECT_TRUE(IsWindowVisible(handle));
     EXPECT_TRUE(window.ShowNormal());
+
+    // Opening again replaces the window.
+    ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {640, 480}));
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_NE(window.GetHandle(), nullptr);
+    EXPECT_TRUE(IsWindow(window.GetHandle()));
 }
 
 TEST(HostWindow, OpenFailsWhenTheSubclassFailsItsStart) {
@@ -261,11 +271,8 @@ TEST_F(HostTitleBar, FollowsTheUserSettingWhenCreatedAndWhenTheColoursChange) {
         int expectedDark;  // -1: the attribute is not set
     };
     const Case cases[] = {
-        {"0", REG_DWORD, 0, 1},
-        {"1", REG_DWORD, 1, 0},
-        {"2", REG_DWORD, 2, 0},
-        {"absent", REG_NONE, 0, -1},
-        {"text", REG_SZ, 0, -1},
+        {"0", REG_DWORD, 0, 1},      {"1", REG_DWORD, 1, 0},  {"2", REG_DWORD, 2, 0},
+        {"absent", REG_NONE, 0, -1}, {"text", REG_SZ, 0, -1},
     };
     auto set = [](const Case& c) {
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme");
@@ -351,8 +358,8 @@ TEST(HostWindow, TakesExactlyTheRectangleSuggestedOnADpiChange) {
     ProbeWindow window;
     ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {640, 480}));
     for (RECT rect : suggested) {
-        EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rect)),
-                  0);
+        EXPECT_EQ(
+            SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rect)), 0);
         EXPECT_TRUE(SameRect(WindowRect(window.GetHandle()), rect)) << rect.left << "," << rect.top;
     }
 }
@@ -388,9 +395,7 @@ protected:
         TestEngineClaimTopLevelMessage(0, 0);
         TakeQuitMessage();
     }
-    static HWND ViewOf(const EngineHostWindow& window) {
-        return ZorvantaViewGetHWND(window.controller()->view());
-    }
+    static HWND ViewOf(const EngineHostWindow& window) { return ZorvantaViewGetHWND(window.controller()->view()); }
 };
 
 TEST_F(EngineHost, StartsTheEngineWithTheClientSizeAndAttachesThePluginsInOrder) {
@@ -415,10 +420,10 @@ TEST_F(EngineHost, StartsTheEngineWithTheClientSizeAndAttachesThePluginsInOrder)
         if (e.rfind("registrar: ", 0) == 0 || e.rfind("channel: ", 0) == 0) registration.push_back(e);
     }
     EXPECT_EQ(registration, expected);
-    EXPECT_EQ(std::vector<std::string>(host::kPluginRegistrationNames.begin(), host::kPluginRegistrationNames.end()),
-              (std::vector<std::string>{"ZorvantaAudioPlayerPlugin", "ZorvantaDatabasePlugin",
-                                        "ZorvantaFileSelectorPlugin", "ZorvantaAuthPlugin", "ZorvantaCorePlugin",
-                                        "ZorvantaUrlLauncherPlugin"}));
+    EXPECT_EQ(
+        std::vector<std::string>(host::kPluginRegistrationNames.begin(), host::kPluginRegistrationNames.end()),
+        (std::vector<std::string>{"ZorvantaAudioPlayerPlugin", "ZorvantaDatabasePlugin", "ZorvantaFileSelectorPlugin",
+                                  "ZorvantaAuthPlugin", "ZorvantaCorePlugin", "ZorvantaUrlLauncherPlugin"}));
 
     HWND view = ViewOf(window);
     EXPECT_EQ(GetParent(view), window.GetHandle());

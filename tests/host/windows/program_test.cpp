@@ -2,7 +2,6 @@
 // libraries into a folder of its own, beside a "data" folder, and run.
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <fstream>
@@ -24,7 +23,8 @@ protected:
         const auto bin = host_test::ProgramFolder();
         std::filesystem::copy_file(bin / "zorvanta.exe", program);
         for (const auto& entry : std::filesystem::directory_iterator(bin)) {
-            if (entry.path().extension() == ".dll") std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
+            if (entry.path().extension() == ".dll")
+                std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
         }
         host_test::MakeDataFolder(folder.path() / "data");
     }
@@ -44,11 +44,13 @@ TEST_F(HostProgram, HandsTheArgumentsToTheModuleAndExitsWithZeroWhenTheWindowClo
     // The origin is the outer corner, at 96 DPI as the prefix is set up. The
     // size is clamped to the null display's 1024 x 768 screen; the DPI test
     // checks what the program asks for.
-    EXPECT_TRUE(Has(run.out, "next frame: visible 1\nshown: 10,10 ")) << run.out;
+    EXPECT_TRUE(Has(run.out, "next frame: visible 1\nshown: \"Zorvanta\" 10,10 ")) << run.out;
+    EXPECT_TRUE(Has(run.out, "\ncom: sta\n")) << run.out;
     std::string registration;
     for (const char* name : host::kPluginRegistrationNames) registration += std::string("registrar: ") + name + "\n";
     std::string seen;
-    for (std::size_t at = run.out.find("registrar: "); at != std::string::npos; at = run.out.find("registrar: ", at + 1)) {
+    for (std::size_t at = run.out.find("registrar: "); at != std::string::npos;
+         at = run.out.find("registrar: ", at + 1)) {
         seen += run.out.substr(at, run.out.find('\n', at) - at + 1);
     }
     EXPECT_EQ(seen, registration);
@@ -60,7 +62,9 @@ TEST_F(HostProgram, PassesNonAsciiArgumentsIntact) {
     const ProgramRun run = Run({L"caf\u00e9", L"\u20b9100", L"\u65e5\u672c", L"\U0001F600", L"quit-after-frame"});
     ASSERT_TRUE(run.finished) << run.out;
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(Has(run.out, "entry: caf\xc3\xa9|\xe2\x82\xb9" "100|\xe6\x97\xa5\xe6\x9c\xac|\xf0\x9f\x98\x80|quit-after-frame\n"))
+    EXPECT_TRUE(Has(run.out,
+                    "entry: caf\xc3\xa9|\xe2\x82\xb9"
+                    "100|\xe6\x97\xa5\xe6\x9c\xac|\xf0\x9f\x98\x80|quit-after-frame\n"))
         << run.out;
 }
 

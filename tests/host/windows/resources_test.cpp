@@ -2,7 +2,6 @@
 // read from zorvanta.exe.
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "child_program.h"
@@ -35,7 +34,8 @@ class HostResources : public ::testing::Test {
 protected:
     HMODULE program = nullptr;
     void SetUp() override {
-        program = LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        program =
+            LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(program, nullptr);
     }
     void TearDown() override { FreeLibrary(program); }

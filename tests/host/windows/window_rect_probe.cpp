@@ -17,7 +17,8 @@ CREATESTRUCTW g_requested{};
 LRESULT CALLBACK WatchCreation(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lparam)->lpcs;
-        if (!IS_INTRESOURCE(create->lpszClass) && lstrcmpW(create->lpszClass, host::Win32Window::kWindowClassName) == 0) {
+        if (!IS_INTRESOURCE(create->lpszClass) &&
+            lstrcmpW(create->lpszClass, host::Win32Window::kWindowClassName) == 0) {
             g_requested = *create;
         }
     }
