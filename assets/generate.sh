@@ -222,6 +222,9 @@ save_png "$ASSETS/logo.png" -size 256x256 xc:none \
     -fill '#ff3cac' -draw "circle 99,116 99,125" -draw "circle 157,142 157,151" \
     -fill '#ffd1ec' -draw "circle 97,113 97,116" -draw "circle 155,139 155,142"
 
+# The Windows program's icon (resource 101): the emblem at 48 x 48.
+"${IM[@]}" "$ASSETS/logo.png" -resize 48x48 -strip "ICO:$ASSETS/../host/windows/resources/zorvanta.ico"
+
 # ----------------------------------------------------------------- avatar --
 "${IM[@]}" -size 128x128 xc:none -fill white -draw "circle 64,64 64,0" "$WORK/avatar_mask.miff"
 "${IM[@]}" -size 128x128 gradient:'#cfd8dc'-'#b0bec5' \

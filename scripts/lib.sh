@@ -36,3 +36,35 @@ build_preset() {
     fi
     cmake --build --preset "$preset" -j "$(nproc)"
 }
+
+# Builds the Windows host (preset "windows", mingw-w64) and runs its tests
+# under wine: a private prefix under the build folder with the null display
+# driver and no crash dialog (a crashing test fails instead of waiting), and one
+# wine server kept up for the whole run.
+test_windows_host() {
+    build_preset windows
+    export WINEPREFIX="$ROOT/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+    if [ ! -f "$WINEPREFIX/.zorvanta-ready" ]; then
+        rm -rf "$WINEPREFIX"
+        wineboot --init >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+        wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+        wineserver -w  # the next process starts afresh on the null driver
+        touch "$WINEPREFIX/.zorvanta-ready"
+    fi
+    wineserver -k 2>/dev/null || true  # one left by an interrupted run
+    wineserver -w
+    wineserver -p
+    # Wine's own background processes (services, the desktop) are started now,
+    # away from ctest's output pipes: started by a test they would inherit its
+    # pipes and keep ctest waiting after the test ends. The desktop closes a
+    # second after its last user leaves, so a notepad keeps it up for the run.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
+    wine notepad >/dev/null 2>&1 </dev/null &
+    local status=0
+    (cd "$ROOT" && ctest --preset windows -j "$(nproc)" --timeout 120) || status=$?
+    wineserver -k
+    wineserver -w
+    return "$status"
+}

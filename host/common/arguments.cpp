@@ -15,7 +15,7 @@ std::vector<std::string> collectArguments(int argc, const char* const* argv) {
     return args;
 }
 
-std::string wideToUtf8(const char16_t* text) {
+std::string WideToUtf8(const char16_t* text) {
     if (!text) return {};
     std::string out;
     for (const char16_t* p = text; *p; ++p) {

@@ -15,6 +15,6 @@ std::vector<std::string> collectArguments(int argc, const char* const* argv);
 bool isValidUtf8(std::string_view text);
 
 // UTF-16 to UTF-8, rejecting unpaired surrogates: an invalid or null text gives "".
-std::string wideToUtf8(const char16_t* text);
+std::string WideToUtf8(const char16_t* text);
 
 }  // namespace host

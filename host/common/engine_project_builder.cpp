@@ -5,8 +5,8 @@ namespace host {
 engine::EngineProject buildEngineProject(const std::string& dataFolder, std::vector<std::string> entryArguments) {
     engine::EngineProject p;
     p.assetsPath = dataFolder + "/" + kEngineAssetFolder;
-    p.icuDataPath = dataFolder + "/icudtl.dat";
-    p.modulePath = dataFolder + "/app.so";
+    p.icuDataPath = dataFolder + "/" + kIcuDataFile;
+    p.modulePath = dataFolder + "/" + kApplicationModule;
     p.entryPoint = "";  // the module's default entry
     p.entryArguments = std::move(entryArguments);
     return p;

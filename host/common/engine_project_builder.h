@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "data_folder.h"
 #include "engine_project.h"
 
 namespace host {
-
-// The engine's asset folder inside "data".
-inline constexpr const char* kEngineAssetFolder = "app_assets";
 
 engine::EngineProject buildEngineProject(const std::string& dataFolder, std::vector<std::string> entryArguments);
 

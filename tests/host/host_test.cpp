@@ -31,9 +31,9 @@ TEST(HostArguments, InvalidTextBecomesEmptyAndKeepsItsPlace) {
 
     const char16_t good[] = {u'a', 0xD83D, 0xDE00, 0};  // "a😀"
     const char16_t lone[] = {u'a', 0xD83D, u'b', 0};
-    EXPECT_EQ(host::wideToUtf8(good), "a\xf0\x9f\x98\x80");
-    EXPECT_EQ(host::wideToUtf8(lone), "");
-    EXPECT_EQ(host::wideToUtf8(nullptr), "");
+    EXPECT_EQ(host::WideToUtf8(good), "a\xf0\x9f\x98\x80");
+    EXPECT_EQ(host::WideToUtf8(lone), "");
+    EXPECT_EQ(host::WideToUtf8(nullptr), "");
 }
 
 TEST(HostProject, DescribesTheDataFolder) {
