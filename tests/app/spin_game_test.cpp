@@ -368,7 +368,7 @@ TEST_F(SpinTest, WithoutASignedInPlayerThePageGivesWayToTheLogin) {
     EXPECT_TRUE(dynamic_cast<app::LoginScreen*>(navigator->top()));
 }
 
-TEST_F(SpinTest, ClosingThePageMidSpinForfeitsTheStake) {
+TEST_F(SpinTest, ClosingThePageMidSpinStillBooksTheSpin) {
     player = createPlayer();
     setStored("walletBalance", Value(200.0));
     show(new fw::Page);
@@ -380,10 +380,16 @@ TEST_F(SpinTest, ClosingThePageMidSpinForfeitsTheStake) {
     click(spinButton());
     ASSERT_TRUE(settleUntil([&] { return storedBalance() == 100.0 && script.intsLeft() == 0; }));
     navigator->pop();
+    // The wheel's "2.5x" is paid and recorded although no page is left to show it.
+    ASSERT_TRUE(settleUntil([&] { return storedHistory().size() == 1u; }));
+    EXPECT_EQ(storedBalance(), 350.0);
+    const app::GameHistory entry = app::GameHistory::fromJson(storedHistory().back());
+    EXPECT_EQ(entry.gameType, "Spin Wheel");
+    EXPECT_TRUE(entry.isWin);
+    EXPECT_EQ(entry.resultAmount, 250.0);
+    EXPECT_EQ(entry.multiplier, 2.5);
     time->advance(5000ms);
     settle(300);
-    EXPECT_EQ(storedBalance(), 100.0);
-    EXPECT_TRUE(storedHistory().empty());
     EXPECT_FALSE(dialog());
     EXPECT_EQ(messageBarText(), "");
 }
