@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstdio>
 
 #include "auth_client.h"
 #include "database_client.h"
 #include "error.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -148,8 +150,6 @@ Map GameHistory::toJson() const {
 GameHistory GameHistory::createNewEntry(const std::string& gameId, const std::string& gameType, bool isWin,
                                         const std::vector<GameHistory>& history, double betAmount, double resultAmount,
                                         std::optional<double> multiplier) {
-    const std::int64_t wins = history.empty() ? 0 : history.back().totalWins;
-    const std::int64_t losses = history.empty() ? 0 : history.back().totalLosses;
     GameHistory h;
     h.gameId = gameId;
     h.gameType = gameType;
@@ -157,12 +157,18 @@ GameHistory GameHistory::createNewEntry(const std::string& gameId, const std::st
     h.betAmount = betAmount;
     h.resultAmount = resultAmount;
     h.multiplier = multiplier;
-    h.totalWins = isWin ? wins + 1 : wins;
-    h.totalLosses = isWin ? losses : losses + 1;
-    const std::int64_t games = h.totalWins + h.totalLosses;
-    h.winRate = games == 0 ? 0.0 : static_cast<double>(h.totalWins) / static_cast<double>(games) * 100.0;
+    h.carryTotalsFrom(history);
     h.timestamp = nowLocal();
     return h;
+}
+
+void GameHistory::carryTotalsFrom(const std::vector<GameHistory>& history) {
+    const std::int64_t wins = history.empty() ? 0 : history.back().totalWins;
+    const std::int64_t losses = history.empty() ? 0 : history.back().totalLosses;
+    totalWins = isWin ? wins + 1 : wins;
+    totalLosses = isWin ? losses : losses + 1;
+    const std::int64_t games = totalWins + totalLosses;
+    winRate = games == 0 ? 0.0 : static_cast<double>(totalWins) / static_cast<double>(games) * 100.0;
 }
 
 // ---- GameMultiplier ----
@@ -256,42 +262,75 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
 QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(userId);
     const std::string id = userId;
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler =
-        [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+    std::function<QCoro::Task<Map>(clients::Transaction&)> handler = [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<Map> {
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
-        UserModel stored = fromJson(snapshot.data, id);
+        // Only the keys this operation is about are read and written; the rest stays as
+        // stored, whatever it holds.
+        Map part;
+        for (const auto& key : keys)
+            if (const Value* v = snapshot.data.find(key)) part.set(key, *v);
+        UserModel stored = fromJson(part, id);
         change(stored);
-        // Only the keys this operation is about are written; the rest stays as stored.
         const Map all = stored.toJson();
         Map changed;
         for (const auto& key : keys) changed.set(key, *all.find(key));
-        tx.update(ref, std::move(changed));
-        co_return stored;
+        tx.update(ref, changed);
+        co_return changed;
     };
-    UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
-    *this = std::move(stored);
+    const Map written = co_await clients::Database::instance().runTransaction<Map>(std::move(handler));
+    // The model takes on what was stored under those keys.
+    Map mine = toJson();
+    for (const auto& [key, value] : written) mine.set(key, value);
+    *this = fromJson(mine, userId);
+}
+
+GameHistory UserModel::bookGame(GameHistory entry, bool countAmounts) {
+    auto finite = [](double amount, const char* what) {
+        if (!std::isfinite(amount)) throw NotFiniteAmount(std::string("The game's ") + what + " is not a finite number");
+        return amount;
+    };
+    finite(entry.betAmount, "stake");
+    finite(entry.resultAmount, "result");
+    if (entry.multiplier) finite(*entry.multiplier, "multiplier");
+    double wins = totalWinAmount, losses = totalLossAmount;
+    if (countAmounts) {
+        if (entry.isWin)
+            wins = finite(wins + entry.resultAmount, "win total");
+        else
+            losses = finite(losses + entry.betAmount, "loss total");
+    }
+    entry.carryTotalsFrom(gameHistory);
+    gameHistory.push_back(entry);
+    totalWinAmount = wins;
+    totalLossAmount = losses;
+    return entry;
 }
 
 QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
     const double delta = isCredit ? amount : -amount;
-    walletBalance += delta;
-    std::function<void(UserModel&)> change = [delta](UserModel& stored) { stored.walletBalance += delta; };
+    // The model's own change where the rule allows it on the model's copy; the stored
+    // balance decides.
+    try {
+        walletBalance = changedBalance(walletBalance, delta);
+    } catch (const BalanceRefused&) {
+    }
+    std::function<void(UserModel&)> change = [delta](UserModel& stored) { stored.walletBalance = changedBalance(stored.walletBalance, delta); };
     std::vector<std::string> keys{"walletBalance"};  // named: GCC 12 cannot await with a braced list inside
     co_await changeStored(std::move(keys), std::move(change));
 }
 
 QCoro::Task<> UserModel::addGameHistory(GameHistory entry) {
-    auto book = [entry](UserModel& m) {
-        m.gameHistory.push_back(entry);
-        if (entry.isWin)
-            m.totalWinAmount += entry.resultAmount;
-        else
-            m.totalLossAmount += entry.betAmount;
-    };
-    book(*this);
-    std::function<void(UserModel&)> change = book;
+    bookGame(entry, true);
+    std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, true); };
     std::vector<std::string> keys{"gameHistory", "totalWinAmount", "totalLossAmount"};
+    co_await changeStored(std::move(keys), std::move(change));
+}
+
+QCoro::Task<> UserModel::appendToHistory(GameHistory entry) {
+    bookGame(entry, false);
+    std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, false); };
+    std::vector<std::string> keys{"gameHistory"};
     co_await changeStored(std::move(keys), std::move(change));
 }
 

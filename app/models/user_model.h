@@ -55,6 +55,9 @@ struct GameHistory {
     static GameHistory createNewEntry(const std::string& gameId, const std::string& gameType, bool isWin,
                                       const std::vector<GameHistory>& history, double betAmount, double resultAmount,
                                       std::optional<double> multiplier = std::nullopt);
+    // Sets the running totals (wins, losses, win rate) to follow on from the last element
+    // of `history`, counting this entry.
+    void carryTotalsFrom(const std::vector<GameHistory>& history);
 };
 
 struct GameMultiplier {
@@ -90,6 +93,15 @@ public:
     // The 14 keys in their stored order.
     [[nodiscard]] cloud::Map toJson() const;
 
+    // Books a finished game on this record: the entry gets the running totals that follow
+    // on from this record's last history entry and is appended; with `countAmounts` its
+    // payout (a win) or its stake (a loss) is added to totalWinAmount or totalLossAmount.
+    // Run on the stored record inside the transaction that writes it, so that the totals
+    // follow what is stored, not a copy read earlier. Throws NotFiniteAmount, changing
+    // nothing, when an amount of the entry or a total would not be a finite number.
+    // Gives the entry as appended.
+    GameHistory bookGame(GameHistory entry, bool countAmounts);
+
     // Creates the account (which signs it in) and its document. Null on any failure,
     // after printing why; an account whose document could not be written is removed
     // again, so the address can register anew.
@@ -101,8 +113,15 @@ public:
     // entries are appended to the stored lists and amounts added to the stored
     // totals. Afterwards the model holds what was stored. A failure reaches the
     // caller; the model's own change stays.
+    //
+    // The balance change follows the rule of wallet_balance.h on the stored balance (a
+    // refused change fails with its BalanceRefused and writes nothing). A history entry
+    // gets its running totals from the stored history (bookGame).
     QCoro::Task<> updateWalletBalance(bool isCredit, double amount);
     QCoro::Task<> addGameHistory(GameHistory entry);
+    // Like addGameHistory, but leaves totalWinAmount and totalLossAmount alone: for the
+    // games whose results those sums do not count.
+    QCoro::Task<> appendToHistory(GameHistory entry);
     QCoro::Task<> addMultiplier(GameMultiplier record);
     QCoro::Task<> updateProfilePhoto(std::string base64);
     QCoro::Task<> removeProfilePhoto();

@@ -16,6 +16,7 @@
 #include "message_bar_host.h"
 #include "random.h"
 #include "timer.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -217,17 +218,22 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
     betAbandoned_ = abandoned;
     build();
 
-    bool failed = false;
+    bool failed = false, refused = false;
     try {
         co_await guard(aviator::openRound(_round(), abandoned));
+    } catch (const InsufficientBalance&) {
+        // Spent elsewhere since the page read it: the stored balance decides.
+        refused = true;
     } catch (const std::exception&) {
         failed = true;
     }
     betBusy_ = false;
     betAbandoned_.reset();
-    if (failed) {
+    if (refused || failed) {
+        // The page's copy was out of date: show what is stored.
+        if (refused && currentUser_) co_await guard(_fetchUserData());
         build();
-        _showErrorSnackbar("Error processing bet. Please try again.");
+        _showErrorSnackbar(refused ? "Insufficient balance to place this bet!" : "Error processing bet. Please try again.");
         // Back to the demo rather than a round that can never start.
         _resetGame();
         co_return;

@@ -12,6 +12,7 @@
 #include "database_client.h"
 #include "error.h"
 #include "random.h"
+#include "wallet_balance.h"
 
 namespace app::aviator {
 namespace {
@@ -48,10 +49,11 @@ Map activeGameRecord(const Round& round) {
 
 Map closingChange(double multiplier) { return Map{{"currentMultiplier", Value(multiplier)}, {"active", Value(false)}}; }
 
-// Applies a bet to the stored player: the opening record and the debit of the stake.
+// Applies a bet to the stored player: the opening record and the debit of the stake,
+// refused (nothing written) when the stored balance does not cover it.
 Map applyOpening(UserModel& stored, const Round& round) {
+    stored.walletBalance = changedBalance(stored.walletBalance, -round.bet);
     stored.multiplierHistory.push_back(multiplierRecord(round.gameId, 1.0, false));
-    stored.walletBalance -= round.bet;
     const Map all = stored.toJson();
     Map changed;
     for (const char* key : {"multiplierHistory", "walletBalance"}) changed.set(key, *all.find(key));
@@ -60,16 +62,10 @@ Map applyOpening(UserModel& stored, const Round& round) {
 
 // Applies a round's result to the stored player and gives the keys that changed.
 Map applyResult(UserModel& stored, const Round& round, bool won, double multiplier, double payout) {
+    if (won) stored.walletBalance = changedBalance(stored.walletBalance, payout);
+    stored.bookGame(GameHistory::createNewEntry(round.gameId, kGameType, won, stored.gameHistory, round.bet, won ? payout : 0.0, multiplier),
+                    true);
     stored.multiplierHistory.push_back(multiplierRecord(round.gameId, multiplier, true));
-    const GameHistory entry =
-        GameHistory::createNewEntry(round.gameId, kGameType, won, stored.gameHistory, round.bet, won ? payout : 0.0, multiplier);
-    stored.gameHistory.push_back(entry);
-    if (won) {
-        stored.totalWinAmount += entry.resultAmount;
-        stored.walletBalance += payout;
-    } else {
-        stored.totalLossAmount += entry.betAmount;
-    }
     const Map all = stored.toJson();
     Map changed;
     for (const char* key : {"multiplierHistory", "gameHistory", "totalWinAmount", "totalLossAmount"}) changed.set(key, *all.find(key));

@@ -69,7 +69,8 @@ struct Round {
 
 // The opening multiplier record and the debit of the stake, in one transaction on
 // users/<uid>, so a bet is either stored whole or not at all; nothing without a player
-// model. The model then holds what was stored. A failure reaches the caller.
+// model. A stake the stored balance does not cover fails with InsufficientBalance
+// (wallet_balance.h). The model then holds what was stored. A failure reaches the caller.
 QCoro::Task<> openRoundRecords(Round round);
 // Adds the round's "active_games" record (only with a signed-in player). Never fails:
 // a failure is logged.

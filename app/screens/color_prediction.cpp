@@ -24,6 +24,7 @@
 #include "animation_controller.h"
 #include "auth_client.h"
 #include "clock.h"
+#include "color_prediction_round.h"
 #include "colors.h"
 #include "database_client.h"
 #include "delay.h"
@@ -41,6 +42,7 @@
 #include "transparent_scroll_area.h"
 #include "theme.h"
 #include "timer.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -327,13 +329,28 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
         // A countdown that has not ended never plays.
         cancelTimer();
         _animationController->stop();
+        leaveRound();
     });
 
     refresh();
     _getCurrentUser();
 }
 
-ColorPredictionGameScreen::~ColorPredictionGameScreen() { cancelTimer(); }
+ColorPredictionGameScreen::~ColorPredictionGameScreen() {
+    cancelTimer();
+    leaveRound();
+}
+
+void ColorPredictionGameScreen::leaveRound() {
+    if (!round_) return;
+    // The stake has been or is being taken: the round is drawn and booked without the page,
+    // with the colour picked when it closed.
+    const std::shared_ptr<color::ColorRound> round = std::move(round_);
+    round->pageGone = true;
+    if (round->stage != color::ColorRound::Stage::staked) return;
+    round->pick = selectedColour_;
+    color::drawAndBook(round);
+}
 
 void ColorPredictionGameScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -427,23 +444,34 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
         _showSnackBar(QStringLiteral("Invalid bet amount"));
         co_return;
     }
-    if (amount > balance_) {
+    if (amount > balance_ || !userId_) {
         _showSnackBar(QStringLiteral("Insufficient balance"));
         co_return;
     }
 
-    co_await guard(_updateWalletBalance(-amount));
+    auto round = std::make_shared<color::ColorRound>();
+    round->uid = *userId_;
+    round->stake = amount;
+    round->history = history_;
+    round->pick = selectedColour_;
+    round_ = round;
+    if (!co_await guard(_takeStake(round))) {
+        round_.reset();
+        co_return;
+    }
     co_await guard(fw::delay(800ms, this));
 
-    const ColorOption& drawn = options()[static_cast<std::size_t>(fw::Random::instance().nextInt(static_cast<int>(options().size())))];
+    // From here the page books the round itself; the pick is read at the draw.
+    round_.reset();
+    round->pick = selectedColour_;
+    const color::Outcome outcome = co_await guard(color::drawAndBook(round));
+    const ColorOption& drawn = options()[static_cast<std::size_t>(outcome.drawn)];
     resultColour_ = drawn.color;
-    const bool won = selectedColour_ && *selectedColour_ == drawn.color;
-    double payout = 0.0;
-    if (won) {
-        payout = 2 * amount;
-        co_await guard(_updateWalletBalance(payout));
+    if (outcome.creditFailed) _showSnackBar(QStringLiteral("Error updating balance"));
+    // The stored balance and history, the new entry with them.
+    co_await guard(_fetchUserData());
+    if (outcome.won) {
         confettiOn_ = true;
-        refresh();
         fw::Clock::instance().singleShot(3s, this, [this] {
             if (isClosed()) return;
             confettiOn_ = false;
@@ -452,48 +480,27 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     } else {
         recentLosses_.prepend(drawn.name);
         while (recentLosses_.size() > 5) recentLosses_.removeLast();
-        refresh();
     }
-
-    GameHistory entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", won, history_,
-                                                    amount, payout);
-    history_.push_back(entry);
     refresh();
-
-    // Appended, not rewritten whole: an entry another screen stored since the last read
-    // stays in the list.
-    try {
-        if (!userId_) throw std::runtime_error("no signed-in user");
-        Array appended;
-        appended.push_back(Value(entry.toJson()));
-        Map change;
-        change.set("gameHistory", clients::FieldValue::arrayUnion(std::move(appended)));
-        co_await guard(users().doc(*userId_).update(std::move(change)));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error updating game history: %s\n", e.what());
-    }
-
-    _showGameResult(won, payout);
+    _showGameResult(outcome.won, outcome.payout);
 }
 
-QCoro::Task<> ColorPredictionGameScreen::_updateWalletBalance(double delta) {
-    if (!userId_) co_return;
-    const clients::DocumentReference ref = users().doc(*userId_);
-    std::function<QCoro::Task<>(clients::Transaction&)> handler = [ref, delta](clients::Transaction& tx) -> QCoro::Task<> {
-        const DocumentSnapshot doc = co_await tx.get(ref);
-        if (!doc.exists) co_return;
-        Map change;
-        change.set("walletBalance", Value(numberOrZero(doc.data, "walletBalance") + delta));
-        tx.update(ref, std::move(change));
-    };
+QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::ColorRound> round) {
+    std::optional<QString> refused;
     try {
-        co_await guard(clients::Database::instance().runTransaction(std::move(handler)));
+        co_await guard(color::takeStake(std::move(round)));
+    } catch (const BalanceRefused& e) {
+        // Spent elsewhere since the page read it: no round, nothing written.
+        refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance") : QStringLiteral("Error updating balance");
     } catch (const std::exception& e) {
+        // The round goes on without the stake taken.
         std::fprintf(stderr, "Error updating balance: %s\n", e.what());
         _showSnackBar(QStringLiteral("Error updating balance"));
-        co_return;
+        co_return true;
     }
+    if (refused) _showSnackBar(*refused);
     co_await guard(_fetchUserData());
+    co_return !refused;
 }
 
 // ---- the result dialog ----

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ class Timer;
 }  // namespace fw
 
 namespace app {
+
+namespace color {
+struct ColorRound;
+}
 
 struct ColorOption {
     QRgb color;
@@ -69,7 +74,9 @@ private:
     QCoro::Task<> _fetchUserData();
     void _startTimer();
     QCoro::Task<> _playGame();
-    QCoro::Task<> _updateWalletBalance(double delta);
+    // Takes the stake of the round being played from the stored balance. False when no
+    // round may follow: the balance rule refused the stake and nothing was written.
+    QCoro::Task<bool> _takeStake(std::shared_ptr<color::ColorRound> round);
     QCoro::Task<> _showGameResult(bool isWin, double amount);
     void _showSnackBar(const QString& text);
 
@@ -83,6 +90,8 @@ private:
     QWidget* _buildConfetti();
 
     void cancelTimer();
+    // The page closes: a round whose stake is taken or being taken is booked without it.
+    void leaveRound();
     void onStakeEdited(const QString& text);
     // Brings every widget in line with the state.
     void refresh();
@@ -99,6 +108,8 @@ private:
     QPointer<fw::Timer> timer_;
     bool roundInProgress_ = false;
     std::vector<GameHistory> history_;
+    // The round being played, from its stake until the page itself books it.
+    std::shared_ptr<color::ColorRound> round_;
     QStringList recentLosses_;
     fw::AnimationController* _animationController = nullptr;
     const fw::Curve _animation = fw::Curve::easeIn();

@@ -38,9 +38,11 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "spin_painters.h"
+#include "spin_round.h"
 #include "text_label.h"
 #include "transparent_scroll_area.h"
 #include "theme.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -264,6 +266,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
         listener_.cancel();
         if (_controller) _controller->stop();
         busyOverlay_->setShown(false);
+        leaveSpin();
     });
 
     _initializeUser();
@@ -275,6 +278,15 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
 SpinGameScreen::~SpinGameScreen() {
     listener_.cancel();
     if (_controller) _controller->stop();
+    leaveSpin();
+}
+
+void SpinGameScreen::leaveSpin() {
+    if (!round_) return;
+    // The stake has been or is being taken: the spin is drawn and booked without the page.
+    const std::shared_ptr<spin::SpinRound> round = std::move(round_);
+    round->pageGone = true;
+    if (round->stage == spin::SpinRound::Stage::turning) spin::bookAbandoned(round);
 }
 
 void SpinGameScreen::paintEvent(QPaintEvent*) {
@@ -365,7 +377,7 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
         _showMessage(QStringLiteral("Please enter a valid bet amount"));
         co_return;
     }
-    if (stake > _walletBalance) {
+    if (stake > _walletBalance || !uid_) {
         _showMessage(QStringLiteral("Insufficient balance"));
         co_return;
     }
@@ -380,9 +392,31 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
         // A silent spin is still a spin.
         std::fprintf(stderr, "Spin sound did not start: %s\n", e.what());
     }
-    co_await guard(_updateWalletBalance(-stake));
+
+    auto round = std::make_shared<spin::SpinRound>();
+    round->uid = *uid_;
+    round->stake = stake;
+    round->history = _gameHistory;
+    round_ = round;
+    try {
+        _walletBalance = co_await guard(spin::takeStake(round));
+        refresh();
+    } catch (const BalanceRefused& e) {
+        // The stored balance did not cover the stake after all: no spin, nothing written.
+        round_.reset();
+        _isSpinning = false;
+        refresh();
+        _showMessage(dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance")
+                                                                 : QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
+        co_return;
+    } catch (const std::exception& e) {
+        // Shown, and the spin goes on.
+        _showMessage(QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
+    }
 
     _resultIndex = _getWeightedRandomSegment();
+    round->segment = _resultIndex;
+    round->stage = spin::SpinRound::Stage::turning;
     const double fraction = 0.15 + 0.7 * fw::Random::instance().nextDouble();
     _targetAngle = spin::restAngle(_resultIndex, fraction);
     _controller->reset();
@@ -390,85 +424,32 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
     refresh();
 }
 
-int SpinGameScreen::_getWeightedRandomSegment() {
-    int total = 0;
-    for (const spin::Segment& s : spin::segments()) total += s.weight;
-    const int r = fw::Random::instance().nextInt(total);
-    int running = 0;
-    for (std::size_t i = 0; i < spin::segments().size(); ++i) {
-        running += spin::segments()[i].weight;
-        if (r < running) return static_cast<int>(i);
-    }
-    return 0;
-}
-
-QCoro::Task<> SpinGameScreen::_updateWalletBalance(double amount) {
-    if (!uid_) co_return;
-    const clients::DocumentReference ref = users().doc(*uid_);
-    // The handler only computes: the page may be gone by the time a retry runs it.
-    std::function<QCoro::Task<std::optional<double>>(clients::Transaction&)> handler =
-        [ref, amount](clients::Transaction& tx) -> QCoro::Task<std::optional<double>> {
-        const DocumentSnapshot doc = co_await tx.get(ref);
-        if (!doc.exists) co_return std::nullopt;
-        const double sum = numberOrZero(doc.data, "walletBalance") + amount;
-        Map change;
-        change.set("walletBalance", Value(sum));
-        tx.update(ref, std::move(change));
-        co_return sum;
-    };
-    try {
-        const std::optional<double> sum =
-            co_await guard(clients::Database::instance().runTransaction<std::optional<double>>(std::move(handler)));
-        if (sum) {
-            _walletBalance = *sum;
-            refresh();
-        }
-    } catch (const std::exception& e) {
-        _showMessage(QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
-    }
-}
+int SpinGameScreen::_getWeightedRandomSegment() { return spin::drawSegment(fw::Random::instance()); }
 
 QCoro::Task<> SpinGameScreen::_onSpinComplete() {
-    // A page closed during the spin forfeits it: nothing is paid and nothing recorded.
-    if (isClosed()) co_return;
+    if (isClosed() || !round_) co_return;
+    const std::shared_ptr<spin::SpinRound> round = std::move(round_);
+    // Under way at once, and booked to the end should the page close meanwhile.
+    QCoro::Task<spin::Booking> booking = spin::book(round);
     try {
         co_await guard(_audioPlayer->stop());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Spin sound did not stop: %s\n", e.what());
     }
+    const spin::Booking b = co_await guard(std::move(booking));
 
-    const double v = spin::segments()[static_cast<std::size_t>(_resultIndex)].value;
-    double amount = 0.0;
-    if (v > 0) {
-        amount = _lastBet * v;
-        co_await guard(_updateWalletBalance(amount));
-        if (v >= 1.5) {
-            _showConfetti = true;
-            refresh();
-        }
-    } else if (v < 0) {
-        amount = _lastBet * v;  // the stake taken at the start is the whole loss
-    }
-
-    GameHistory entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", v > 0,
-                                                    _gameHistory, _lastBet, amount, v);
-    if (uid_) {
-        try {
-            Array appended;
-            appended.push_back(Value(entry.toJson()));
-            Map change;
-            change.set("gameHistory", clients::FieldValue::arrayUnion(std::move(appended)));
-            co_await guard(users().doc(*uid_).update(std::move(change)));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "Error saving game history: %s\n", e.what());
-            _showMessage(QStringLiteral("Error saving game history: ") + QString::fromUtf8(e.what()));
-        }
+    if (b.creditError) _showMessage(QStringLiteral("Error updating balance: ") + QString::fromStdString(*b.creditError));
+    if (b.balance) _walletBalance = *b.balance;
+    if (b.value >= 1.5) _showConfetti = true;
+    if (b.historyError) {
+        std::fprintf(stderr, "Error saving game history: %s\n", b.historyError->c_str());
+        _showMessage(QStringLiteral("Error saving game history: ") + QString::fromStdString(*b.historyError));
     }
 
     _isSpinning = false;
-    _gameHistory.push_back(entry);
+    _gameHistory.push_back(b.entry);
     refresh();
-    _showResultDialog(std::move(entry), amount, v);
+    _showResultDialog(b.entry, b.amount, b.value);
 }
 
 // ---- dialogs ----

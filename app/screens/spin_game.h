@@ -33,6 +33,10 @@ class AnimationController;
 
 namespace app {
 
+namespace spin {
+struct SpinRound;
+}
+
 class SpinWheelView;
 class SpinOverlay;
 
@@ -58,7 +62,6 @@ private:
 
     QCoro::Task<> _spinWheel();
     int _getWeightedRandomSegment();
-    QCoro::Task<> _updateWalletBalance(double amount);
     QCoro::Task<> _onSpinComplete();
     QCoro::Task<> _showResultDialog(GameHistory entry, double amount, double value);
     QCoro::Task<> _showHistoryDialog();
@@ -74,6 +77,8 @@ private:
     QWidget* _buildSpinButton();
 
     void onSnapshot(const cloud::DocumentSnapshot& snapshot);
+    // The page closes: a spin whose stake is taken or being taken is booked without it.
+    void leaveSpin();
     void onTick();
     // Brings every widget in line with the state.
     void refresh();
@@ -92,6 +97,8 @@ private:
     fw::AnimationController* _controller = nullptr;
     std::unique_ptr<clients::AudioPlayer> _audioPlayer;
     clients::ListenerRegistration listener_;
+    // The spin under way, from its stake until its booking begins.
+    std::shared_ptr<spin::SpinRound> round_;
 
     QLabel* balanceLabel_ = nullptr;
     QPushButton* spinButton_ = nullptr;

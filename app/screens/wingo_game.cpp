@@ -36,6 +36,7 @@
 #include "theme.h"
 #include "timer.h"
 #include "tween.h"
+#include "wallet_balance.h"
 #include "wingo_widgets.h"
 
 namespace app {
@@ -230,7 +231,12 @@ WinGoScreen::~WinGoScreen() {
 
 void WinGoScreen::_onClosed() {
     // A countdown still running is abandoned: no draw, nothing written, the stake stays debited.
+    // A countdown that has run out is drawn and booked all the same.
     _stopTimer();
+    if (drawPending_) {
+        drawPending_ = false;
+        wingo::settleAbandoned(_currentUser, *_selectedNumber, roundStake_);
+    }
     _animationController->stop();
     _pulseController->stop();
     _confettiController->stop();
@@ -303,7 +309,7 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
 
 QCoro::Task<bool> WinGoScreen::_updateWalletBalance(double amount) {
     try {
-        co_await guard(wingo::changeStoredBalance(_userId, amount));
+        co_await guard(changeStoredBalance(_userId, amount));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error updating wallet balance: %s\n", e.what());
         _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
@@ -424,36 +430,6 @@ void WinGoScreen::_stopTimer() {
     }
 }
 
-namespace {
-
-// What the round's booking came to: the record after the history entry, and the
-// payout's failure when there was one.
-struct Settlement {
-    UserModel user;
-    bool paid = false;
-    std::optional<std::string> payoutError;
-};
-
-// The history entry and then the payout. Not tied to the page: once a round has been
-// drawn both are sent even when the page closes on the way, so a win is never booked
-// without its credit for that reason.
-QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings) {
-    Settlement settlement;
-    co_await user.addGameHistory(std::move(entry));
-    settlement.user = std::move(user);
-    if (winnings > 0) {
-        try {
-            co_await wingo::changeStoredBalance(settlement.user.userId, winnings);
-            settlement.paid = true;
-        } catch (const std::exception& e) {
-            settlement.payoutError = e.what();
-        }
-    }
-    co_return settlement;
-}
-
-}  // namespace
-
 QCoro::Task<> WinGoScreen::_generateResult() {
     _stopTimer();
     if (!_selectedNumber) {
@@ -461,7 +437,10 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         refresh();
         co_return;
     }
+    // Should the page close in this pause, the round is drawn and booked without it.
+    drawPending_ = true;
     co_await guard(fw::delay(500ms, this));
+    drawPending_ = false;
 
     const int selected = *_selectedNumber;
     const double stake = roundStake_;
@@ -480,11 +459,10 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     }
     refresh();
 
-    const std::string gameId = std::to_string(QDateTime::currentMSecsSinceEpoch());
-    GameHistory entry = GameHistory::createNewEntry(gameId, "WinGo", win, _currentUser.gameHistory, stake, winnings, _multiplier);
-    std::optional<Settlement> settlement;
+    GameHistory entry = wingo::historyEntry(win, _currentUser.gameHistory, stake, winnings);
+    std::optional<wingo::Settlement> settlement;
     try {
-        settlement = co_await guard(settleRound(_currentUser, std::move(entry), winnings));
+        settlement = co_await guard(wingo::settleRound(_currentUser, std::move(entry), winnings));
     } catch (const std::exception& e) {
         // Without its history entry the round ends here: no results entry, payout or dialog.
         std::fprintf(stderr, "Error saving game history: %s\n", e.what());

@@ -115,6 +115,9 @@ private:
     // settlement included): the round's own stake, and no second round meanwhile.
     bool roundActive_ = false;
     double roundStake_ = 0.0;
+    // The countdown has run out and the draw is due: a page closed now leaves the round
+    // to be drawn and booked without it.
+    bool drawPending_ = false;
 
     // The view.
     QStackedLayout* faces_ = nullptr;

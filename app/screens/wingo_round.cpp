@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <stdexcept>
+#include <cstdio>
 
-#include "database_client.h"
 #include "format.h"
 #include "random.h"
+#include "wallet_balance.h"
 
 namespace app::wingo {
 
@@ -70,20 +69,36 @@ CustomAmount parseCustomAmount(const QString& text) {
     return {CustomAmount::Kind::Accepted, value};
 }
 
-QCoro::Task<> changeStoredBalance(std::string uid, double amount) {
-    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<>(clients::Transaction&)> handler = [ref, amount](clients::Transaction& tx) -> QCoro::Task<> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
-        if (!snapshot.exists) throw std::runtime_error("User document not found");
-        // An integer balance counts as its rupees; text or any other kind is refused.
-        const double balance = numberOrZero(snapshot.data, "walletBalance");
-        const double next = balance + amount;
-        if (next < 0) throw std::runtime_error("Insufficient balance");
-        cloud::Map change;
-        change.set("walletBalance", cloud::Value(next));
-        tx.update(ref, std::move(change));
-    };
-    co_await clients::Database::instance().runTransaction(std::move(handler));
+GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings) {
+    const std::string gameId = std::to_string(QDateTime::currentMSecsSinceEpoch());
+    return GameHistory::createNewEntry(gameId, "WinGo", win, history, stake, winnings, kMultiplier);
+}
+
+QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings) {
+    Settlement settlement;
+    co_await user.addGameHistory(std::move(entry));
+    settlement.user = std::move(user);
+    if (winnings > 0) {
+        try {
+            co_await changeStoredBalance(settlement.user.userId, winnings);
+            settlement.paid = true;
+        } catch (const std::exception& e) {
+            settlement.payoutError = e.what();
+        }
+    }
+    co_return settlement;
+}
+
+QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) {
+    const int drawn = drawNumber(selectedNumber, fw::Random::instance());
+    const double paid = winnings(stake, selectedNumber, drawn);
+    GameHistory entry = historyEntry(paid > 0, user.gameHistory, stake, paid);
+    try {
+        const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
+        if (settlement.payoutError) std::fprintf(stderr, "Error updating wallet balance: %s\n", settlement.payoutError->c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error saving game history: %s\n", e.what());
+    }
 }
 
 }  // namespace app::wingo

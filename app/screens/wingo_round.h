@@ -2,7 +2,7 @@
 
 // The rules of a WinGo round that do not depend on the screen: the draw, the payout,
 // the visit's results list, the figures read from the stored history, the texts the
-// chips and statistics show, and the balance change on the stored record.
+// chips and statistics show, and the booking of a drawn round.
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -72,9 +72,25 @@ struct CustomAmount {
 };
 CustomAmount parseCustomAmount(const QString& text);
 
-// Adds `amount` (negative for a debit) to the stored walletBalance of users/<uid> in one
-// transaction. Fails with "User document not found", with "Insufficient balance" when the
-// result would be below zero (nothing written), or with the store's or the format's error.
-QCoro::Task<> changeStoredBalance(std::string uid, double amount);
+// The round's history entry, its gameId the present time in milliseconds since the epoch.
+GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings);
+
+// What a round's booking came to: the record after the history entry, and the payout's
+// failure when there was one.
+struct Settlement {
+    UserModel user;
+    bool paid = false;
+    std::optional<std::string> payoutError;
+};
+
+// The history entry (its running totals from the stored history) and then the payout.
+// Not tied to the page: once a round has been drawn both are sent even when the page
+// closes on the way, so a win is never booked without its credit for that reason. A
+// failed history write reaches the caller, and nothing is paid then.
+QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings);
+
+// A round whose countdown ran out as its page closed: drawn, booked and paid without the
+// page. Failures are logged.
+QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake);
 
 }  // namespace app::wingo

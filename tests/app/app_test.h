@@ -32,6 +32,7 @@
 #include "page.h"
 #include "plugin_registrar.h"
 #include "run_task.h"
+#include "store_backend.h"
 #include "temp_dir.h"
 #include "user_model.h"
 #include "virtual_time_scope.h"
@@ -113,6 +114,13 @@ protected:
     }
     void storeDoc(const std::string& collection, const std::string& id, cloud::Map data) {
         runTask(clients::Database::instance().collection(collection).doc(id).set(std::move(data)));
+    }
+    // An update by another program on the same store, through a handle of its own, as the
+    // console or a second instance writes: a page learns of it only as of any other
+    // process's commit. Nothing runs on the event loop meanwhile.
+    void writeElsewhere(const std::string& collection, const std::string& id, cloud::Map change) {
+        const auto other = cloud::openSqliteStore((dir.path() / "store.db").string());
+        other->database().commit({cloud::Write::update({collection, id}, std::move(change))});
     }
 
     template <class T>

@@ -580,6 +580,29 @@ TEST_F(AviatorTest, ABetJustAfterACrashLeadsToARoundThatEnds) {
     EXPECT_NEAR(u.walletBalance, 90.0 + 5.0 * 1.3, 1e-9);  // two stakes of 5, the second back at 1.30x
 }
 
+TEST_F(AviatorTest, AStakeTheStoredBalanceNoLongerCoversIsRefusedAndWritesNothing) {
+    fw::ScriptedRandom script;
+    script.ints({9});  // the round id only
+    busyLobby();
+    const std::string uid = player(100.0);
+    open();
+    type(find<QLineEdit>("stakeField"), "10");
+    writeElsewhere("users", uid, Map{{"walletBalance", Value(5.0)}});  // spent elsewhere; the page still shows 100
+    const auto before = storedDoc("users", uid);
+    click(placeBet());
+    ASSERT_TRUE(waitUntil([&] { return bars.contains("Insufficient balance to place this bet!"); }, 15000));
+    settle(200);
+    const auto after = storedDoc("users", uid);
+    EXPECT_EQ(after.version, before.version);
+    EXPECT_EQ(after.field("walletBalance")->asDouble(), 5.0);
+    EXPECT_TRUE(stored(uid).multiplierHistory.empty());
+    EXPECT_TRUE(activeGamesOf(uid).empty());
+    EXPECT_FALSE(bars.contains("Bet placed: ₹10"));
+    EXPECT_TRUE(placeBet()->isEnabled());
+    EXPECT_FALSE(cashOut()->isEnabled());
+    EXPECT_EQ(label("balanceLabel"), "₹5");  // the page now shows what is stored
+}
+
 TEST_F(AviatorTest, AFailedBetReturnsToTheDemoFlight) {
     fw::ScriptedRandom script;
     script.ints({9});

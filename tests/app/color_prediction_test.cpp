@@ -302,6 +302,98 @@ TEST_F(ColorTest, ClosingThePageDuringTheCountdownCancelsTheRound) {
     EXPECT_TRUE(storedHistory().empty());
 }
 
+TEST_F(ColorTest, AStakeSpentElsewhereDuringTheCountdownIsRefusedWhenItEnds) {
+    open(Value(100.0));
+    fw::ScriptedRandom none;  // nothing may be drawn
+    click(button("colorTileRed"));
+    click(start());
+    time->advance(5s);
+    writeElsewhere("users", player.userId, Map{{"walletBalance", Value(50.0)}});  // the page still shows ₹100.00
+    const auto before = storedDoc("users", player.userId);
+    barsShown.clear();
+    time->advance(6s);
+    ASSERT_TRUE(settleUntil([&] { return barsShown.contains("Insufficient balance"); }));
+    settle(200);
+    const auto after = storedDoc("users", player.userId);
+    EXPECT_EQ(after.version, before.version);  // nothing written
+    EXPECT_EQ(after.field("walletBalance")->asDouble(), 50.0);
+    EXPECT_TRUE(storedHistory().empty());
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(find<QLabel>("walletBalance")->text(), "₹50.00");
+    EXPECT_TRUE(start()->isEnabled());
+}
+
+TEST_F(ColorTest, ARoundWhosePageClosesAfterTheStakeIsStillDrawnAndBooked) {
+    player = createPlayer();
+    setStored("walletBalance", Value(1000.0));
+    show(new fw::Page);
+    struct Case {
+        const char* name;
+        bool escape;      // else the back arrow's pop
+        bool inThePause;  // else while the stake is being taken
+    };
+    const Case cases[] = {{"back in the pause", false, true}, {"Escape in the pause", true, true}, {"back while the stake is taken", false, false}};
+    double balance = 1000.0;
+    std::size_t entries = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page = show(new ColorPredictionGameScreen);
+        ASSERT_TRUE(settleUntil([&] { return !page->findChild<QWidget*>("loadingView")->isVisible(); }));
+        fw::ScriptedRandom script;
+        script.ints({kRed});
+        click(page->findChild<QPushButton*>("colorTileRed"));
+        click(page->findChild<QPushButton*>("startButton"));
+        time->advance(11s);
+        if (c.inThePause) {  // the stake is taken; the draw waits on the clock, which stands still here
+            ASSERT_TRUE(waitUntil([&] { return storedBalance() == balance - 100; }, 10000));
+        }
+        if (c.escape)
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        else
+            navigator->pop();
+        ASSERT_TRUE(settleUntil([&] { return storedHistory().size() == entries + 1; }));
+        settle(200);
+        balance += 100;  // -100, then twice it back
+        ++entries;
+        EXPECT_EQ(storedBalance(), balance);
+        EXPECT_EQ(script.intsLeft(), 0);
+        const app::GameHistory entry = storedHistory().back();
+        EXPECT_EQ(entry.gameType, "Color Prediction");
+        EXPECT_TRUE(entry.isWin);
+        EXPECT_EQ(entry.betAmount, 100.0);
+        EXPECT_EQ(entry.resultAmount, 200.0);
+        EXPECT_EQ(entry.totalWins, static_cast<std::int64_t>(entries));
+        EXPECT_FALSE(dialog());
+        time->advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ColorTest, TheEntrysRunningTotalsFollowTheStoredHistory) {
+    open();
+    fw::ScriptedRandom script;
+    script.ints({kBlue});
+    click(button("colorTileRed"));
+    click(start());
+    time->advance(11s);
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("walletBalance")->text() == "₹900.00"; }, 10000));
+    // In the pause before the draw another screen books two wins.
+    cloud::Array theirs;
+    std::vector<app::GameHistory> list;
+    for (const char* id : {"w1", "w2"}) {
+        list.push_back(app::GameHistory::createNewEntry(id, "WinGo", true, list, 10, 20));
+        theirs.push_back(Value(list.back().toJson()));
+    }
+    writeElsewhere("users", player.userId, Map{{"gameHistory", Value(theirs)}});
+    ASSERT_TRUE(settleUntil([&] { return dialog() != nullptr; }));
+    const auto history = storedHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[2].gameType, "Color Prediction");
+    EXPECT_EQ(history[2].totalWins, 2);
+    EXPECT_EQ(history[2].totalLosses, 1);
+    EXPECT_EQ(texts("historyWinRate").value(0), "Win Rate: 66.7%");
+}
+
 TEST_F(ColorTest, ASecondCountdownAfterPlayAgainWantsANewPick) {
     open();
     fw::ScriptedRandom script;

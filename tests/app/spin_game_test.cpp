@@ -28,6 +28,13 @@ class SpinTest : public AppTest {
 protected:
     app::UserModel player;
     SpinGameScreen* page = nullptr;
+    QStringList barsShown;  // every bar, also those that came and went while waiting
+
+    void SetUp() override {
+        AppTest::SetUp();
+        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
+                         [this](fw::MessageBar* bar) { barsShown << bar->text(); });
+    }
 
     SpinGameScreen* open(double balance = 1000.0) {
         player = createPlayer();
@@ -291,7 +298,39 @@ TEST_F(SpinTest, TheHistoryIsAppendedNotRewritten) {
     const cloud::Array history = storedHistory();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(app::GameHistory::fromJson(history[0]).gameType, "WinGo");
-    EXPECT_EQ(app::GameHistory::fromJson(history[1]).gameType, "Spin Wheel");
+    const app::GameHistory mine = app::GameHistory::fromJson(history[1]);
+    EXPECT_EQ(mine.gameType, "Spin Wheel");
+    // Its running totals go on from the stored entry, not from the page's older copy.
+    EXPECT_EQ(mine.totalWins, 1);
+    EXPECT_EQ(mine.totalLosses, 1);
+    EXPECT_EQ(dialogText("resultWinRate"), "Win Rate: 50.0%");
+}
+
+TEST_F(SpinTest, TwoPagesSpinningTheLastHundredTakeItOnce) {
+    player = createPlayer();
+    setStored("walletBalance", Value(100.0));
+    // Two instances on one record, both showing ₹100.
+    std::vector<SpinGameScreen*> pages;
+    for (int i = 0; i < 2; ++i) {
+        pages.push_back(show(new SpinGameScreen));
+        ASSERT_TRUE(settleUntil([&] { return !pages.back()->isSpinning(); }));
+    }
+    fw::ScriptedRandom script;
+    script.ints({kFirstDraw[5]}).reals({0.5});  // one draw only: "0x"
+    for (SpinGameScreen* p : pages) p->findChild<QLineEdit*>("betField")->setText("100");
+    barsShown.clear();
+    for (SpinGameScreen* p : pages) p->findChild<QPushButton*>("spinButton")->click();
+    ASSERT_TRUE(settleUntil([&] { return barsShown.contains("Insufficient balance") && script.intsLeft() == 0; }));
+    time->advance(4500ms);
+    ASSERT_TRUE(settleUntil([&] { return storedHistory().size() == 1u; }));
+    settle(200);
+    EXPECT_EQ(storedBalance(), 0.0);
+    EXPECT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(barsShown.count("Insufficient balance"), 1);
+    // The refused page spins no more and is free again.
+    const auto refused = std::count_if(pages.begin(), pages.end(), [](SpinGameScreen* p) { return p->resultIndex() == 0; });
+    EXPECT_EQ(refused, 1);
+    for (SpinGameScreen* p : pages) EXPECT_FALSE(p->isSpinning());
 }
 
 TEST_F(SpinTest, TheHistoryDialogListsEveryGameOldestFirst) {
@@ -368,7 +407,7 @@ TEST_F(SpinTest, WithoutASignedInPlayerThePageGivesWayToTheLogin) {
     EXPECT_TRUE(dynamic_cast<app::LoginScreen*>(navigator->top()));
 }
 
-TEST_F(SpinTest, ClosingThePageMidSpinForfeitsTheStake) {
+TEST_F(SpinTest, ClosingThePageMidSpinStillBooksTheSpin) {
     player = createPlayer();
     setStored("walletBalance", Value(200.0));
     show(new fw::Page);
@@ -380,10 +419,16 @@ TEST_F(SpinTest, ClosingThePageMidSpinForfeitsTheStake) {
     click(spinButton());
     ASSERT_TRUE(settleUntil([&] { return storedBalance() == 100.0 && script.intsLeft() == 0; }));
     navigator->pop();
+    // The wheel's "2.5x" is paid and recorded although no page is left to show it.
+    ASSERT_TRUE(settleUntil([&] { return storedHistory().size() == 1u; }));
+    EXPECT_EQ(storedBalance(), 350.0);
+    const app::GameHistory entry = app::GameHistory::fromJson(storedHistory().back());
+    EXPECT_EQ(entry.gameType, "Spin Wheel");
+    EXPECT_TRUE(entry.isWin);
+    EXPECT_EQ(entry.resultAmount, 250.0);
+    EXPECT_EQ(entry.multiplier, 2.5);
     time->advance(5000ms);
     settle(300);
-    EXPECT_EQ(storedBalance(), 100.0);
-    EXPECT_TRUE(storedHistory().empty());
     EXPECT_FALSE(dialog());
     EXPECT_EQ(messageBarText(), "");
 }

@@ -1,7 +1,11 @@
 // The player's record: reading the stored format, the history entries' running
 // totals, registration, and the partial writes racing changes made elsewhere.
 
+#include <cmath>
+#include <limits>
+
 #include "app_test.h"
+#include "wallet_balance.h"
 
 using app::GameHistory;
 using app::GameMultiplier;
@@ -233,6 +237,113 @@ TEST_F(UserModelStore, AWriteToAMissingDocumentFailsAndKeepsTheModelsChange) {
     EXPECT_THROW(runTask(u.updateWalletBalance(false, 20)), cloud::Error);
     EXPECT_DOUBLE_EQ(u.walletBalance, 80.0);
     EXPECT_FALSE(storedDoc("users", "nobody").exists);
+}
+
+// ---- the balance rule and the records under a second writer ----
+
+TEST(BalanceRule, DebitsStopAtZeroAndNothingNotFiniteComesOut) {
+    const double inf = std::numeric_limits<double>::infinity();
+    enum class Result { value, insufficient, notFinite };
+    struct Case {
+        double balance, delta;
+        Result result;
+        double next;
+    };
+    const Case cases[] = {
+        {100, -20, Result::value, 80},          {100, -100, Result::value, 0},
+        {100, -100.01, Result::insufficient, 0}, {0, -0.01, Result::insufficient, 0},
+        {-50, 20, Result::value, -30},          // a credit lands whatever the balance
+        {-50, -1, Result::insufficient, 0},      {100, 0, Result::value, 100},
+        {1.7e308, 1.7e308, Result::notFinite, 0}, {100, inf, Result::notFinite, 0},
+        {100, -inf, Result::notFinite, 0},       {100, std::nan(""), Result::notFinite, 0},
+        {inf, -1, Result::notFinite, 0},         {std::nan(""), 5, Result::notFinite, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.balance) + " + " + std::to_string(c.delta));
+        switch (c.result) {
+        case Result::value: EXPECT_EQ(app::changedBalance(c.balance, c.delta), c.next); break;
+        case Result::insufficient: EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::InsufficientBalance); break;
+        case Result::notFinite: EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::NotFiniteAmount); break;
+        }
+    }
+    EXPECT_STREQ(app::InsufficientBalance().what(), "Insufficient balance");
+}
+
+TEST_F(UserModelStore, ARefusedBalanceChangeWritesNothing) {
+    struct Case {
+        Value stored;    // written by another program after the model's read
+        bool isCredit;
+        double amount;
+        bool insufficient;  // else: not finite
+    };
+    const Case cases[] = {
+        {Value(10.0), false, 20, true},           // spent elsewhere meanwhile
+        {Value(10), false, 10.5, true},           // an integer balance is no different
+        {Value(1.7e308), true, 1.7e308, false},   // a credit that would overflow
+        {Value(100.0), false, std::nan(""), false},
+    };
+    UserModel u = createPlayer();
+    runTask(u.updateWalletBalance(true, 100));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        writeElsewhere("users", u.userId, Map{{"walletBalance", c.stored}});
+        const auto before = storedDoc("users", u.userId);
+        if (c.insufficient)
+            EXPECT_THROW(runTask(u.updateWalletBalance(c.isCredit, c.amount)), app::InsufficientBalance);
+        else
+            EXPECT_THROW(runTask(u.updateWalletBalance(c.isCredit, c.amount)), app::NotFiniteAmount);
+        const auto after = storedDoc("users", u.userId);
+        EXPECT_EQ(after.version, before.version);
+        EXPECT_EQ(*after.field("walletBalance"), c.stored);
+    }
+}
+
+TEST_F(UserModelStore, AnEntryThatIsNotFiniteIsNotBooked) {
+    UserModel u = createPlayer();
+    const double inf = std::numeric_limits<double>::infinity();
+    const GameHistory entries[] = {
+        GameHistory::createNewEntry("a", "WinGo", true, {}, 10, inf),
+        GameHistory::createNewEntry("b", "WinGo", false, {}, std::nan(""), 0),
+        GameHistory::createNewEntry("c", "aviator", true, {}, 10, 20, inf),
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.gameId);
+        const auto before = storedDoc("users", u.userId);
+        EXPECT_THROW(runTask(u.addGameHistory(entry)), app::NotFiniteAmount);
+        EXPECT_THROW(runTask(u.appendToHistory(entry)), app::NotFiniteAmount);
+        EXPECT_EQ(storedDoc("users", u.userId).version, before.version);
+    }
+    // A win total that would overflow is refused the same way.
+    writeElsewhere("users", u.userId, Map{{"totalWinAmount", Value(1.7e308)}});
+    EXPECT_THROW(runTask(u.addGameHistory(GameHistory::createNewEntry("d", "WinGo", true, {}, 1, 1.7e308))), app::NotFiniteAmount);
+    EXPECT_TRUE(storedDoc("users", u.userId).field("gameHistory")->asArray().empty());
+}
+
+TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
+    UserModel u = createPlayer();
+    // Another screen books two wins after this model was read.
+    Array elsewhere;
+    std::vector<GameHistory> theirs;
+    for (const char* id : {"w1", "w2"}) {
+        theirs.push_back(GameHistory::createNewEntry(id, "Spin Wheel", true, theirs, 10, 20));
+        elsewhere.push_back(Value(theirs.back().toJson()));
+    }
+    writeElsewhere("users", u.userId, Map{{"gameHistory", Value(elsewhere)}});
+
+    runTask(u.addGameHistory(GameHistory::createNewEntry("mine", "WinGo", false, u.gameHistory, 50, 0)));
+    runTask(u.appendToHistory(GameHistory::createNewEntry("next", "Color Prediction", true, {}, 100, 200)));
+    const auto stored = UserModel::fromJson(storedDoc("users", u.userId).data, u.userId).gameHistory;
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[2].gameId, "mine");
+    EXPECT_EQ(stored[2].totalWins, 2);  // not 0: the stored wins count
+    EXPECT_EQ(stored[2].totalLosses, 1);
+    EXPECT_DOUBLE_EQ(stored[2].winRate, 200.0 / 3.0);
+    EXPECT_EQ(stored[3].totalWins, 3);
+    EXPECT_EQ(stored[3].totalLosses, 1);
+    EXPECT_DOUBLE_EQ(stored[3].winRate, 75.0);
+    EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("totalLossAmount")->asDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("totalWinAmount")->asDouble(), 0.0);  // the append leaves the sums
+    EXPECT_EQ(u.gameHistory.size(), 4u);  // the model took on the stored list
 }
 
 }  // namespace

@@ -560,4 +560,53 @@ TEST_F(WinGoTest, ADrawnWinIsBookedAndPaidEvenWhenThePageClosesRightAfterTheDraw
     EXPECT_EQ(messageBarText(), "");
 }
 
+TEST_F(WinGoTest, ARoundClosedInThePauseBeforeItsDrawIsStillDrawnAndBooked) {
+    createPlayerWith({{"walletBalance", Value(500.0)}});
+    show(new fw::Page);
+    open();
+    fw::ScriptedRandom script;
+    script.reals({0.05}).ints({0});
+    startRound(2);
+    time->advance(11s);  // the countdown is out; the draw is 500 ms away
+    ASSERT_EQ(script.realsLeft(), 1);
+    navigator->pop();
+    ASSERT_TRUE(settleUntil([&] {
+        const auto doc = stored();
+        return doc.field("walletBalance")->asNumber() == 900.0 && doc.field("gameHistory")->asArray().size() == 1;
+    }));
+    settle(200);
+    EXPECT_EQ(script.realsLeft() + script.intsLeft(), 0);
+    const auto doc = stored();
+    const Map& entry = lastEntry(doc);
+    EXPECT_TRUE(entry.find("isWin")->asBool());
+    EXPECT_EQ(entry.find("resultAmount")->asNumber(), 450.0);
+    EXPECT_EQ(doc.field("totalWinAmount")->asNumber(), 450.0);
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(messageBarText(), "");
+}
+
+TEST_F(WinGoTest, TheEntrysRunningTotalsFollowTheStoredHistory) {
+    createPlayerWith({{"walletBalance", Value(500.0)}});
+    open();
+    fw::ScriptedRandom script;
+    script.reals({0.5}).ints({7});
+    startRound(2);
+    // During the countdown another screen books two wins.
+    Array theirs;
+    std::vector<app::GameHistory> list;
+    for (const char* id : {"w1", "w2"}) {
+        list.push_back(app::GameHistory::createNewEntry(id, "Spin Wheel", true, list, 10, 20));
+        theirs.push_back(Value(list.back().toJson()));
+    }
+    writeElsewhere("users", player.userId, Map{{"gameHistory", Value(theirs)}});
+    finishRound(10);
+    const auto doc = stored();
+    ASSERT_EQ(doc.field("gameHistory")->asArray().size(), 3u);
+    const Map& entry = lastEntry(doc);
+    EXPECT_EQ(entry.find("gameType")->asText(), "WinGo");
+    EXPECT_EQ(entry.find("totalWins")->asInteger(), 2);
+    EXPECT_EQ(entry.find("totalLosses")->asInteger(), 1);
+    EXPECT_DOUBLE_EQ(entry.find("winRate")->asNumber(), 200.0 / 3.0);
+}
+
 }  // namespace

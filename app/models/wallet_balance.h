@@ -1,0 +1,45 @@
+#pragma once
+
+// The one rule for changing a player's stored balance, used by every game and by the
+// player model: a change is applied to the balance as stored, inside the transaction
+// that writes it, so a change made elsewhere meanwhile is kept; a debit never takes the
+// balance below zero, and no amount or balance that is not a finite number is stored.
+
+#include <QCoro/QCoroTask>
+
+#include <stdexcept>
+#include <string>
+
+namespace app {
+
+// A balance change the record cannot take; nothing was written.
+class BalanceRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The debit is larger than the stored balance. Its text is "Insufficient balance".
+class InsufficientBalance final : public BalanceRefused {
+public:
+    InsufficientBalance();
+};
+
+// The change, or what it would come to, is not a finite number.
+class NotFiniteAmount final : public BalanceRefused {
+public:
+    explicit NotFiniteAmount(const std::string& what);
+};
+
+// `balance` + `delta`. Throws InsufficientBalance when a debit (a negative delta) would
+// leave less than zero, NotFiniteAmount when the delta or the result is not finite. A
+// credit is taken whatever the balance it lands on.
+double changedBalance(double balance, double delta);
+
+// Adds `delta` to the stored walletBalance of users/<uid> by that rule, in one
+// transaction, and gives the new stored balance (written as a double). Fails with a
+// BalanceRefused, with a not-found cloud::Error when there is no such document ("User
+// document not found"), or with the store's or the format's error; nothing is written
+// then. Touches no page, so it may run on after the page that started it has gone.
+QCoro::Task<double> changeStoredBalance(std::string uid, double delta);
+
+}  // namespace app

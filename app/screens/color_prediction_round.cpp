@@ -1,0 +1,48 @@
+#include "color_prediction_round.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+#include "color_prediction.h"
+#include "random.h"
+#include "wallet_balance.h"
+
+namespace app::color {
+
+QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round) {
+    co_await changeStoredBalance(round->uid, -round->stake);
+    round->stage = ColorRound::Stage::staked;
+    if (round->pageGone) co_await drawAndBook(round);
+}
+
+QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
+    round->stage = ColorRound::Stage::booking;
+    const auto& options = ColorPredictionGameScreen::options();
+    Outcome o;
+    o.drawn = fw::Random::instance().nextInt(static_cast<int>(options.size()));
+    o.won = round->pick && *round->pick == options[static_cast<std::size_t>(o.drawn)].color;
+    if (o.won) {
+        o.payout = 2 * round->stake;
+        try {
+            co_await changeStoredBalance(round->uid, o.payout);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Error updating balance: %s\n", e.what());
+            o.creditFailed = true;
+        }
+    }
+    UserModel record;
+    record.userId = round->uid;
+    record.gameHistory = round->history;
+    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won, record.gameHistory,
+                                          round->stake, o.payout);
+    try {
+        co_await record.appendToHistory(o.entry);
+        o.entry = record.gameHistory.back();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error updating game history: %s\n", e.what());
+    }
+    co_return o;
+}
+
+}  // namespace app::color
