@@ -48,6 +48,14 @@ protected:
     }
     double storedBalance(const std::string& uid) { return storedDoc("users", uid).field("walletBalance")->asNumber(); }
 
+    // The stored doubles of the player's document, exactly.
+    void expectStored(const std::string& uid, const std::vector<std::pair<const char*, double>>& expected) {
+        const cloud::DocumentSnapshot stored = storedDoc("users", uid);
+        for (const auto& [key, value] : expected) {
+            const Value* v = stored.field(key);
+            EXPECT_TRUE(v && v->isDouble() && v->asDouble() == value) << key << " should be " << value;
+        }
+    }
     app::AdminDashboard* openDashboardOn(const char* tab) {
         auto* dashboard = show(new app::AdminDashboard);
         settleUntil([&] { return !dashboard->isLoading(); });
@@ -154,11 +162,7 @@ TEST_F(MoneyRoadTest, ARequestReplacedDuringItsRejectionStands) {
     QTest::mouseRelease(reject, Qt::LeftButton);
     ASSERT_TRUE(settleUntil([&] { return !dashboard->isLoading(); }));
 
-    const cloud::DocumentSnapshot stored = storedDoc("users", player.userId);
-    ASSERT_TRUE(stored.field("depositRequest")->isDouble());
-    EXPECT_EQ(stored.field("depositRequest")->asDouble(), 400.0);
-    ASSERT_TRUE(stored.field("walletBalance")->isDouble());
-    EXPECT_EQ(stored.field("walletBalance")->asDouble(), 0.0);
+    expectStored(player.userId, {{"depositRequest", 400.0}, {"walletBalance", 0.0}});
     showAllBars();
     EXPECT_EQ(bars, std::vector<QString>{"Error rejecting deposit: The request is now ₹400.00; review the updated card before rejecting."});
 }
@@ -189,11 +193,7 @@ TEST_F(MoneyRoadTest, TwoAdministratorsApprovingOneRequestPayItOnce) {
         if (line->rfind("bar ", 0) == 0) secondBars.push_back(line->substr(4));
     EXPECT_EQ(second.wait(), 0);
 
-    const cloud::DocumentSnapshot stored = storedDoc("users", player.userId);
-    ASSERT_TRUE(stored.field("walletBalance")->isDouble());
-    EXPECT_EQ(stored.field("walletBalance")->asDouble(), 600.0);
-    ASSERT_TRUE(stored.field("depositRequest")->isDouble());
-    EXPECT_EQ(stored.field("depositRequest")->asDouble(), 0.0);
+    expectStored(player.userId, {{"walletBalance", 600.0}, {"depositRequest", 0.0}});
 
     showAllBars();
     ASSERT_EQ(bars.size(), 1u);
