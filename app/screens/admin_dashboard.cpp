@@ -160,7 +160,6 @@ void AdminDashboard::buildView() {
 
 void AdminDashboard::_rebuild() {
     if (isClosed()) return;
-    body_->setCurrentIndex(_isLoading ? 0 : 1);
     refreshButton_->setEnabled(!_isLoading);
     signOutButton_->setEnabled(!_isLoading);
     themeButton_->setIcon(headerIcon(_isDarkMode ? "light_mode" : "dark_mode"));
@@ -183,6 +182,8 @@ void AdminDashboard::_rebuild() {
     follow(depositRequests_, depositsTab);
     follow(withdrawalRequests_, withdrawalsTab);
     follow(users_, usersTab);
+    // Last, so that the view that comes up already shows the state.
+    body_->setCurrentIndex(_isLoading ? 0 : 1);
     update();
 }
 

@@ -70,16 +70,17 @@ private:
     admin::StatCard* _buildStatCard(const QColor& colour, const QString& icon, const QString& title, const QString& value);
     QWidget* _buildGameActivityChart();
     QWidget* _buildRecentActivityList();
-    QCoro::Task<> _loadDashboardStats();
+    // With `busyView` false the figures reload behind the shown tabs.
+    QCoro::Task<> _loadDashboardStats(bool busyView = true);
     QCoro::Task<> _refreshData();
 
     // ---- the request tabs (admin_request_approval.cpp) ----
     admin::RequestsTab* _buildDepositRequestsTab();
     admin::RequestsTab* _buildWithdrawalRequestsTab();
     QCoro::Task<> _approveDeposit(std::string id, cloud::Map data, double amount);
-    QCoro::Task<> _rejectDeposit(std::string id);
+    QCoro::Task<> _rejectDeposit(std::string id, double amount);
     QCoro::Task<> _approveWithdrawal(std::string id, cloud::Map data, double amount);
-    QCoro::Task<> _rejectWithdrawal(std::string id);
+    QCoro::Task<> _rejectWithdrawal(std::string id, cloud::Map data, double amount);
 
     // ---- the users page (admin_user_management.cpp) ----
     admin::UsersTab* _buildUserManagementTab();

@@ -238,8 +238,8 @@ QWidget* AdminDashboard::_buildRecentActivityList() {
     return list;
 }
 
-QCoro::Task<> AdminDashboard::_loadDashboardStats() {
-    setBusy(true);
+QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
+    if (busyView) setBusy(true);
     try {
         const clients::CollectionReference users = database_.collection("users");
         const clients::QuerySnapshot all = co_await guard(users.get());
@@ -255,7 +255,10 @@ QCoro::Task<> AdminDashboard::_loadDashboardStats() {
         std::fprintf(stderr, "Error loading dashboard stats: %s\n", e.what());
     }
     _lastRefreshed = QDateTime::currentDateTime();
-    setBusy(false);
+    if (busyView)
+        setBusy(false);
+    else
+        _rebuild();
 }
 
 QCoro::Task<> AdminDashboard::_refreshData() {

@@ -55,11 +55,15 @@ Paint subtle() {
     return [](const Scheme& s) { return s.subtleText; };
 }
 
-// One request card; bound to a row of the tab as the list scrolls.
+// One request card; bound to a row of the tab as the list scrolls, and rebound
+// whenever the live query delivers.
 class RequestCard final : public Surface {
 public:
-    RequestCard(RequestKind kind, std::function<void(int)> approve, std::function<void(int)> reject, QWidget* parent)
-        : Surface(cardFill(), 12, parent), kind_(kind) {
+    using RowAt = std::function<const RequestRow*(int)>;
+    using Action = RequestsTab::Action;
+
+    RequestCard(RequestKind kind, RowAt rowAt, Action approve, Action reject, QWidget* parent)
+        : Surface(cardFill(), 12, parent), kind_(kind), rowAt_(std::move(rowAt)) {
         const bool deposit = kind == RequestKind::deposit;
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
@@ -126,8 +130,8 @@ public:
         buttons->addWidget(reject_, 1);
         column->addLayout(buttons);
 
-        connect(approve_, &QPushButton::clicked, this, [this, approve] { approve(row_); });
-        connect(reject_, &QPushButton::clicked, this, [this, reject] { reject(row_); });
+        onPressedRow<RequestRow>(approve_, [this] { return rowAt_(row_); }, std::move(approve));
+        onPressedRow<RequestRow>(reject_, [this] { return rowAt_(row_); }, std::move(reject));
     }
 
     void bind(const RequestRow& row, int index) {
@@ -152,6 +156,7 @@ public:
 
 private:
     RequestKind kind_;
+    RowAt rowAt_;
     int row_ = -1;
     Text* name_;
     Text* subtitle_;
@@ -187,7 +192,7 @@ clients::Query RequestsTab::query(RequestKind kind) {
         kind == RequestKind::deposit ? "depositRequest" : "withdrawalRequest", cloud::Value(0.0));
 }
 
-RequestsTab::RequestsTab(RequestKind kind, Approve approve, Reject reject, QWidget* parent)
+RequestsTab::RequestsTab(RequestKind kind, Action approve, Action reject, QWidget* parent)
     : QWidget(parent), kind_(kind), approve_(std::move(approve)), reject_(std::move(reject)) {
     const bool deposit = kind == RequestKind::deposit;
     setObjectName(deposit ? "depositsTab" : "withdrawalsTab");
@@ -208,25 +213,21 @@ RequestsTab::RequestsTab(RequestKind kind, Approve approve, Reject reject, QWidg
                                        deposit ? "No deposit requests available" : "No withdrawal requests available"),
                             "requestsEmpty"));
 
-    auto approveRow = [this](int index) {
-        if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-        const RequestRow& r = rows_[static_cast<std::size_t>(index)];
-        approve_(r.id, r.data, r.amount);
-    };
-    auto rejectRow = [this](int index) {
-        if (index < 0 || index >= static_cast<int>(rows_.size())) return;
-        reject_(rows_[static_cast<std::size_t>(index)].id);
+    auto rowAt = [this](int index) -> const RequestRow* {
+        return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(index)] : nullptr;
     };
     CardList::Rows rows;
     rows.count = [this] { return static_cast<int>(rows_.size()); };
     rows.height = [this](int i) { return cardHeight(rows_[static_cast<std::size_t>(i)]); };
-    rows.create = [this, approveRow, rejectRow](QWidget* parent) -> QWidget* { return new RequestCard(kind_, approveRow, rejectRow, parent); };
+    rows.create = [this, rowAt](QWidget* parent) -> QWidget* {
+        return new RequestCard(kind_, rowAt, approve_, reject_, parent);
+    };
     rows.bind = [this](QWidget* card, int i) { static_cast<RequestCard*>(card)->bind(rows_[static_cast<std::size_t>(i)], i); };
     list_ = named(new CardList(std::move(rows)), "requestsList");
     pages_->addWidget(list_);
 
     // The card heights, measured once on a card of each form.
-    RequestCard probe(kind_, [](int) {}, [](int) {}, nullptr);
+    RequestCard probe(kind_, rowAt, nullptr, nullptr, nullptr);
     RequestRow sample;
     sample.amount = 1.0;
     sample.balance = 1.0;

@@ -21,7 +21,8 @@ namespace app::admin {
 enum class RequestKind { deposit, withdrawal };
 
 // What a card shows, read from the document as the live query delivered it. The
-// document's data and the requested amount go to the approval as they are.
+// card's actions get the row as it was drawn when the button went down, so they
+// settle the request the administrator saw.
 struct RequestRow {
     std::string id;
     cloud::Map data;
@@ -39,10 +40,9 @@ struct RequestRow {
 
 class RequestsTab final : public QWidget {
 public:
-    using Approve = std::function<void(const std::string& id, const cloud::Map& data, double amount)>;
-    using Reject = std::function<void(const std::string& id)>;
+    using Action = std::function<void(const RequestRow& row)>;
 
-    RequestsTab(RequestKind kind, Approve approve, Reject reject, QWidget* parent = nullptr);
+    RequestsTab(RequestKind kind, Action approve, Action reject, QWidget* parent = nullptr);
     ~RequestsTab() override;
 
     // Starts the live query unless it is running; after an error it starts afresh.
@@ -62,8 +62,8 @@ private:
     int cardHeight(const RequestRow& row) const;
 
     RequestKind kind_;
-    Approve approve_;
-    Reject reject_;
+    Action approve_;
+    Action reject_;
     QStackedWidget* pages_;
     Notice* error_;
     CardList* list_;

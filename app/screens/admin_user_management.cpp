@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "admin_dashboard.h"
+#include "admin_settlement.h"
 #include "admin_users_tab.h"
 #include "admin_widgets.h"
 #include "colors.h"
@@ -41,10 +42,8 @@ struct Adjustment {
 }  // namespace
 
 admin::UsersTab* AdminDashboard::_buildUserManagementTab() {
-    return new admin::UsersTab([this](const std::string& id, bool isAdmin) { _toggleAdminStatus(id, isAdmin); },
-                               [this](const std::string& id, const QString& name, double balance) {
-                                   _showAdjustBalanceDialog(id, name, balance);
-                               });
+    return new admin::UsersTab([this](const admin::UserRow& r) { _toggleAdminStatus(r.id, r.isAdmin); },
+                               [this](const admin::UserRow& r) { _showAdjustBalanceDialog(r.id, r.name, r.balance); });
 }
 
 QCoro::Task<> AdminDashboard::_toggleAdminStatus(std::string id, bool isAdmin) {
@@ -145,12 +144,12 @@ QCoro::Task<> AdminDashboard::adjustBalance(std::string id, double amount, bool 
         // Applied to the stored balance, so a change made since the card was drawn is kept.
         std::function<QCoro::Task<bool>(clients::Transaction&)> change = [ref, amount, adding](clients::Transaction& tx) -> QCoro::Task<bool> {
             const cloud::DocumentSnapshot stored = co_await tx.get(ref);
-            if (!stored.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: " + stored.path.toString());
+            admin::requireDocument(stored);
             const double balance = numberOrZero(stored.data, "walletBalance");
             const double next = adding ? balance + amount : balance - amount;
             if (next < 0) co_return false;
             cloud::Map write;
-            write.set("walletBalance", cloud::Value(next));
+            write.set("walletBalance", cloud::Value(admin::storableBalance(next)));
             tx.update(ref, std::move(write));
             co_return true;
         };
@@ -161,7 +160,8 @@ QCoro::Task<> AdminDashboard::adjustBalance(std::string id, double amount, bool 
             showMessage(QStringLiteral("₹") + fw::Format::shortest(amount) +
                             (adding ? QStringLiteral(" added to user's balance") : QStringLiteral(" deducted from user's balance")),
                         c::green);
-            _loadDashboardStats();
+            // The figures follow behind the tabs, which come back as soon as the write has ended.
+            _loadDashboardStats(false);
         }
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Error adjusting balance: ") + QString::fromUtf8(e.what()), c::red);

@@ -52,9 +52,11 @@ private:
 
 class UserCard final : public Surface {
 public:
-    UserCard(std::function<void(int)> toggleOpen, std::function<void(int)> toggleAdmin, std::function<void(int)> adjust,
-             QWidget* parent)
-        : Surface([](const Scheme& s) { return s.card; }, 12, parent) {
+    using RowAt = std::function<const UserRow*(int)>;
+    using Action = UsersTab::Action;
+
+    UserCard(std::function<void(int)> toggleOpen, RowAt rowAt, Action toggleAdmin, Action adjust, QWidget* parent)
+        : Surface([](const Scheme& s) { return s.card; }, 12, parent), rowAt_(std::move(rowAt)) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 12, 16, 12);
         column->setSpacing(12);
@@ -111,8 +113,8 @@ public:
         detail->addLayout(buttons);
         column->addWidget(details_);
 
-        connect(role_, &QPushButton::clicked, this, [this, toggleAdmin] { toggleAdmin(row_); });
-        connect(adjust_, &QPushButton::clicked, this, [this, adjust] { adjust(row_); });
+        onPressedRow<UserRow>(role_, [this] { return rowAt_(row_); }, std::move(toggleAdmin));
+        onPressedRow<UserRow>(adjust_, [this] { return rowAt_(row_); }, std::move(adjust));
     }
 
     void bind(const UserRow& row, int index, bool open) {
@@ -136,6 +138,7 @@ public:
     }
 
 private:
+    RowAt rowAt_;
     int row_ = -1;
     Surface* avatar_;
     Icon* roleIcon_;
@@ -174,7 +177,7 @@ void sortByBalance(std::vector<UserRow>& rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const UserRow& a, const UserRow& b) { return a.balance > b.balance; });
 }
 
-UsersTab::UsersTab(ToggleAdmin toggleAdmin, AdjustBalance adjustBalance, QWidget* parent)
+UsersTab::UsersTab(Action toggleAdmin, Action adjustBalance, QWidget* parent)
     : QWidget(parent), toggleAdmin_(std::move(toggleAdmin)), adjustBalance_(std::move(adjustBalance)) {
     setObjectName("usersTab");
     auto* layout = new QVBoxLayout(this);
@@ -190,22 +193,18 @@ UsersTab::UsersTab(ToggleAdmin toggleAdmin, AdjustBalance adjustBalance, QWidget
     pages_->addWidget(error_);
     pages_->addWidget(named(new Notice("people", "No users found"), "usersEmpty"));
 
-    auto valid = [this](int i) { return i >= 0 && i < static_cast<int>(rows_.size()); };
-    auto toggleOpen = [this, valid](int i) {
-        if (valid(i)) setExpanded(rows_[static_cast<std::size_t>(i)].id, !isExpanded(rows_[static_cast<std::size_t>(i)].id));
+    auto rowAt = [this](int i) -> const UserRow* {
+        return i >= 0 && i < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(i)] : nullptr;
     };
-    auto toggleRole = [this, valid](int i) {
-        if (valid(i)) toggleAdmin_(rows_[static_cast<std::size_t>(i)].id, rows_[static_cast<std::size_t>(i)].isAdmin);
-    };
-    auto adjust = [this, valid](int i) {
-        if (!valid(i)) return;
-        const UserRow& r = rows_[static_cast<std::size_t>(i)];
-        adjustBalance_(r.id, r.name, r.balance);
+    auto toggleOpen = [this, rowAt](int i) {
+        if (const UserRow* r = rowAt(i)) setExpanded(r->id, !isExpanded(r->id));
     };
     CardList::Rows rows;
     rows.count = [this] { return static_cast<int>(rows_.size()); };
     rows.height = [this](int i) { return isExpanded(rows_[static_cast<std::size_t>(i)].id) ? openHeight_ : closedHeight_; };
-    rows.create = [toggleOpen, toggleRole, adjust](QWidget* parent) -> QWidget* { return new UserCard(toggleOpen, toggleRole, adjust, parent); };
+    rows.create = [this, toggleOpen, rowAt](QWidget* parent) -> QWidget* {
+        return new UserCard(toggleOpen, rowAt, toggleAdmin_, adjustBalance_, parent);
+    };
     rows.bind = [this](QWidget* card, int i) {
         const UserRow& r = rows_[static_cast<std::size_t>(i)];
         static_cast<UserCard*>(card)->bind(r, i, isExpanded(r.id));
@@ -213,7 +212,7 @@ UsersTab::UsersTab(ToggleAdmin toggleAdmin, AdjustBalance adjustBalance, QWidget
     list_ = named(new CardList(std::move(rows)), "usersList");
     pages_->addWidget(list_);
 
-    UserCard probe([](int) {}, [](int) {}, [](int) {}, nullptr);
+    UserCard probe([](int) {}, rowAt, nullptr, nullptr, nullptr);
     const UserRow sample;
     probe.bind(sample, -1, false);
     closedHeight_ = probe.sizeHint().height();

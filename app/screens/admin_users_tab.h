@@ -37,10 +37,10 @@ void sortByBalance(std::vector<UserRow>& rows);
 
 class UsersTab final : public QWidget {
 public:
-    using ToggleAdmin = std::function<void(const std::string& id, bool isAdmin)>;
-    using AdjustBalance = std::function<void(const std::string& id, const QString& name, double balance)>;
+    // The card's actions get the row as it was drawn when the button went down.
+    using Action = std::function<void(const UserRow& row)>;
 
-    UsersTab(ToggleAdmin toggleAdmin, AdjustBalance adjustBalance, QWidget* parent = nullptr);
+    UsersTab(Action toggleAdmin, Action adjustBalance, QWidget* parent = nullptr);
     ~UsersTab() override;
 
     // Starts the live query of the whole collection unless it is running.
@@ -57,8 +57,8 @@ private:
     void showRows(const clients::QuerySnapshot& snapshot);
     void showError(const cloud::Error& error);
 
-    ToggleAdmin toggleAdmin_;
-    AdjustBalance adjustBalance_;
+    Action toggleAdmin_;
+    Action adjustBalance_;
     QStackedWidget* pages_;
     Notice* error_;
     CardList* list_;

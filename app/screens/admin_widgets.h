@@ -13,7 +13,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "colors.h"
@@ -269,6 +272,22 @@ private:
     fw::AnimationController* slide_;
     const Scheme* scheme_ = nullptr;
 };
+
+// Connects a card's button to `action` with the row the card showed when the button
+// went down (`drawn`), never the one it shows when the button comes up: a live list
+// may deliver, and rebind the card to another row, in between.
+template <class Row>
+void onPressedRow(QPushButton* button, std::function<const Row*()> drawn, std::function<void(const Row&)> action) {
+    auto pressed = std::make_shared<std::optional<Row>>();
+    QObject::connect(button, &QPushButton::pressed, button, [pressed, drawn = std::move(drawn)] {
+        const Row* row = drawn();
+        *pressed = row ? std::optional<Row>(*row) : std::nullopt;
+    });
+    QObject::connect(button, &QPushButton::clicked, button, [pressed, action = std::move(action)] {
+        std::optional<Row> row = std::exchange(*pressed, std::nullopt);
+        if (row) action(*row);
+    });
+}
 
 // Sets a widget's object name, so that the tests and the accessibility tree can find it.
 template <class W>

@@ -235,7 +235,9 @@ QString WalletScreen::_formatDate(const fw::Format::TimePoint& date) {
 // ---- requesting a withdrawal ----
 
 QCoro::Task<> WalletScreen::_requestWithdrawal() {
-    if (!(amountToWithdraw_ > 0)) {
+    // The amount may come from the stored balance (the max button) or the stored request,
+    // not only from the field: a value that is not a finite number is refused as well.
+    if (!(amountToWithdraw_ > 0) || !std::isfinite(amountToWithdraw_)) {
         _showErrorSnackBar("Please enter a valid withdrawal amount");
         co_return;
     }

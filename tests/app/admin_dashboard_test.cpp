@@ -332,6 +332,93 @@ TEST_F(AdminDashboardTest, ABalanceAdjustmentKeepsAChangeMadeAfterTheCardWasDraw
     EXPECT_EQ(stored("p", "walletBalance").asDouble(), 180.0);
 }
 
+TEST_F(AdminDashboardTest, ABalanceAdjustmentWhoseResultWouldNotBeFiniteWritesNothing) {
+    players({{"p", {{"username", Value("P")}, {"walletBalance", Value(1.7e308)}}}});
+    openTab("tabUsers");
+    ASSERT_TRUE(waitForCard("p"));
+    openCard("p");
+    const cloud::Version before = storedDoc("users", "p").version;
+    click(button(card("p"), "adjustBalanceButton"));
+    QWidget* dialog = fw::DialogLayer::find(window.get())->current();
+    ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
+    type(dialog->findChild<QLineEdit*>("amountField"), "1e308");  // a finite amount, an infinite sum
+    bars.clear();
+    click(button(dialog, "confirmAdjustButton"));
+    waitIdle();
+    EXPECT_EQ(barTexts(), std::vector<QString>{"Error adjusting balance: The new balance would be too large to store."});
+    EXPECT_EQ(bars.back().background, fw::colors::red);
+    EXPECT_EQ(storedDoc("users", "p").version, before);
+}
+
+TEST_F(AdminDashboardTest, AfterABalanceAdjustmentTheTabsReturnBeforeTheFiguresHaveReloaded) {
+    players({{"p", {{"username", Value("P")}, {"walletBalance", Value(100.0)}}}});
+    openTab("tabUsers");
+    ASSERT_TRUE(waitForCard("p"));
+    openCard("p");
+    // The figure on show at the moment the busy view gives way to the tabs.
+    std::vector<QString> atReturn;
+    struct Watch : QObject {
+        std::function<void()> onHide;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) onHide();
+            return false;
+        }
+    } watch;
+    watch.onHide = [&] { atReturn.push_back(figure("walletBalanceValue")); };
+    find<QWidget>("loadingView")->installEventFilter(&watch);
+
+    click(button(card("p"), "adjustBalanceButton"));
+    QWidget* dialog = fw::DialogLayer::find(window.get())->current();
+    type(dialog->findChild<QLineEdit*>("amountField"), "50");
+    click(button(dialog, "confirmAdjustButton"));
+    EXPECT_TRUE(settleUntil([&] { return figure("walletBalanceValue") == "₹150.00"; }));
+    EXPECT_FALSE(dashboard->isLoading());
+    find<QWidget>("loadingView")->removeEventFilter(&watch);
+    EXPECT_EQ(atReturn, std::vector<QString>{"₹100.00"});  // once, when the write ended; the figures followed
+    EXPECT_EQ(stored("p", "walletBalance").asDouble(), 150.0);
+}
+
+// The users list re-sorts between the press and the release of a card's button: the
+// action is for the player whose card was pressed.
+TEST_F(AdminDashboardTest, UserActionsApplyToThePressedCardAfterTheListReSorted) {
+    players({{"amy", {{"username", Value("Amy")}, {"walletBalance", Value(100.0)}}},
+             {"bob", {{"username", Value("Bob")}, {"walletBalance", Value(50.0)}}}});
+    openTab("tabUsers");
+    ASSERT_TRUE(waitForCard("bob"));
+    openCard("amy");
+    openCard("bob");
+    auto cardOf = [](QWidget* w) {
+        while (w && !w->objectName().startsWith("userCard_")) w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    auto pressChangeRelease = [&](QAbstractButton* pressed, const char* id, double balance, const char* nowShowing) {
+        QTest::mousePress(pressed, Qt::LeftButton);
+        other->database().commit({Write::update({"users", id}, {{"walletBalance", Value(balance)}})});
+        ASSERT_TRUE(settleUntil([&] { return cardOf(pressed) == nowShowing; }));
+        QTest::mouseRelease(pressed, Qt::LeftButton);
+    };
+
+    // Make Admin pressed on Amy (first); Bob grows richer and takes her row.
+    pressChangeRelease(button(card("amy"), "toggleAdminButton"), "bob", 200.0, "userCard_bob");
+    waitIdle();
+    EXPECT_EQ(stored("amy", "userRole").asText(), "admin");
+    EXPECT_TRUE(stored("bob", "userRole").isNull());
+    EXPECT_EQ(barTexts(), std::vector<QString>{"User role updated to admin successfully"});
+
+    // Adjust Balance pressed on Bob (first now); Amy takes his row back.
+    ASSERT_TRUE(waitForCard("bob"));
+    pressChangeRelease(button(card("bob"), "adjustBalanceButton"), "amy", 300.0, "userCard_amy");
+    QWidget* dialog = fw::DialogLayer::find(window.get())->current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(text(dialog, "adjustBalanceTitle"), "Adjust Balance for Bob");
+    EXPECT_EQ(text(dialog, "currentBalanceLabel"), "Current Balance: ₹200.00");
+    type(dialog->findChild<QLineEdit*>("amountField"), "5");
+    click(button(dialog, "confirmAdjustButton"));
+    waitIdle();
+    EXPECT_EQ(stored("bob", "walletBalance").asDouble(), 205.0);
+    EXPECT_EQ(stored("amy", "walletBalance").asDouble(), 300.0);
+}
+
 TEST_F(AdminDashboardTest, TheUsersPageMakesCardsOnlyForTheRowsInView) {
     std::vector<std::pair<std::string, Map>> docs;
     for (int i = 0; i < 3000; ++i)

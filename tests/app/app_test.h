@@ -47,8 +47,11 @@ protected:
     fw::Navigator* navigator = nullptr;
     std::unique_ptr<fw::VirtualTimeScope> time;
 
+    // The store file the plug-ins open: the fixture's own, unless a test shares another's.
+    virtual std::filesystem::path storeFile() const { return dir.path() / "store.db"; }
+
     void SetUp() override {
-        ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+        ::setenv("ZORVANTA_STORE", storeFile().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
             registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));

@@ -84,6 +84,21 @@ protected:
         ASSERT_TRUE(dashboard->isLoading());  // the busy view replaces the tabs at once
         ASSERT_TRUE(settleUntil([this] { return !dashboard->isLoading(); }));
     }
+    // Presses a card's button, lets the store change behind it until the list has
+    // delivered (`delivered`), and only then releases the same button; waits for the
+    // handler, if one started.
+    void pressChangeRelease(QAbstractButton* pressed, Write behind, const std::function<bool()>& delivered) {
+        QTest::mousePress(pressed, Qt::LeftButton);
+        behindTheCards(std::move(behind));
+        ASSERT_TRUE(settleUntil(delivered));
+        QTest::mouseRelease(pressed, Qt::LeftButton);
+        ASSERT_TRUE(settleUntil([this] { return !dashboard->isLoading(); }));
+    }
+    // The card a widget of it belongs to, by its object name.
+    static QString cardOf(QWidget* w) {
+        while (w && !w->objectName().contains("Card_")) w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    }
     // Lets every waiting message bar take its turn.
     void showAllBars() {
         for (int i = 0; i < 60; ++i) time->advance(250ms);
@@ -391,6 +406,127 @@ TEST_F(RequestApprovalTest, RejectingAWithdrawalClearsTheRequestWithAnIntegerAnd
     EXPECT_EQ(stored("p", "walletBalance").asDouble(), 10.0);
     EXPECT_EQ(stored("p", "upiId").asText(), "p@upi");
     EXPECT_TRUE(records().empty());
+}
+
+// ---- Settling only the request that was shown ----
+
+TEST_F(RequestApprovalTest, ARejectionRefusesARequestThatIsNoLongerTheOneShown) {
+    struct Case {
+        const char* tab;
+        const char* id;
+        Map behind;  // written after the card (request 300 to a@upi) was drawn
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tabDeposits", "dReplaced", {{"depositRequest", Value(400.0)}},
+         "Error rejecting deposit: The request is now ₹400.00; review the updated card before rejecting."},
+        {"tabDeposits", "dSettled", {{"depositRequest", Value(0.0)}}, "Error rejecting deposit: This request has already been settled."},
+        {"tabWithdrawals", "wReplaced", {{"withdrawalRequest", Value(200)}},
+         "Error: The request is now ₹200.00; review the updated card before rejecting."},
+        {"tabWithdrawals", "wSettled", {{"withdrawalRequest", Value(0)}}, "Error: This request has already been settled."},
+        {"tabWithdrawals", "wNewUpi", {{"upiId", Value("b@upi")}},
+         "Error: The request now pays to another UPI ID; review the updated card before rejecting."},
+    };
+    for (const Case& c : cases)
+        player(c.id, {{"walletBalance", Value(600.0)}, {"depositRequest", Value(300.0)}, {"withdrawalRequest", Value(300.0)},
+                      {"upiId", Value("a@upi")}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        open(c.tab);
+        const std::string name = std::string(c.tab == std::string("tabDeposits") ? "depositCard_" : "withdrawalCard_") + c.id;
+        ASSERT_TRUE(waitForCard(name));
+        const cloud::Version before = other->database().commit({Write::update({"users", c.id}, c.behind)});
+        bars.clear();
+        press(card(name), "rejectButton");
+        EXPECT_EQ(barTexts(), std::vector<QString>{c.message});
+        EXPECT_EQ(lastBarColour(), fw::colors::red);
+        EXPECT_EQ(storedDoc("users", c.id).version, before);  // nothing written
+        navigator->replace(new fw::Page, fw::Transition::none());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The list delivers between the press and the release of a card's button: the action
+// is the one for the card as it was drawn when the button went down.
+TEST_F(RequestApprovalTest, AnApprovalAppliesToTheCardPressedNotToTheCardAtItsRowOnRelease) {
+    player("mia", {{"username", Value("Mia")}, {"walletBalance", Value(10.0)}, {"depositRequest", Value(500.0)}});
+    player("ann", {{"username", Value("Ann")}, {"walletBalance", Value(20.0)}});
+    open("tabDeposits");
+    ASSERT_TRUE(waitForCard("depositCard_mia"));
+    QAbstractButton* approve = button(card("depositCard_mia"), "approveButton");
+
+    // Another player's request sorts above (the smaller amount first): the pressed card
+    // now shows Ann.
+    pressChangeRelease(approve, Write::update({"users", "ann"}, {{"depositRequest", Value(100.0)}}),
+                       [&] { return cardOf(approve) == "depositCard_ann"; });
+    EXPECT_EQ(barTexts(), std::vector<QString>{"Deposit of ₹500.0 approved successfully"});
+    EXPECT_EQ(stored("mia", "walletBalance").asDouble(), 510.0);
+    EXPECT_EQ(stored("mia", "depositRequest").asDouble(), 0.0);
+    EXPECT_EQ(stored("ann", "walletBalance").asDouble(), 20.0);
+    EXPECT_EQ(stored("ann", "depositRequest").asDouble(), 100.0);
+
+    // The request grows tenfold: the card shows ₹5000.00 on release, but ₹500.00 was approved.
+    ASSERT_TRUE(waitForCard("depositCard_ann"));
+    approve = button(card("depositCard_ann"), "approveButton");
+    bars.clear();
+    pressChangeRelease(approve, Write::update({"users", "ann"}, {{"depositRequest", Value(1000.0)}}),
+                       [&] { return text(card("depositCard_ann"), "requestAmount") == "₹1000.00"; });
+    EXPECT_EQ(barTexts(), std::vector<QString>{"Error approving deposit: The request is now ₹1000.00; review the updated card before approving."});
+    EXPECT_EQ(stored("ann", "walletBalance").asDouble(), 20.0);
+    EXPECT_EQ(stored("ann", "depositRequest").asDouble(), 1000.0);
+}
+
+TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
+    struct Case {
+        const char* tab;
+        const char* button;
+        Map behind;         // the request of 500 to a@upi changes while the button is down
+        const char* label;  // and the pressed card shows it before the release
+        const char* shows;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tabDeposits", "rejectButton", {{"depositRequest", Value(800.0)}}, "requestAmount", "₹800.00",
+         "Error rejecting deposit: The request is now ₹800.00; review the updated card before rejecting."},
+        {"tabWithdrawals", "approveButton", {{"upiId", Value("thief@upi")}}, "requestSubtitle", "UPI: thief@upi",
+         "Error: The request now pays to another UPI ID; review the updated card before approving."},
+        {"tabWithdrawals", "approveButton", {{"withdrawalRequest", Value(5000.0)}, {"walletBalance", Value(6000.0)}}, "requestAmount",
+         "₹5000.00", "Error: The request is now ₹5000.00; review the updated card before approving."},
+        {"tabWithdrawals", "rejectButton", {{"withdrawalRequest", Value(50.0)}}, "requestAmount", "₹50.00",
+         "Error: The request is now ₹50.00; review the updated card before rejecting."},
+    };
+    const Map drawn{{"walletBalance", Value(600.0)}, {"depositRequest", Value(500.0)}, {"withdrawalRequest", Value(500.0)},
+                    {"upiId", Value("a@upi")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " " + c.button + " " + c.shows);
+        player("p", drawn);
+        open(c.tab);
+        const std::string name = c.tab == std::string("tabDeposits") ? "depositCard_p" : "withdrawalCard_p";
+        ASSERT_TRUE(waitForCard(name));
+        QWidget* pressed = card(name);
+        bars.clear();
+        pressChangeRelease(button(pressed, c.button), Write::update({"users", "p"}, c.behind),
+                           [&] { return text(pressed, c.label) == c.shows; });
+        EXPECT_EQ(barTexts(), std::vector<QString>{c.message});
+        Map expected = drawn;  // the change behind the card, and nothing more
+        for (const auto& [key, value] : c.behind) expected.set(key, value);
+        EXPECT_TRUE(storedDoc("users", "p").data == expected);
+        EXPECT_TRUE(records().empty());
+        navigator->replace(new fw::Page, fw::Transition::none());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(RequestApprovalTest, AnApprovalWhoseBalanceWouldNotBeFiniteWritesNothing) {
+    player("rich", {{"walletBalance", Value(1.7e308)}, {"depositRequest", Value(1.7e308)}});
+    open("tabDeposits");
+    ASSERT_TRUE(waitForCard("depositCard_rich"));
+    const cloud::Version before = storedDoc("users", "rich").version;
+    press(card("depositCard_rich"), "approveButton");
+    EXPECT_EQ(barTexts(), std::vector<QString>{"Error approving deposit: The new balance would be too large to store."});
+    EXPECT_EQ(lastBarColour(), fw::colors::red);
+    EXPECT_EQ(storedDoc("users", "rich").version, before);
+    EXPECT_EQ(stored("rich", "walletBalance").asDouble(), 1.7e308);
 }
 
 // ---- The live tabs ----

@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "app_test.h"
 #include "game_list_screen.h"
 #include "home_screen.h"
@@ -205,6 +207,17 @@ TEST_F(WalletTest, TheMaxButtonAsksForTheWholeBalanceWithoutTouchingTheField) {
     EXPECT_EQ(find<QLineEdit>("withdrawAmountField")->text(), "20");
     EXPECT_EQ(requestWithdrawal(std::nullopt, "a@upi"), "Withdrawal request submitted successfully");
     EXPECT_EQ(stored("withdrawalRequest")->asNumber(), 750.5);
+}
+
+TEST_F(WalletTest, AStoredAmountThatIsNotFiniteIsNeverRequested) {
+    // Written by something else: the max button and the pending request take it from the document.
+    createPlayerWith({{"walletBalance", Value(std::numeric_limits<double>::infinity())},
+                      {"withdrawalRequest", Value(std::numeric_limits<double>::infinity())}});
+    openWallet();
+    EXPECT_EQ(requestWithdrawal(std::nullopt, "a@upi"), "Please enter a valid withdrawal amount");  // the pending request
+    click(find<QAbstractButton>("maxButton"));
+    EXPECT_EQ(requestWithdrawal(std::nullopt, "a@upi"), "Please enter a valid withdrawal amount");
+    EXPECT_TRUE(stored("upiId")->isNull());  // nothing written
 }
 
 TEST_F(WalletTest, WithNobodySignedInTheButtonComesBackAndNothingIsWritten) {
