@@ -18,10 +18,21 @@ using cloud::Value;
 
 namespace {
 
+constexpr const char* kSupportAddress = "desk@help.example";
+
 class HelpTest : public AppTest {
 protected:
     std::vector<std::string> launched;
     app::HelpPage* help = nullptr;
+
+    void SetUp() override {
+        ::setenv("ZORVANTA_SUPPORT_EMAIL", kSupportAddress, 1);
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        ::unsetenv("ZORVANTA_SUPPORT_EMAIL");
+    }
 
     // The desktop's URL handler: answers `opened`, or fails.
     void launcherAnswers(bool opened, bool fail = false) {
@@ -135,7 +146,8 @@ TEST_F(HelpTest, BothMailButtonsOpenTheSupportMailWithThePlayersId) {
 
     const QUrl url(QString::fromStdString(launched[0]));
     EXPECT_EQ(url.scheme(), "mailto");
-    EXPECT_EQ(url.path(), QString::fromStdString(clients::App::info().supportEmail));
+    EXPECT_EQ(url.path(), kSupportAddress);
+    EXPECT_EQ(clients::App::info().supportEmail, kSupportAddress);
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Game Support Request");
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
