@@ -199,6 +199,10 @@ TEST_F(HelpTest, OpeningOneEntryLeavesTheOthersAsTheyAre) {
     const bool expected[] = {false, true, false, true, false};
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(find<QWidget>(("faq" + std::to_string(i) + "Details").c_str())->isVisible(), expected[i - 1]) << i;
     EXPECT_EQ(find<QWidget>("faq2Details")->findChild<QLabel*>("faqAnswer")->text().split('\n').at(1), "2. Click on \"Withdraw\"");
+    // The protection answer names what this system does, and nothing it does not use.
+    const QString protection = find<QWidget>("faq4Details")->findChild<QLabel*>("faqAnswer")->text();
+    EXPECT_EQ(protection.split('\n').mid(2, 2), QStringList({"• Salted argon2id password hashes", "• Sign-in lockout after repeated failed attempts"}));
+    EXPECT_FALSE(protection.contains("Firebase"));
     click(button("faq2Header"));
     EXPECT_FALSE(find<QWidget>("faq2Details")->isVisible());
     EXPECT_TRUE(find<QWidget>("faq4Details")->isVisible());
