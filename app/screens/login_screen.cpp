@@ -331,6 +331,10 @@ LoginScreen::LoginScreen() : state_(std::make_unique<State>()) {
 
 LoginScreen::~LoginScreen() = default;
 
+void openLoginAlone(fw::Navigator& navigator) {
+    navigator.removeUntil(new LoginScreen, [](fw::Page*) { return false; });
+}
+
 void LoginScreen::build() {
     State& s = *state_;
 

@@ -353,7 +353,7 @@ QCoro::Task<> ProfileScreen::_logout() {
     refresh();
     try {
         co_await tabGuard(this, clients::Auth::instance().signOut());
-        if (fw::Navigator* navigator = fw::Navigator::of(this)) navigator->push(new LoginScreen);
+        if (fw::Navigator* navigator = fw::Navigator::of(this)) openLoginAlone(*navigator);
     } catch (const std::exception& e) {
         _showCustomSnackBar(QString("Error during logout: ") + QString::fromUtf8(e.what()), true);
     }
