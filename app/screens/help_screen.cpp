@@ -22,6 +22,7 @@
 #include "paint_helpers.h"
 #include "profile_parts.h"
 #include "theme.h"
+#include "plain_label.h"
 
 namespace app {
 
@@ -247,7 +248,7 @@ QWidget* HelpPage::_buildSupportHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(16);
-    auto* round = new QLabel;
+    auto* round = plainLabel();
     round->setFixedSize(56, 56);
     fw::Icons::apply(round, "headset_mic", 30, fw::colors::white);
     round->setFixedSize(56, 56);
@@ -420,7 +421,7 @@ QWidget* HelpPage::_buildTipItem(const QString& tip, const QColor& colour) {
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(4, 0, 0, 0);
     row->setSpacing(10);
-    auto* dot = new QLabel;
+    auto* dot = plainLabel();
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(colour)));
     row->addWidget(dot, 0, Qt::AlignTop | Qt::AlignHCenter);

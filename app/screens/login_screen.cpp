@@ -43,6 +43,7 @@
 #include "tween.h"
 #include "user_model.h"
 #include "field_frame.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -266,7 +267,7 @@ protected:
 };
 
 QLabel* errorLabel(const char* name) {
-    auto* label = new QLabel;
+    auto* label = plainLabel();
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(paint::font(12));
@@ -362,7 +363,7 @@ void LoginScreen::build() {
     column->addSpacing(20);
     column->addWidget(new TitleText(QStringLiteral("ZORVANTA")));
     column->addSpacing(10);
-    auto* heading = new QLabel(QStringLiteral("LOGIN"));
+    auto* heading = plainLabel(QStringLiteral("LOGIN"));
     heading->setFont(paint::font(16, QFont::DemiBold, 3));
     heading->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     heading->setAlignment(Qt::AlignCenter);
@@ -427,7 +428,7 @@ void LoginScreen::build() {
     s.scroll->setWidget(stage);
     stage->setAutoFillBackground(false);  // setWidget turns it on; the page paints the backdrop
 
-    s.footer = new QLabel(QStringLiteral("© %1 ZORVANTA").arg(QDate::currentDate().year()), this);
+    s.footer = plainLabel(QStringLiteral("© %1 ZORVANTA").arg(QDate::currentDate().year()), this);
     s.footer->setObjectName("footer");
     s.footer->setFont(paint::font(12, QFont::Normal, 1.5));
     s.footer->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 128);"));
@@ -444,7 +445,7 @@ QWidget* LoginScreen::gamingInputDecoration(QLineEdit* field, const QColor& acce
     layout->setContentsMargins(16, 9, 10, 7);
     layout->setSpacing(2);
 
-    auto* caption = new QLabel(label);
+    auto* caption = plainLabel(label);
     caption->setFont(paint::font(12, QFont::Bold, 1.5));
     caption->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     layout->addWidget(caption);

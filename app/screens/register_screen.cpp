@@ -36,6 +36,7 @@
 #include "tween.h"
 #include "user_model.h"
 #include "field_frame.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -152,7 +153,7 @@ protected:
 };
 
 QLabel* makeLabel(const QString& content, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(content);
+    auto* label = plainLabel(content);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);

@@ -1,4 +1,5 @@
 #include "startup_error_page.h"
+#include "plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +12,14 @@ StartupErrorPage::StartupErrorPage(const QString& reason, QWidget* parent) : QWi
     setStyleSheet("#startupError { background: #121212; } QLabel { color: white; }");
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel("Zorvanta cannot start");
+    auto* title = plainLabel("Zorvanta cannot start");
     title->setStyleSheet("font-size: 24px; font-weight: bold;");
-    auto* why = new QLabel(reason);
+    auto* why = plainLabel(reason);
     why->setObjectName("reason");
     why->setWordWrap(true);
     why->setMaximumWidth(640);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* hint = new QLabel("Check the store location (ZORVANTA_STORE or zorvanta.ini) and start the program again.");
+    auto* hint = plainLabel("Check the store location (ZORVANTA_STORE or zorvanta.ini) and start the program again.");
     hint->setStyleSheet("color: #B0B0B0;");
     hint->setWordWrap(true);
     hint->setMaximumWidth(640);
