@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -169,6 +170,12 @@ std::string emailArg(const std::string& text) {
     return email;
 }
 
+// name@domain.tld: one "@" with text before it, a dot in the domain, no white space.
+bool looksLikeAddress(const std::string& text) {
+    static const std::regex pattern(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
+    return std::regex_match(text, pattern);
+}
+
 // One line from standard input, without its line ending. On a terminal the
 // password is asked for and not echoed.
 std::string readPassword() {
@@ -250,6 +257,7 @@ int run(int argc, char** argv) {
         }
     }
     if (name == "add-admin" || name == "create-account") email = emailArg(args[0]);
+    if (name == "add-admin" && !looksLikeAddress(email)) throw UsageError("'" + email + "' is not an e-mail address");
     if (name == "create-account") password = readPassword();
 
     const auto backend = openStore(cl, command, argv[0]);
@@ -277,6 +285,10 @@ int run(int argc, char** argv) {
         std::sort(docs.begin(), docs.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
         for (const auto& doc : docs) std::cout << doc.id() << ' ' << cloud::toJson(doc.data) << '\n';
     } else if (name == "add-admin") {
+        // The dashboard's look-up compares addresses character for character: so does this.
+        const auto listed = db.query(cloud::Query{kAdminCollection}.where("email", cloud::Filter::Op::Equal, cloud::Value(email)));
+        if (!listed.documents.empty())
+            throw Failure(email + " is already listed in \"" + kAdminCollection + "\" (" + listed.documents.front().id() + ")");
         const auto added = cloud::addDocument(db, kAdminCollection, cloud::Map{{"email", email}});
         std::cout << added.toString() << '\n';
     } else if (name == "create-account") {
