@@ -406,6 +406,9 @@ void LoginScreen::build() {
     s.loginButton = new GradientButton(QStringLiteral("LOGIN"));
     s.loginButton->setObjectName("loginButton");
     QObject::connect(s.loginButton, &QAbstractButton::clicked, this, [this] { loginUser(); });
+    // Enter in either field presses LOGIN (which does nothing while a sign-in runs).
+    for (QLineEdit* field : {s.emailField, s.passwordField})
+        QObject::connect(field, &QLineEdit::returnPressed, s.loginButton, &QAbstractButton::click);
     s.progress = new ProgressIndicator(
         {.diameter = 36, .stroke = 4, .colour = fw::colors::pink, .motion = progress::pulse, .margin = 1, .translucent = false});
     s.progress->setObjectName("loginProgress");

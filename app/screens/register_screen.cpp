@@ -336,6 +336,10 @@ void RegisterScreen::build() {
     s.startButton = new StartButton(QStringLiteral("START YOUR JOURNEY"));
     s.startButton->setObjectName("startButton");
     QObject::connect(s.startButton, &QAbstractButton::clicked, this, [this] { registerUser(); });
+    // Enter in any field presses the button (which does nothing while a registration runs).
+    for (QLineEdit* field : {s._usernameController, s._emailController, s._phoneController, s._passwordController,
+                             s._confirmPasswordController})
+        QObject::connect(field, &QLineEdit::returnPressed, s.startButton, &QAbstractButton::click);
     column->addWidget(s.startButton);
     column->addSpacing(12);
 
