@@ -247,7 +247,7 @@ QCoro::Task<> AdminDashboard::_signOut() {
     setBusy(true);
     try {
         co_await guard(auth_.signOut());
-        if (fw::Navigator* nav = navigator()) nav->replace(new LoginScreen);
+        if (fw::Navigator* nav = navigator()) openLoginAlone(*nav);
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Error signing out: ") + QString::fromUtf8(e.what()));
     }

@@ -17,6 +17,7 @@
 #include "icons.h"
 #include "paint_helpers.h"
 #include "random.h"
+#include "plain_label.h"
 
 namespace app::aviator {
 namespace {
@@ -28,7 +29,7 @@ const char* const kFillerWinners[] = {"Vikram", "Neha", "Raj", "Meera", "Arjun"}
 constexpr const char* kDefaultAvatar = "assets/default_avatar.png";
 
 QLabel* rowLabel(const QString& text, const QColor& colour, const char* name, int weight = QFont::Normal) {
-    auto* l = new QLabel(text);
+    auto* l = plainLabel(text);
     l->setObjectName(name);
     l->setFont(paint::font(11, weight));
     QPalette p = l->palette();
@@ -183,7 +184,7 @@ WinnersPanel::WinnersPanel(QWidget* parent) : QWidget(parent), cards_(new QHBoxL
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* heading = new QLabel("TODAY'S WINNERS");
+    auto* heading = plainLabel("TODAY'S WINNERS");
     heading->setFont(paint::font(14, QFont::Bold));
     QPalette p = heading->palette();
     p.setColor(QPalette::WindowText, fw::colors::white70);
@@ -208,7 +209,7 @@ QWidget* WinnersPanel::_buildLeaderboardItem(const QString& name, const QColor& 
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
-    auto* dot = new QLabel;
+    auto* dot = plainLabel();
     dot->setFixedSize(20, 20);
     dot->setStyleSheet(QString("QLabel { background: %1; border-radius: 10px; }").arg(medal.name()));
     column->addWidget(dot, 0, Qt::AlignHCenter);
@@ -217,13 +218,13 @@ QWidget* WinnersPanel::_buildLeaderboardItem(const QString& name, const QColor& 
     person->setAlignment(Qt::AlignCenter);
     person->setStyleSheet("QLabel { background: #616161; border-radius: 22px; }");
     column->addWidget(person, 0, Qt::AlignHCenter);
-    auto* nameLabel = new QLabel(name);
+    auto* nameLabel = plainLabel(name);
     nameLabel->setObjectName("winnerName");
     nameLabel->setFont(paint::font(14, QFont::Bold));
     nameLabel->setAlignment(Qt::AlignHCenter);
     nameLabel->setStyleSheet("QLabel { color: white; }");
     column->addWidget(nameLabel);
-    auto* value = new QLabel(fw::Format::fixed(multiplier, 2) + "×");
+    auto* value = plainLabel(fw::Format::fixed(multiplier, 2) + "×");
     value->setObjectName("winnerMultiplier");
     value->setFont(paint::font(16, QFont::Bold));
     value->setAlignment(Qt::AlignHCenter);

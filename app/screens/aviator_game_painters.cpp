@@ -20,6 +20,7 @@
 #include "format.h"
 #include "paint_helpers.h"
 #include "theme.h"
+#include "plain_label.h"
 
 namespace app::aviator {
 namespace {
@@ -75,9 +76,9 @@ FlightArea::FlightArea(fw::AnimationController* plane, fw::AnimationController* 
     : QWidget(parent),
       plane_(plane),
       clouds_(clouds),
-      multiplierLabel_(new QLabel(this)),
-      winRateBadge_(new QLabel(this)),
-      betBadge_(new QLabel(this)),
+      multiplierLabel_(plainLabel({}, this)),
+      winRateBadge_(plainLabel({}, this)),
+      betBadge_(plainLabel({}, this)),
       activeBets_(new ActiveBetsPanel(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(1);

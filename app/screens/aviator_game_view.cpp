@@ -24,6 +24,7 @@
 #include "icons.h"
 #include "navigator.h"
 #include "paint_helpers.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -44,7 +45,7 @@ void setColour(QWidget* w, const QColor& colour) {
 }
 
 QLabel* text(const QString& s, int pixelSize, int weight, const QColor& colour, const char* name = nullptr) {
-    auto* l = new QLabel(s);
+    auto* l = plainLabel(s);
     l->setFont(paint::font(pixelSize, weight));
     setColour(l, colour);
     if (name) l->setObjectName(name);
@@ -366,7 +367,7 @@ void AviatorGameScreen::_buildMultiplierHistory() {
     const std::size_t shown = std::min<std::size_t>(records.size(), 10);
     for (std::size_t i = 0; i < shown; ++i) {
         const double value = records[records.size() - 1 - i].multiplierValue;
-        auto* chip = new QLabel(fw::Format::fixed(value, 2) + "×");
+        auto* chip = plainLabel(fw::Format::fixed(value, 2) + "×");
         chip->setObjectName("recentMultiplierChip");
         chip->setFont(paint::font(14, QFont::Bold));
         chip->setAlignment(Qt::AlignCenter);

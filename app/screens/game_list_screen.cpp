@@ -20,6 +20,7 @@
 #include "navigator.h"
 #include "page_links.h"
 #include "paint_helpers.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -29,7 +30,7 @@ namespace {
 constexpr int maxColumnWidth = 720;
 
 QLabel* text(const QString& content, int pixelSize, const QColor& color, int weight = QFont::Normal) {
-    auto* label = new QLabel(content);
+    auto* label = plainLabel(content);
     label->setFont(paint::font(pixelSize, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(home::css(color)));
     return label;

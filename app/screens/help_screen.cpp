@@ -22,6 +22,7 @@
 #include "paint_helpers.h"
 #include "profile_parts.h"
 #include "theme.h"
+#include "plain_label.h"
 
 namespace app {
 
@@ -247,7 +248,7 @@ QWidget* HelpPage::_buildSupportHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(16);
-    auto* round = new QLabel;
+    auto* round = plainLabel();
     round->setFixedSize(56, 56);
     fw::Icons::apply(round, "headset_mic", 30, fw::colors::white);
     round->setFixedSize(56, 56);
@@ -319,8 +320,8 @@ QWidget* HelpPage::_buildFAQsTab() {
                 "• Color Prediction: Guess the next color and win big", "",
                 "We regularly add new games to our platform. Stay tuned for updates!"})},
         {"Is my account secure?", "security",
-         lines({"Yes, we take security very seriously. Your account is protected by:", "", "• Firebase Authentication", "• Secure password storage",
-                "• Transaction encryption", "",
+         lines({"Yes, we take security very seriously. Your account is protected by:", "", "• Salted argon2id password hashes",
+                "• Sign-in lockout after repeated failed attempts", "• Secure password storage", "• Transaction encryption", "",
                 "We recommend using a strong, unique password and enabling two-factor authentication if available."})},
         {"What are the minimum and maximum bet amounts?", "money",
          lines({"Minimum bet: ₹10", "Maximum bet: ₹10,000", "", "These limits may vary depending on the specific game and your account status."})},
@@ -420,7 +421,7 @@ QWidget* HelpPage::_buildTipItem(const QString& tip, const QColor& colour) {
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(4, 0, 0, 0);
     row->setSpacing(10);
-    auto* dot = new QLabel;
+    auto* dot = plainLabel();
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(css(colour)));
     row->addWidget(dot, 0, Qt::AlignTop | Qt::AlignHCenter);

@@ -25,6 +25,7 @@
 #include "progress_indicator.h"
 #include "paint_helpers.h"
 #include "user_model.h"
+#include "plain_label.h"
 
 namespace app {
 
@@ -46,7 +47,7 @@ struct HomeScreen::State {
 namespace {
 
 QLabel* text(const QString& content, int pixelSize, const QColor& color, int weight = QFont::Normal) {
-    auto* label = new QLabel(content);
+    auto* label = plainLabel(content);
     label->setFont(paint::font(pixelSize, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(home::css(color)));
     return label;

@@ -22,12 +22,13 @@
 #include "page_links.h"
 #include "paint_helpers.h"
 #include "theme.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
 
 QLabel* text(const QString& content, int pixelSize, const QColor& color, int weight = QFont::Normal) {
-    auto* label = new QLabel(content);
+    auto* label = plainLabel(content);
     label->setFont(paint::font(pixelSize, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(home::css(color)));
     return label;
@@ -130,9 +131,11 @@ QWidget* HomeScreenContent::_buildWelcomeSection(const std::optional<UserModel>&
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(4);
     const QString name = user ? QString::fromStdString(user->username) : QStringLiteral("Gamer");
-    QLabel* welcome = text("Welcome, " + name + "!", 20, fw::colors::white, QFont::Bold);
+    // One line, cut with "…": a long name never pushes the balance chip off the row.
+    auto* welcome = new ElidedLabel("Welcome, " + name + "!");
+    welcome->setFont(paint::font(20, QFont::Bold));
+    welcome->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     welcome->setObjectName("welcomeName");
-    welcome->setWordWrap(true);
     greeting->addWidget(welcome);
     greeting->addWidget(text("Ready to play?", 14, fw::colors::white70));
     row->addLayout(greeting, 1);
@@ -288,7 +291,7 @@ QWidget* HomeScreenContent::_buildLeaderboardItem(int rank, const QString& name,
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
 
-    auto* badge = new QLabel(QString::number(rank));
+    auto* badge = plainLabel(QString::number(rank));
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(paint::font(14, QFont::Bold));

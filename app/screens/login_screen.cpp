@@ -43,6 +43,7 @@
 #include "tween.h"
 #include "user_model.h"
 #include "field_frame.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -266,7 +267,7 @@ protected:
 };
 
 QLabel* errorLabel(const char* name) {
-    auto* label = new QLabel;
+    auto* label = plainLabel();
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(paint::font(12));
@@ -331,6 +332,10 @@ LoginScreen::LoginScreen() : state_(std::make_unique<State>()) {
 
 LoginScreen::~LoginScreen() = default;
 
+void openLoginAlone(fw::Navigator& navigator) {
+    navigator.removeUntil(new LoginScreen, [](fw::Page*) { return false; });
+}
+
 void LoginScreen::build() {
     State& s = *state_;
 
@@ -358,7 +363,7 @@ void LoginScreen::build() {
     column->addSpacing(20);
     column->addWidget(new TitleText(QStringLiteral("ZORVANTA")));
     column->addSpacing(10);
-    auto* heading = new QLabel(QStringLiteral("LOGIN"));
+    auto* heading = plainLabel(QStringLiteral("LOGIN"));
     heading->setFont(paint::font(16, QFont::DemiBold, 3));
     heading->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     heading->setAlignment(Qt::AlignCenter);
@@ -401,6 +406,9 @@ void LoginScreen::build() {
     s.loginButton = new GradientButton(QStringLiteral("LOGIN"));
     s.loginButton->setObjectName("loginButton");
     QObject::connect(s.loginButton, &QAbstractButton::clicked, this, [this] { loginUser(); });
+    // Enter in either field presses LOGIN (which does nothing while a sign-in runs).
+    for (QLineEdit* field : {s.emailField, s.passwordField})
+        QObject::connect(field, &QLineEdit::returnPressed, s.loginButton, &QAbstractButton::click);
     s.progress = new ProgressIndicator(
         {.diameter = 36, .stroke = 4, .colour = fw::colors::pink, .motion = progress::pulse, .margin = 1, .translucent = false});
     s.progress->setObjectName("loginProgress");
@@ -423,7 +431,7 @@ void LoginScreen::build() {
     s.scroll->setWidget(stage);
     stage->setAutoFillBackground(false);  // setWidget turns it on; the page paints the backdrop
 
-    s.footer = new QLabel(QStringLiteral("© %1 ZORVANTA").arg(QDate::currentDate().year()), this);
+    s.footer = plainLabel(QStringLiteral("© %1 ZORVANTA").arg(QDate::currentDate().year()), this);
     s.footer->setObjectName("footer");
     s.footer->setFont(paint::font(12, QFont::Normal, 1.5));
     s.footer->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 128);"));
@@ -440,7 +448,7 @@ QWidget* LoginScreen::gamingInputDecoration(QLineEdit* field, const QColor& acce
     layout->setContentsMargins(16, 9, 10, 7);
     layout->setSpacing(2);
 
-    auto* caption = new QLabel(label);
+    auto* caption = plainLabel(label);
     caption->setFont(paint::font(12, QFont::Bold, 1.5));
     caption->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     layout->addWidget(caption);

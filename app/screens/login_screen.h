@@ -12,6 +12,10 @@ class QColor;
 class QLineEdit;
 class QString;
 
+namespace fw {
+class Navigator;
+}
+
 namespace app {
 
 class LoginScreen final : public fw::Page {
@@ -42,5 +46,9 @@ private:
 
     std::unique_ptr<State> state_;
 };
+
+// After a sign-out: a new login page as the only page, every page of the signed-out
+// account closed, so no back request can bring one back and none can write for it.
+void openLoginAlone(fw::Navigator& navigator);
 
 }  // namespace app

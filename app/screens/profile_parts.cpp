@@ -18,6 +18,7 @@
 #include "message_bar_host.h"
 #include "paint_helpers.h"
 #include "progress_indicator.h"
+#include "plain_label.h"
 
 namespace app::profile {
 
@@ -39,7 +40,7 @@ QString scrollBarStyle() {
 }
 
 QLabel* label(const QString& text, int pixelSize, const QColor& colour, int weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = plainLabel(text, parent);
     l->setFont(paint::font(pixelSize, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(css(colour)));
     return l;

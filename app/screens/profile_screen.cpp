@@ -35,6 +35,7 @@
 #include "profile_history.h"
 #include "profile_parts.h"
 #include "theme.h"
+#include "plain_label.h"
 
 namespace app {
 
@@ -353,7 +354,7 @@ QCoro::Task<> ProfileScreen::_logout() {
     refresh();
     try {
         co_await tabGuard(this, clients::Auth::instance().signOut());
-        if (fw::Navigator* navigator = fw::Navigator::of(this)) navigator->push(new LoginScreen);
+        if (fw::Navigator* navigator = fw::Navigator::of(this)) openLoginAlone(*navigator);
     } catch (const std::exception& e) {
         _showCustomSnackBar(QString("Error during logout: ") + QString::fromUtf8(e.what()), true);
     }
@@ -389,7 +390,10 @@ QWidget* ProfileScreen::_buildProfileHeader() {
     });
     column->addWidget(avatar_, 0, Qt::AlignHCenter);
 
-    nameLabel_ = label("Player", 24, fw::colors::white, QFont::Bold);
+    // Long names are cut with "…" rather than widening the header.
+    nameLabel_ = new ElidedLabel("Player");
+    nameLabel_->setFont(paint::font(24, QFont::Bold));
+    nameLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
     nameLabel_->setObjectName("usernameLabel");
     nameLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(nameLabel_);
@@ -418,11 +422,11 @@ QWidget* ProfileScreen::_buildStatsCards() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    winsValue_ = new QLabel;
+    winsValue_ = plainLabel();
     winsValue_->setObjectName("winsValue");
-    balanceValue_ = new QLabel;
+    balanceValue_ = plainLabel();
     balanceValue_->setObjectName("balanceValue");
-    winRateValue_ = new QLabel;
+    winRateValue_ = plainLabel();
     winRateValue_->setObjectName("winRateValue");
     layout->addWidget(_buildStatCard("WINS", winsValue_, fw::colors::greenAccent), 1);
     layout->addWidget(_buildStatCard("BALANCE", balanceValue_, fw::colors::amberAccent), 1);
@@ -577,7 +581,7 @@ QWidget* ProfileScreen::_buildStatsTab() {
     column->setContentsMargins(4, 8, 4, 0);
     column->setSpacing(6);
     auto add = [&](const QString& name, QLabel*& value, const char* objectName) {
-        value = new QLabel;
+        value = plainLabel();
         value->setObjectName(objectName);
         QWidget* row = _buildStatRow(name, value);
         column->addWidget(row);

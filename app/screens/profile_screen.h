@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace app {
 
+class ElidedLabel;
 class ProfileAvatar;
 class ProfileHistoryModel;
 
@@ -86,7 +87,7 @@ private:
     QWidget* loadingView_ = nullptr;
     QWidget* content_ = nullptr;
     ProfileAvatar* avatar_ = nullptr;
-    QLabel* nameLabel_ = nullptr;
+    ElidedLabel* nameLabel_ = nullptr;
     QLabel* roleBadge_ = nullptr;
     QLabel* winsValue_ = nullptr;
     QLabel* balanceValue_ = nullptr;

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "assets.h"
+#include "app_client.h"
 #include "auth_client.h"
 #include "colors.h"
 #include "database_client.h"
@@ -31,6 +31,7 @@
 #include "info_box.h"
 #include "page_controls.h"
 #include "transparent_scroll_area.h"
+#include "upi_qr_code.h"
 #include "theme.h"
 #include "wallet_progress.h"
 
@@ -77,17 +78,16 @@ QCoro::Task<> sendDepositRequest(std::string uid, double amount) {
     co_await ref.update(std::move(request));
 }
 
-// The QR picture, 180 x 180, scaled to cover and cropped to the square.
+// The QR picture of the configured payee, 180 x 180, scaled to cover and cropped to the square.
 class QrPicture final : public QWidget {
 public:
-    QrPicture() {
+    QrPicture() : picture(QPixmap::fromImage(upiQrImage(QString::fromStdString(clients::App::info().upiPayee)))) {
         setObjectName("qrImage");
         setFixedSize(180, 180);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const QPixmap picture = fw::Assets::pixmap("assets/qr_second.jpeg");
         if (picture.isNull()) return;
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -96,6 +96,9 @@ protected:
         p.setClipRect(rect());
         p.drawPixmap(target, picture, QRectF(picture.rect()));
     }
+
+private:
+    const QPixmap picture;
 };
 
 QFrame* roundedBox(const QString& name, const QColor& fill, int radius, const QColor& border = fw::colors::transparent) {

@@ -36,6 +36,7 @@
 #include "tween.h"
 #include "user_model.h"
 #include "field_frame.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -152,7 +153,7 @@ protected:
 };
 
 QLabel* makeLabel(const QString& content, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(content);
+    auto* label = plainLabel(content);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -335,6 +336,10 @@ void RegisterScreen::build() {
     s.startButton = new StartButton(QStringLiteral("START YOUR JOURNEY"));
     s.startButton->setObjectName("startButton");
     QObject::connect(s.startButton, &QAbstractButton::clicked, this, [this] { registerUser(); });
+    // Enter in any field presses the button (which does nothing while a registration runs).
+    for (QLineEdit* field : {s._usernameController, s._emailController, s._phoneController, s._passwordController,
+                             s._confirmPasswordController})
+        QObject::connect(field, &QLineEdit::returnPressed, s.startButton, &QAbstractButton::click);
     column->addWidget(s.startButton);
     column->addSpacing(12);
 

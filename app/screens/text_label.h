@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QString>
 
-class QLabel;
+#include "plain_label.h"
 
 namespace app {
 

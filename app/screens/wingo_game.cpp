@@ -38,6 +38,7 @@
 #include "tween.h"
 #include "wallet_balance.h"
 #include "wingo_widgets.h"
+#include "plain_label.h"
 
 namespace app {
 namespace {
@@ -60,7 +61,7 @@ void setTextColour(QLabel* label, const QColor& colour) {
 }
 
 QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing = 0.0) {
-    auto* label = new QLabel(text);
+    auto* label = plainLabel(text);
     label->setFont(paint::font(pixelSize, weight, spacing));
     setTextColour(label, colour);
     return label;
@@ -1005,7 +1006,7 @@ QWidget* WinGoScreen::_buildCustomAmountDialog(QLineEdit*& field) {
     palette.setColor(QPalette::PlaceholderText, QColor(0xBD, 0xBD, 0xBD));
     field->setPalette(palette);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* prefix = new QLabel("₹", field);
+    auto* prefix = plainLabel("₹", field);
     prefix->setStyleSheet("color: white; font-size: 16px; background: transparent; border: none;");
     prefix->setGeometry(12, 0, 16, 44);
     field->setMinimumHeight(44);

@@ -15,9 +15,11 @@ QCoro::Task<AppInfo> App::initializeApp() {
     const cloud::Value& user = cloud::wire::field(reply, "currentUser");
     Auth::instance().restore(user.isNull() ? std::nullopt
                                            : std::optional<User>(User{cloud::wire::textField(user, "uid"), cloud::wire::textField(user, "email")}));
-    g_info = AppInfo{cloud::wire::textField(reply, "supportEmail"), cloud::wire::textField(reply, "upiPayee"),
-                     cloud::wire::textField(reply, "store")};
-    co_return g_info;
+    AppInfo info{cloud::wire::textField(reply, "supportEmail"), cloud::wire::textField(reply, "upiPayee"),
+                 cloud::wire::textField(reply, "store")};
+    g_info = info;
+    // A local, never the global: QCoro's return_value moves from any lvalue it is given.
+    co_return info;
 }
 
 const AppInfo& App::info() { return g_info; }

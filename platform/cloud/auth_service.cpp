@@ -2,10 +2,13 @@
 
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unicode/ucasemap.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <system_error>
 
@@ -68,9 +71,36 @@ auto reachingStore(F&& f) -> decltype(f()) {
 
 }  // namespace
 
-std::string emailKey(const std::string& email) {
+namespace {
+
+// The key accounts were stored under before addresses were folded beyond ASCII.
+std::string asciiLowerKey(const std::string& email) {
     std::string key = trim(email);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+// The account stored under the address's key, or under the key an older version gave it.
+std::optional<AccountRecord> findByEmail(AccountStore& store, const std::string& email) {
+    const std::string key = emailKey(email);
+    if (auto account = store.findByEmailKey(key)) return account;
+    const std::string older = asciiLowerKey(email);
+    return older == key ? std::nullopt : store.findByEmailKey(older);
+}
+
+}  // namespace
+
+std::string emailKey(const std::string& email) {
+    const std::string trimmed = trim(email);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> folding(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status), &ucasemap_close);
+    if (U_FAILURE(status)) return asciiLowerKey(trimmed);
+    // Full case folding: "ИВАН@пример.рф" and "иван@пример.рф" give one key, as do "Straße" and "STRASSE".
+    std::string key(trimmed.size() * 3 + 16, '\0');
+    const int32_t length = ucasemap_utf8FoldCase(folding.get(), key.data(), static_cast<int32_t>(key.size()), trimmed.data(),
+                                                 static_cast<int32_t>(trimmed.size()), &status);
+    if (U_FAILURE(status)) return asciiLowerKey(trimmed);
+    key.resize(static_cast<std::size_t>(length));
     return key;
 }
 
@@ -90,7 +120,7 @@ AuthUser createAccount(AccountStore& store, const std::string& emailIn, const st
     const std::string email = trim(emailIn);
     const std::string key = emailKey(email);
     return reachingStore([&] {
-        if (store.findByEmailKey(key))
+        if (findByEmail(store, email))
             throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
         AccountRecord record{randomAlphanumeric(kUidLength), email, key, hashPassword(password), now()};
         try {
@@ -119,7 +149,7 @@ AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, cons
             throw Error(authcode::kTooManyRequests,
                         "Access to this account has been temporarily disabled due to many failed login attempts. "
                         "Try again later.");
-        const auto account = store.findByEmailKey(key);
+        const auto account = findByEmail(store, emailIn);
         if (!account) throw Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier.");
         if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0)
             throw Error(authcode::kWrongPassword, "The password is invalid or the user does not have a password.");

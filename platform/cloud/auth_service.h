@@ -36,7 +36,7 @@ struct SignInPolicy {
 
 inline constexpr std::size_t kMinPasswordLength = 6;
 
-// Trimmed and lower-cased: the form in which addresses are compared.
+// Trimmed and case-folded for every script: the form in which addresses are compared.
 std::string emailKey(const std::string& email);
 
 // The checks account creation makes before it touches the store, for callers that

@@ -28,7 +28,17 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// "section/key" -> value; comments start with ';' or '#'.
+// A value without its trailing comment: a ';' at the start or after white space begins one
+// ("path=x.db   ; or ZORVANTA_STORE" gives "x.db"); a ';' inside a word stays.
+std::string withoutComment(const std::string& value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == ';' && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t')) return trim(value.substr(0, i));
+    }
+    return value;
+}
+
+// "section/key" -> value; a line starting with ';' or '#' is a comment, and so is a ';'
+// after a value.
 std::map<std::string, std::string> readIni(const std::filesystem::path& file) {
     std::map<std::string, std::string> values;
     std::ifstream in(file);
@@ -42,7 +52,7 @@ std::map<std::string, std::string> readIni(const std::filesystem::path& file) {
         }
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        values[section + "/" + trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+        values[section + "/" + trim(line.substr(0, eq))] = withoutComment(trim(line.substr(eq + 1)));
     }
     return values;
 }

@@ -4,6 +4,7 @@
 // the UPI payee. Read from zorvanta.ini beside the program, else from the user's
 // config folder; ZORVANTA_STORE, ZORVANTA_SUPPORT_EMAIL and ZORVANTA_UPI_PAYEE
 // override the file. With nothing set the store is a file in the user's data folder.
+// Lines starting with ';' or '#' are comments, and so is a ';' after white space in a value.
 //
 //   [store]
 //   path=/srv/zorvanta/zorvanta.db

@@ -34,6 +34,32 @@ void incrementDigits(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
+// The local zone's offset from UTC, in seconds, at the instant `epochSeconds`.
+std::int64_t localOffsetAt(std::int64_t epochSeconds)
+{
+    return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime).offsetFromUtc();
+}
+
+// The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
+// stands for. Zone rules change at most once within a day, so the offsets half a day
+// either side are the only candidates. A time the clocks show twice (the hour after
+// summer time ends) is its first occurrence; a time they skip (the hour summer time
+// starts) is read with the offset before the change, as if the clocks had not yet
+// moved: 02:30 in Berlin's spring gap is 03:30 summer time.
+std::int64_t localToEpoch(std::int64_t wallSeconds)
+{
+    constexpr std::int64_t halfDay = 12 * 3600;
+    const std::int64_t before = localOffsetAt(wallSeconds - halfDay);
+    const std::int64_t after = localOffsetAt(wallSeconds + halfDay);
+    const std::int64_t earlier = wallSeconds - std::max(before, after);
+    const std::int64_t later = wallSeconds - std::min(before, after);
+    if (wallSeconds - localOffsetAt(earlier) == earlier)
+        return earlier;
+    if (wallSeconds - localOffsetAt(later) == later)
+        return later;
+    return wallSeconds - before; // in a gap
+}
+
 } // namespace
 
 QString Format::fixed(double value, int decimals)
@@ -165,18 +191,16 @@ std::optional<Format::TimePoint> Format::parseIso(QStringView text)
     if (days > 100'000'000 || days < -100'000'000)
         return std::nullopt;
 
+    const std::int64_t wallSeconds = days * 86400 + h * 3600 + minute * 60 + second;
     std::int64_t epochSeconds = 0;
     if (!m.capturedView(8).isEmpty() || !m.capturedView(9).isEmpty()) {
         const int offsetHours = number(10), offsetMinutes = number(11);
         if (offsetHours > 23 || offsetMinutes > 59)
             return std::nullopt;
         const int sign = m.capturedView(9) == u"-" ? -1 : 1;
-        epochSeconds = days * 86400 + h * 3600 + minute * 60 + second - sign * (offsetHours * 3600 + offsetMinutes * 60);
+        epochSeconds = wallSeconds - sign * (offsetHours * 3600 + offsetMinutes * 60);
     } else {
-        const QDateTime local(date, QTime(h, minute, second), Qt::LocalTime);
-        if (!local.isValid())
-            return std::nullopt;
-        epochSeconds = local.toSecsSinceEpoch();
+        epochSeconds = localToEpoch(wallSeconds);
     }
     return TimePoint{seconds{epochSeconds} + microseconds{micros}};
 }

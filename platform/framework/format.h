@@ -40,7 +40,9 @@ public:
     // a fraction of any length after "." or "," (kept to the microsecond, rounded), and "Z"
     // or an offset ("+05:30", "-0800", "+05"); without a zone the text is local time. The
     // basic forms without separators (20250301T140509Z) and a space instead of "T" are
-    // accepted too. Anything else, or a field out of range, gives nullopt.
+    // accepted too. Anything else, or a field out of range, gives nullopt. Every local time
+    // reads: one the clocks show twice is its first occurrence, one they skip reads with
+    // the offset before the change (02:30 in Berlin's spring gap is 03:30 summer time).
     static std::optional<TimePoint> parseIso(QStringView text);
 };
 

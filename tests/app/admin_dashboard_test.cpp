@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "admin_dashboard.h"
@@ -465,6 +466,21 @@ TEST_F(AdminDashboardTest, SigningOutAsksFirstAndThenOpensTheLoginPage) {
     ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::LoginScreen*>(navigator->top()) != nullptr; }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(clients::Auth::instance().currentUser().has_value());
+}
+
+TEST_F(AdminDashboardTest, AfterSigningOutABackRequestBringsNothingBack) {
+    navigator->push(new fw::Page, fw::Transition::none());  // a page the administrator came through
+    open();
+    QPointer<fw::Page> signedOut(dashboard);
+    click(find<QAbstractButton>("signOutButton"));
+    click(button(fw::DialogLayer::find(window.get())->current(), "confirmSignOutButton"));
+    ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::LoginScreen*>(navigator->top()) != nullptr && !navigator->isTransitioning(); }));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(!signedOut || signedOut->isClosed());
+    fw::Page* login = navigator->top();
+    EXPECT_FALSE(navigator->requestBack());
+    settle();
+    EXPECT_EQ(navigator->top(), login);
 }
 
 TEST_F(AdminDashboardTest, GoingBackDoesNotLeaveTheDashboard) {

@@ -18,10 +18,21 @@ using cloud::Value;
 
 namespace {
 
+constexpr const char* kSupportAddress = "desk@help.example";
+
 class HelpTest : public AppTest {
 protected:
     std::vector<std::string> launched;
     app::HelpPage* help = nullptr;
+
+    void SetUp() override {
+        ::setenv("ZORVANTA_SUPPORT_EMAIL", kSupportAddress, 1);
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        ::unsetenv("ZORVANTA_SUPPORT_EMAIL");
+    }
 
     // The desktop's URL handler: answers `opened`, or fails.
     void launcherAnswers(bool opened, bool fail = false) {
@@ -135,7 +146,8 @@ TEST_F(HelpTest, BothMailButtonsOpenTheSupportMailWithThePlayersId) {
 
     const QUrl url(QString::fromStdString(launched[0]));
     EXPECT_EQ(url.scheme(), "mailto");
-    EXPECT_EQ(url.path(), QString::fromStdString(clients::App::info().supportEmail));
+    EXPECT_EQ(url.path(), kSupportAddress);
+    EXPECT_EQ(clients::App::info().supportEmail, kSupportAddress);
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Game Support Request");
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
@@ -187,6 +199,10 @@ TEST_F(HelpTest, OpeningOneEntryLeavesTheOthersAsTheyAre) {
     const bool expected[] = {false, true, false, true, false};
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(find<QWidget>(("faq" + std::to_string(i) + "Details").c_str())->isVisible(), expected[i - 1]) << i;
     EXPECT_EQ(find<QWidget>("faq2Details")->findChild<QLabel*>("faqAnswer")->text().split('\n').at(1), "2. Click on \"Withdraw\"");
+    // The protection answer names what this system does, and nothing it does not use.
+    const QString protection = find<QWidget>("faq4Details")->findChild<QLabel*>("faqAnswer")->text();
+    EXPECT_EQ(protection.split('\n').mid(2, 2), QStringList({"• Salted argon2id password hashes", "• Sign-in lockout after repeated failed attempts"}));
+    EXPECT_FALSE(protection.contains("Firebase"));
     click(button("faq2Header"));
     EXPECT_FALSE(find<QWidget>("faq2Details")->isVisible());
     EXPECT_TRUE(find<QWidget>("faq4Details")->isVisible());

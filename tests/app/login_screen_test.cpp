@@ -276,6 +276,20 @@ TEST_F(LoginScreenTest, AnAttemptThatEndsAfterThePageClosedShowsAndOpensNothing)
     }
 }
 
+TEST_F(LoginScreenTest, EnterInEitherFieldPressesLogin) {
+    createPlayer("a@b.c", "secret1", "A");
+    signOut();
+    openLogin();
+    fill("a@b.c", "wrong-password");
+    QTest::keyClick(on<QLineEdit>("emailField"), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return messageBarText() == "Incorrect password. Please try again."; }));
+    settleUntil([&] { return !busy(); });
+    fill("a@b.c", "secret1");
+    QTest::keyClick(on<QLineEdit>("passwordField"), Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return homeShown(); }));
+    EXPECT_TRUE(clients::Auth::instance().currentUser().has_value());
+}
+
 TEST_F(LoginScreenTest, TheEyeButtonFlipsThePasswordBetweenHiddenAndShown) {
     openLogin();
     auto* password = on<QLineEdit>("passwordField");

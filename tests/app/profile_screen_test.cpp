@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -328,16 +329,32 @@ TEST_F(ProfileTest, CancellingOrDismissingTheQuestionWritesNothing) {
     }
 }
 
-TEST_F(ProfileTest, LoggingOutPushesTheLoginOverTheShell) {
+TEST_F(ProfileTest, LoggingOutEndsTheSignedOutPages) {
     player = createPlayer();
-    openProfile();
-    fw::Page* shell = navigator->top();
+    app::ProfileScreen* profile = openProfile();
+    QPointer<app::ProfileScreen> oldProfile(profile);
+    QPointer<fw::Page> shell = navigator->top();
+    // An edit left unsaved on the profile.
+    type(find<QLineEdit>("usernameField"), "Changed After Logout");
+    const cloud::Map before = storedDoc("users", player.userId).data;
     click(tool("logoutButton"));
-    settleUntil([&] { return navigator->depth() == 2; });
-    EXPECT_NE(dynamic_cast<app::LoginScreen*>(navigator->top()), nullptr);
-    EXPECT_EQ(navigator->pages().front(), shell);
-    EXPECT_FALSE(shell->isClosed());
+    ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::LoginScreen*>(navigator->top()) != nullptr && !navigator->isTransitioning(); }));
     EXPECT_FALSE(clients::Auth::instance().currentUser().has_value());
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(!shell || shell->isClosed());
+
+    // Escape, Alt+Left and the mouse's back button on the login page bring nothing back.
+    fw::Page* login = navigator->top();
+    QTest::keyClick(login, Qt::Key_Escape);
+    QTest::keyClick(login, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_FALSE(navigator->requestBack());
+    settle(200);
+    EXPECT_EQ(navigator->top(), login);
+    EXPECT_EQ(navigator->depth(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shell.isNull());
+    EXPECT_TRUE(oldProfile.isNull());
+    EXPECT_EQ(storedDoc("users", player.userId).data, before);
 }
 
 TEST_F(ProfileTest, ALoadThatEndsAfterTheShellClosedShowsNothing) {

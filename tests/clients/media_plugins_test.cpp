@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "audio_player_plugin.h"
 #include "channel_call.h"
@@ -93,6 +95,46 @@ TEST_F(MediaPluginsTest, PicksAFileThroughTheDialogOrNothingWhenCancelled) {
 TEST_F(MediaPluginsTest, AUrlThatCannotBeOpenedIsAnsweredFalse) {
     EXPECT_FALSE(runTask(launchUrl("not a url")));
     EXPECT_FALSE(runTask(launchUrl("")));
+}
+
+// The desktop's opener, replaced on PATH by a script that records its argument and exits
+// with `status`; an empty PATH folder stands for a desktop without one.
+class UrlOpenerTest : public MediaPluginsTest {
+protected:
+    std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    void TearDown() override {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        MediaPluginsTest::TearDown();
+    }
+    void opener(const char* script) {
+        const auto bin = dir.path() / "bin";
+        std::filesystem::create_directories(bin);
+        if (script) {
+            std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/../opened\"\n" << script << "\n";
+            std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+        }
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+    std::string opened() {
+        std::ifstream in(dir.path() / "opened");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(UrlOpenerTest, AnswersFromTheOpenersExitStatus) {
+    const std::string link = "mailto:desk@example.com?subject=Game%20Support%20Request";
+    opener("exit 0");
+    EXPECT_TRUE(runTask(launchUrl(link)));
+    EXPECT_EQ(opened(), link);
+    opener("exit 3");  // xdg-open's "no application found"
+    EXPECT_FALSE(runTask(launchUrl(link)));
+    opener("kill -9 $$");
+    EXPECT_FALSE(runTask(launchUrl(link)));
+}
+
+TEST_F(UrlOpenerTest, ADesktopWithoutAnOpenerAnswersFalse) {
+    opener(nullptr);
+    EXPECT_FALSE(runTask(launchUrl("https://example.com/")));
 }
 
 }  // namespace

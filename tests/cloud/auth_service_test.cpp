@@ -77,6 +77,44 @@ TEST_F(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
     EXPECT_EQ(auth.signIn(" mixed@EXAMPLE.com", "secret1").uid, created.uid);
 }
 
+TEST_F(AuthTest, AddressesCompareWithoutCaseInEveryScript) {
+    const struct {
+        const char* registered;
+        const char* typed;
+    } cases[] = {
+        {"иван@пример.рф", "ИВАН@пример.рф"},
+        {"ΣΟΦΙΑ@example.gr", "σοφια@example.gr"},
+        {"straße@example.de", "STRASSE@example.de"},
+        {"ÉLODIE@exemple.fr", "élodie@EXEMPLE.fr"},
+    };
+    auto auth = service();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registered);
+        const auto created = auth.createAccount(c.registered, "secret1");
+        EXPECT_EQ(created.email, c.registered);  // kept as typed
+        auth.signOut();
+        EXPECT_EQ(auth.signIn(c.typed, "secret1").uid, created.uid);
+        auth.signOut();
+        EXPECT_EQ(codeOf([&] { auth.createAccount(c.typed, "secret2"); }), authcode::kEmailAlreadyInUse);
+    }
+}
+
+TEST_F(AuthTest, AccountsStoredUnderTheOlderAsciiKeyStillSignIn) {
+    auto auth = service();
+    const auto probe = auth.createAccount("probe@example.com", "secret1");
+    auth.signOut();
+    // As an earlier version stored it: only the ASCII letters lower-cased.
+    AccountRecord older = *backend->accounts().findByUid(probe.uid);
+    backend->accounts().deleteAccount(probe.uid);
+    older.uid = "olderAccount0000000000000000";
+    older.email = "Иван@Example.рф";
+    older.emailKey = "Иван@example.рф";
+    backend->accounts().insertAccount(older);
+    EXPECT_EQ(auth.signIn("Иван@Example.рф", "secret1").uid, older.uid);
+    auth.signOut();
+    EXPECT_EQ(codeOf([&] { auth.createAccount("Иван@example.рф", "secret2"); }), authcode::kEmailAlreadyInUse);
+}
+
 TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     auto auth = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(15)});
     auth.createAccount("p@example.com", "secret1");

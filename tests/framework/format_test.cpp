@@ -19,6 +19,28 @@ namespace {
 // Local time is India Standard Time (UTC+5:30) here, so local and UTC forms differ.
 constexpr auto istOffset = 5h + 30min;
 
+// The process's local zone set to `zone` (a TZ value) for the life of the object.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char *zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+    }
+    ZoneScope(const ZoneScope &) = delete;
+    ZoneScope &operator=(const ZoneScope &) = delete;
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
 class LocalTimeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,6 +192,53 @@ TEST_F(LocalTimeTest, WrittenTimestampsReadBackExactly)
         const auto back = Format::parseIso(Format::isoLocal(t));
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, t);
+    }
+}
+
+TEST(Format, EveryLocalTimeReadsAlsoAroundTheClockChanges)
+{
+    struct Case {
+        const char *zone;
+        const char *text;
+        Format::TimePoint expected;
+    };
+    const std::vector<Case> cases = {
+        // Central Europe: summer time from 01:00 UTC on the last Sunday of March to
+        // 01:00 UTC on the last Sunday of October.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-03-30T01:59:59", utc(2025, 3, 30, 0h, 59min, 59s)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-03-30T02:30:00.250", utc(2025, 3, 30, 1h, 30min, 0s, 250000us)}, // gap
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-03-30T02:00", utc(2025, 3, 30, 1h, 0min, 0s)},                   // gap
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-03-30T03:00", utc(2025, 3, 30, 1h, 0min, 0s)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-10-26T02:30", utc(2025, 10, 26, 0h, 30min, 0s)}, // shown twice: first
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-10-26T03:30", utc(2025, 10, 26, 2h, 30min, 0s)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "2025-07-01T12:00", utc(2025, 7, 1, 10h, 0min, 0s)},
+        // US Eastern: the clocks change at 02:00 local time, behind UTC.
+        {"EST5EDT,M3.2.0,M11.1.0", "2025-03-09T02:30", utc(2025, 3, 9, 7h, 30min, 0s)}, // gap
+        {"EST5EDT,M3.2.0,M11.1.0", "2025-03-09T03:00", utc(2025, 3, 9, 7h, 0min, 0s)},
+        {"EST5EDT,M3.2.0,M11.1.0", "2025-11-02T01:30", utc(2025, 11, 2, 5h, 30min, 0s)}, // shown twice: first
+        {"EST5EDT,M3.2.0,M11.1.0", "2025-11-02T02:30", utc(2025, 11, 2, 7h, 30min, 0s)},
+        {"EST5EDT,M3.2.0,M11.1.0", "2025-01-15T23:59:59", utc(2025, 1, 16, 4h, 59min, 59s)},
+    };
+    for (const Case &c : cases) {
+        const ZoneScope zone(c.zone);
+        const auto parsed = Format::parseIso(QString::fromLatin1(c.text));
+        ASSERT_TRUE(parsed.has_value()) << c.zone << " " << c.text;
+        EXPECT_EQ(parsed->time_since_epoch().count(), c.expected.time_since_epoch().count()) << c.zone << " " << c.text;
+    }
+}
+
+TEST(Format, WrittenTimestampsReadBackAcrossTheClockChanges)
+{
+    for (const char *zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"}) {
+        const ZoneScope scope(zone);
+        for (const auto &t : {utc(2025, 3, 30, 1h, 0min, 0s), utc(2025, 10, 26, 0h, 30min, 0s), utc(2025, 3, 9, 7h, 0min, 0s),
+                              utc(2025, 11, 2, 5h, 30min, 0s), utc(2025, 11, 2, 6h, 30min, 0s, 7us)}) {
+            const auto back = Format::parseIso(Format::isoLocal(t));
+            ASSERT_TRUE(back.has_value()) << zone;
+            // The second pass of a repeated hour reads as its first: an hour earlier.
+            const bool repeated = t == utc(2025, 11, 2, 6h, 30min, 0s, 7us) && std::string(zone).starts_with("EST");
+            EXPECT_EQ(*back, repeated ? t - 1h : t) << zone << " " << Format::isoLocal(t).toStdString();
+        }
     }
 }
 

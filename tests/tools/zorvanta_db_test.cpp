@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sqlite3.h>
@@ -195,6 +197,18 @@ TEST_F(ZorvantaDb, AddAdminStoresTheTrimmedAddress) {
     EXPECT_EQ(db({"list", "admin"}).out, m[1].str() + " {\"email\":\"Boss@Example.com\"}\n");
 }
 
+TEST_F(ZorvantaDb, AddAdminListsAnAddressOnce) {
+    const Result first = db({"add-admin", "boss@example.com"});
+    expectOk(first);
+    const Result again = db({"add-admin", " boss@example.com "});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("boss@example.com is already listed"), std::string::npos) << again.err;
+    // The dashboard compares character for character: another spelling is another record.
+    expectOk(db({"add-admin", "Boss@example.com"}));
+    const std::string listed = db({"list", "admin"}).out;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
+}
+
 TEST_F(ZorvantaDb, CreateAccountReadsOneLineOfPasswordFromStdin) {
     const struct {
         const char* email;
@@ -257,6 +271,8 @@ TEST_F(ZorvantaDb, BadCommandLinesWriteNothing) {
         {{"delete", "/d"}, 2, "The collection name is empty"},
         {{"list", "a/b"}, 2, "The collection name must not contain '/': a/b"},
         {{"add-admin", "   "}, 2, "the e-mail address is empty"},
+        {{"add-admin", "not an address"}, 2, "'not an address' is not an e-mail address"},
+        {{"add-admin", "boss@localhost"}, 2, "'boss@localhost' is not an e-mail address"},
         {{"create-account", ""}, 2, "the e-mail address is empty"},
         {{"get", "c/d"}, 1, "No store at " + store_.string()},
         {{"list", "c"}, 1, "No store at " + store_.string()},

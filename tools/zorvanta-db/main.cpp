@@ -316,6 +316,10 @@ int run(int argc, char** argv) {
             return 1;
         }
     } else if (name == "add-admin") {
+        // The dashboard's look-up compares addresses character for character: so does this.
+        const auto listed = db.query(cloud::Query{kAdminCollection}.where("email", cloud::Filter::Op::Equal, cloud::Value(email)));
+        if (!listed.documents.empty())
+            throw Failure(email + " is already listed in \"" + kAdminCollection + "\" (" + listed.documents.front().id() + ")");
         const auto added = cloud::addDocument(db, kAdminCollection, cloud::Map{{"email", email}});
         std::cout << added.toString() << '\n';
     } else if (name == "create-account") {
