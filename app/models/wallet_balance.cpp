@@ -13,27 +13,59 @@ InsufficientBalance::InsufficientBalance() : BalanceRefused("Insufficient balanc
 
 NotFiniteAmount::NotFiniteAmount(const std::string& what) : BalanceRefused(what) {}
 
+namespace {
+
+// Writes what `next` makes of the stored document as its walletBalance, in one transaction.
+QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next) {
+    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
+    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next](clients::Transaction& tx) -> QCoro::Task<double> {
+        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
+        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "User document not found");
+        const double balance = next(snapshot.data);
+        cloud::Map change;
+        change.set("walletBalance", cloud::Value(balance));
+        tx.update(ref, std::move(change));
+        co_return balance;
+    };
+    co_return co_await clients::Database::instance().runTransaction<double>(std::move(handler));
+}
+
+}  // namespace
+
 double changedBalance(double balance, double delta) {
     if (!std::isfinite(delta)) throw NotFiniteAmount("The amount is not a finite number");
     const double next = balance + delta;
-    if (!std::isfinite(next)) throw NotFiniteAmount("The balance would not be a finite number");
+    // A debit that would go below zero is short, whatever else its result would be.
     if (delta < 0 && next < 0) throw InsufficientBalance();
+    if (!std::isfinite(next)) throw NotFiniteAmount("The balance would not be a finite number");
     return next;
 }
 
-QCoro::Task<double> changeStoredBalance(std::string uid, double delta) {
-    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, delta](clients::Transaction& tx) -> QCoro::Task<double> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
-        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "User document not found");
-        // An integer balance counts as its rupees; text or any other kind is refused.
-        const double next = changedBalance(numberOrZero(snapshot.data, "walletBalance"), delta);
-        cloud::Map change;
-        change.set("walletBalance", cloud::Value(next));
-        tx.update(ref, std::move(change));
-        co_return next;
+double stakedBalance(const cloud::Map& stored, const Stake& stake) {
+    // An integer balance counts as its rupees; text or any other kind is refused.
+    const double left = changedBalance(numberOrZero(stored, "walletBalance"), -stake.amount);
+    auto settleable = [](double amount) {
+        if (!std::isfinite(amount)) throw NotFiniteAmount("The round's result could not be stored as a finite number");
     };
-    co_return co_await clients::Database::instance().runTransaction<double>(std::move(handler));
+    settleable(stake.largestPayout);
+    settleable(left + stake.largestPayout);
+    if (stake.countsTotals) {
+        settleable(numberOrZero(stored, "totalWinAmount") + stake.largestPayout);
+        settleable(numberOrZero(stored, "totalLossAmount") + stake.amount);
+    }
+    return left;
+}
+
+QCoro::Task<double> changeStoredBalance(std::string uid, double delta) {
+    std::function<double(const cloud::Map&)> next = [delta](const cloud::Map& stored) {
+        return changedBalance(numberOrZero(stored, "walletBalance"), delta);
+    };
+    co_return co_await changeStored(std::move(uid), std::move(next));
+}
+
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake) {
+    std::function<double(const cloud::Map&)> next = [stake](const cloud::Map& stored) { return stakedBalance(stored, stake); };
+    co_return co_await changeStored(std::move(uid), std::move(next));
 }
 
 }  // namespace app

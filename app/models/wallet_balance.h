@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "value.h"
+
 namespace app {
 
 // A balance change the record cannot take; nothing was written.
@@ -35,11 +37,30 @@ public:
 // credit is taken whatever the balance it lands on.
 double changedBalance(double balance, double delta);
 
+// A game round's stake, with what its booking may later have to store.
+struct Stake {
+    double amount = 0.0;         // taken off the balance when the round starts
+    double largestPayout = 0.0;  // the most the round can credit back, gross
+    bool countsTotals = false;   // its booking adds to totalWinAmount or totalLossAmount
+};
+
+// The balance the record `stored` is left with once `stake` is taken, by changedBalance.
+// A stake is taken only when the round can be settled afterwards whichever way it ends:
+// throws NotFiniteAmount when its largest payout, the balance that payout would come to,
+// or (with countsTotals) a total the booking adds to would not be a finite number. So no
+// stake is taken for a round whose result could not be paid or recorded.
+double stakedBalance(const cloud::Map& stored, const Stake& stake);
+
 // Adds `delta` to the stored walletBalance of users/<uid> by that rule, in one
 // transaction, and gives the new stored balance (written as a double). Fails with a
 // BalanceRefused, with a not-found cloud::Error when there is no such document ("User
 // document not found"), or with the store's or the format's error; nothing is written
 // then. Touches no page, so it may run on after the page that started it has gone.
 QCoro::Task<double> changeStoredBalance(std::string uid, double delta);
+
+// Takes a round's stake off the stored balance of users/<uid> by stakedBalance, in one
+// transaction, and gives the new stored balance; fails and writes nothing as
+// changeStoredBalance does.
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake);
 
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "ids.h"
 #include "transaction_record.h"
 #include "user_model.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -74,7 +75,7 @@ QCoro::Task<> AdminDashboard::_approveDeposit(std::string id, cloud::Map data, d
             ShownRequest::deposit(amount).check(stored.data, "approving");
             const double balance = numberOrZero(stored.data, "walletBalance");
             cloud::Map change;
-            change.set("walletBalance", cloud::Value(admin::storableBalance(balance + amount)));
+            change.set("walletBalance", cloud::Value(admin::settledBalance(balance, amount)));
             change.set("depositRequest", cloud::Value(0.0));
             tx.update(ref, std::move(change));
             co_return true;
@@ -116,10 +117,14 @@ QCoro::Task<> AdminDashboard::_approveWithdrawal(std::string id, cloud::Map data
             admin::requireDocument(stored);
             shown.check(stored.data, "approving");
             const double balance = numberOrZero(stored.data, "walletBalance");
-            if (balance < shown.amount)
+            double next = 0.0;
+            try {
+                next = admin::settledBalance(balance, -shown.amount);
+            } catch (const InsufficientBalance&) {
                 throw Refused("Insufficient balance for withdrawal: the balance is now ₹" + fw::Format::fixed(balance, 2).toStdString() + ".");
+            }
             cloud::Map change;
-            change.set("walletBalance", cloud::Value(admin::storableBalance(balance - shown.amount)));
+            change.set("walletBalance", cloud::Value(next));
             change.set("withdrawalRequest", cloud::Value(0));
             tx.update(ref, std::move(change));
             tx.set(recordRef, record.toJson());

@@ -1,10 +1,9 @@
 #include "admin_settlement.h"
 
-#include <cmath>
-
 #include "error.h"
 #include "format.h"
 #include "user_model.h"
+#include "wallet_balance.h"
 
 namespace app::admin {
 namespace {
@@ -36,9 +35,12 @@ void ShownRequest::check(const cloud::Map& stored, const char* action) const {
     }
 }
 
-double storableBalance(double balance) {
-    if (!std::isfinite(balance)) throw Refused("The new balance would be too large to store.");
-    return balance;
+double settledBalance(double balance, double delta) {
+    try {
+        return changedBalance(balance, delta);
+    } catch (const NotFiniteAmount&) {
+        throw Refused("The new balance would be too large to store.");
+    }
 }
 
 }  // namespace app::admin

@@ -2,7 +2,7 @@
 
 // The checks a dashboard's money write makes on the stored document inside its
 // transaction: the request it settles is still the one its card showed, and the
-// balance it would store is a finite number.
+// balance it stores follows the balance rule.
 
 #include <optional>
 #include <stdexcept>
@@ -38,7 +38,9 @@ struct ShownRequest {
     void check(const cloud::Map& stored, const char* action) const;
 };
 
-// The balance a write may store: a result that is not a finite number is refused.
-double storableBalance(double balance);
+// The balance a write stores: `balance` + `delta` by the one balance rule
+// (app::changedBalance), a debit below zero throwing its InsufficientBalance, and a result
+// that would not be a finite number refused as too large to store.
+double settledBalance(double balance, double delta);
 
 }  // namespace app::admin

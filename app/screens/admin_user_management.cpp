@@ -18,6 +18,7 @@
 #include "dialog_layer.h"
 #include "format.h"
 #include "user_model.h"
+#include "wallet_balance.h"
 
 namespace app {
 namespace {
@@ -145,11 +146,17 @@ QCoro::Task<> AdminDashboard::adjustBalance(std::string id, double amount, bool 
         std::function<QCoro::Task<bool>(clients::Transaction&)> change = [ref, amount, adding](clients::Transaction& tx) -> QCoro::Task<bool> {
             const cloud::DocumentSnapshot stored = co_await tx.get(ref);
             admin::requireDocument(stored);
-            const double balance = numberOrZero(stored.data, "walletBalance");
-            const double next = adding ? balance + amount : balance - amount;
+            double next = 0.0;
+            try {
+                next = admin::settledBalance(numberOrZero(stored.data, "walletBalance"), adding ? amount : -amount);
+            } catch (const InsufficientBalance&) {
+                co_return false;
+            }
+            // The dialog refuses any result below zero, also funds added to a balance
+            // that stays below it.
             if (next < 0) co_return false;
             cloud::Map write;
-            write.set("walletBalance", cloud::Value(admin::storableBalance(next)));
+            write.set("walletBalance", cloud::Value(next));
             tx.update(ref, std::move(write));
             co_return true;
         };

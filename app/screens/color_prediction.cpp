@@ -493,10 +493,10 @@ QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::C
         // Spent elsewhere since the page read it: no round, nothing written.
         refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance") : QStringLiteral("Error updating balance");
     } catch (const std::exception& e) {
-        // The round goes on without the stake taken.
+        // No stake was taken, so no round is played: a win could not be paid out of nothing.
         std::fprintf(stderr, "Error updating balance: %s\n", e.what());
         _showSnackBar(QStringLiteral("Error updating balance"));
-        co_return true;
+        co_return false;
     }
     if (refused) _showSnackBar(*refused);
     co_await guard(_fetchUserData());

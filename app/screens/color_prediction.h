@@ -75,7 +75,7 @@ private:
     void _startTimer();
     QCoro::Task<> _playGame();
     // Takes the stake of the round being played from the stored balance. False when no
-    // round may follow: the balance rule refused the stake and nothing was written.
+    // round may follow: the stake was refused or could not be taken, and nothing was written.
     QCoro::Task<bool> _takeStake(std::shared_ptr<color::ColorRound> round);
     QCoro::Task<> _showGameResult(bool isWin, double amount);
     void _showSnackBar(const QString& text);

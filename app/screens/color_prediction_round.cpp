@@ -9,9 +9,15 @@
 #include "wallet_balance.h"
 
 namespace app::color {
+namespace {
+
+constexpr double kPayoutMultiplier = 2.0;  // a match pays twice the stake, gross
+
+}  // namespace
 
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round) {
-    co_await changeStoredBalance(round->uid, -round->stake);
+    const Stake stake{round->stake, kPayoutMultiplier * round->stake, false};
+    co_await takeStoredStake(round->uid, stake);
     round->stage = ColorRound::Stage::staked;
     if (round->pageGone) co_await drawAndBook(round);
 }
@@ -23,7 +29,7 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
     o.drawn = fw::Random::instance().nextInt(static_cast<int>(options.size()));
     o.won = round->pick && *round->pick == options[static_cast<std::size_t>(o.drawn)].color;
     if (o.won) {
-        o.payout = 2 * round->stake;
+        o.payout = kPayoutMultiplier * round->stake;
         try {
             co_await changeStoredBalance(round->uid, o.payout);
         } catch (const std::exception& e) {

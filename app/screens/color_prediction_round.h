@@ -35,9 +35,10 @@ struct Outcome {
     GameHistory entry;  // as stored; as made when its write failed
 };
 
-// Takes the stake from the stored balance. When the page has closed meanwhile, the round
-// is drawn and booked here before this ends. Failures (a BalanceRefused among them)
-// reach the caller; nothing is drawn then.
+// Takes the stake from the stored balance (refused, nothing written, when its win could not
+// be paid as a finite number). When the page has closed meanwhile, the round is drawn and
+// booked here before this ends. Failures (a BalanceRefused among them) reach the caller;
+// nothing is drawn then.
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round);
 
 // Draws the colour, pays twice the stake for a match, and appends the history entry with

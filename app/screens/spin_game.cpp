@@ -401,17 +401,15 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
     try {
         _walletBalance = co_await guard(spin::takeStake(round));
         refresh();
-    } catch (const BalanceRefused& e) {
-        // The stored balance did not cover the stake after all: no spin, nothing written.
+    } catch (const std::exception& e) {
+        // Refused by the balance rule or not taken at all: no spin, nothing written, as a win
+        // could not be paid for a stake never taken.
         round_.reset();
         _isSpinning = false;
         refresh();
         _showMessage(dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance")
                                                                  : QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
         co_return;
-    } catch (const std::exception& e) {
-        // Shown, and the spin goes on.
-        _showMessage(QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
     }
 
     _resultIndex = _getWeightedRandomSegment();

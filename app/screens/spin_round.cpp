@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "random.h"
@@ -23,7 +24,10 @@ int drawSegment(fw::Random& random) {
 }
 
 QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin) {
-    const double balance = co_await changeStoredBalance(spin->uid, -spin->stake);
+    double top = 0.0;  // the largest multiplier the wheel can pay
+    for (const Segment& s : segments()) top = std::max(top, s.value);
+    const Stake stake{spin->stake, spin->stake * top, false};
+    const double balance = co_await takeStoredStake(spin->uid, stake);
     if (spin->pageGone) {
         spin->segment = drawSegment(fw::Random::instance());
         co_await bookAbandoned(spin);

@@ -44,8 +44,9 @@ struct Booking {
     std::optional<std::string> historyError;
 };
 
-// Takes the stake from the stored balance and gives the new balance. When the page has
-// closed meanwhile, the spin is drawn and booked here before this ends. Failures (a
+// Takes the stake from the stored balance (refused, nothing written, when the wheel's
+// largest payout could not be credited as a finite number) and gives the new balance. When
+// the page has closed meanwhile, the spin is drawn and booked here before this ends. Failures (a
 // BalanceRefused among them) reach the caller; nothing is drawn then.
 QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin);
 

@@ -231,12 +231,14 @@ WinGoScreen::~WinGoScreen() {
 }
 
 void WinGoScreen::_onClosed() {
-    // A countdown still running is abandoned: no draw, nothing written, the stake stays debited.
-    // A countdown that has run out is drawn and booked all the same.
+    // A round whose stake has been taken is drawn and booked without the page; one whose
+    // stake is still being taken is settled as soon as it has been.
     _stopTimer();
-    if (drawPending_) {
-        drawPending_ = false;
-        wingo::settleAbandoned(_currentUser, *_selectedNumber, roundStake_);
+    if (const std::shared_ptr<wingo::Round> round = std::move(round_)) {
+        if (round->staked)
+            wingo::settleAbandoned(round->user, round->selectedNumber, round->stake);
+        else
+            round->pageGone = true;
     }
     _animationController->stop();
     _pulseController->stop();
@@ -308,9 +310,9 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
     }
 }
 
-QCoro::Task<bool> WinGoScreen::_updateWalletBalance(double amount) {
+QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change) {
     try {
-        co_await guard(changeStoredBalance(_userId, amount));
+        co_await guard(std::move(change));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error updating wallet balance: %s\n", e.what());
         _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
@@ -380,15 +382,20 @@ QCoro::Task<> WinGoScreen::_selectNumber(int number) {
     }
     // One debit per round: no other round starts until this one has been settled.
     roundActive_ = true;
-    const double stake = _betAmount;
+    auto round = std::make_shared<wingo::Round>();
+    round->user = _currentUser;
+    round->selectedNumber = number;
+    round->stake = _betAmount;
+    round_ = round;
     refresh();
-    const bool debited = co_await guard(_updateWalletBalance(-stake));
+    const bool debited = co_await guard(_updateWalletBalance(wingo::takeStake(round)));
     if (!debited) {
+        round_.reset();
         roundActive_ = false;
         refresh();
         co_return;
     }
-    roundStake_ = stake;
+    roundStake_ = round->stake;
     _selectedNumber = number;
     _generatedNumber.reset();
     _startTimer();
@@ -433,18 +440,17 @@ void WinGoScreen::_stopTimer() {
 
 QCoro::Task<> WinGoScreen::_generateResult() {
     _stopTimer();
-    if (!_selectedNumber) {
+    if (!_selectedNumber || !round_) {
         roundActive_ = false;
         refresh();
         co_return;
     }
     // Should the page close in this pause, the round is drawn and booked without it.
-    drawPending_ = true;
     co_await guard(fw::delay(500ms, this));
-    drawPending_ = false;
-
-    const int selected = *_selectedNumber;
-    const double stake = roundStake_;
+    // From here the page books the round itself.
+    const std::shared_ptr<wingo::Round> round = std::move(round_);
+    const int selected = round->selectedNumber;
+    const double stake = round->stake;
     _generatedNumber = wingo::drawNumber(selected, fw::Random::instance());
     const double winnings = wingo::winnings(stake, selected, *_generatedNumber);
     const bool win = winnings > 0;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,8 +53,8 @@ protected:
 private:
     QCoro::Task<> _getCurrentUser();
     QCoro::Task<> _fetchUserData();
-    // Adds `amount` (negative: a debit) to the stored balance; true when it was changed.
-    QCoro::Task<bool> _updateWalletBalance(double amount);
+    // Waits for `change` of the stored balance (a round's stake); true when it was made.
+    QCoro::Task<bool> _updateWalletBalance(QCoro::Task<double> change);
     QCoro::Task<> _selectNumber(int number);
     void _startTimer();
     void _stopTimer();
@@ -112,12 +113,13 @@ private:
     std::int64_t _winCount = 0;
 
     // From the tap on a number until the round's result is shown (the debit and the
-    // settlement included): the round's own stake, and no second round meanwhile.
+    // settlement included): no second round meanwhile. The round's own stake, as its
+    // result shows it.
     bool roundActive_ = false;
     double roundStake_ = 0.0;
-    // The countdown has run out and the draw is due: a page closed now leaves the round
-    // to be drawn and booked without it.
-    bool drawPending_ = false;
+    // From the tap on a number until its draw: a page closed meanwhile leaves the round,
+    // once its stake is taken, to be drawn and booked without it.
+    std::shared_ptr<wingo::Round> round_;
 
     // The view.
     QStackedLayout* faces_ = nullptr;

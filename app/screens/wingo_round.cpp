@@ -101,4 +101,12 @@ QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) 
     }
 }
 
+QCoro::Task<double> takeStake(std::shared_ptr<Round> round) {
+    const Stake stake{round->stake, round->stake * kMultiplier, true};
+    const double balance = co_await takeStoredStake(round->user.userId, stake);
+    round->staked = true;
+    if (round->pageGone) co_await settleAbandoned(round->user, round->selectedNumber, round->stake);
+    co_return balance;
+}
+
 }  // namespace app::wingo

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,8 +90,24 @@ struct Settlement {
 // failed history write reaches the caller, and nothing is paid then.
 QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings);
 
-// A round whose countdown ran out as its page closed: drawn, booked and paid without the
-// page. Failures are logged.
+// A round whose stake has been taken but whose page closed before its draw: drawn, booked
+// and paid without the page. Failures are logged.
 QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake);
+
+// A round from the tap on its number until its draw, shared by the page and the work that
+// may outlive it.
+struct Round {
+    UserModel user;  // the record its history entry follows on from
+    int selectedNumber = 0;
+    double stake = 0.0;
+    bool staked = false;    // the stake has been taken
+    bool pageGone = false;  // set by the page when it closes before the stake was taken
+};
+
+// Takes the round's stake from the stored balance (refused, nothing written, when its win
+// could not be paid or booked as a finite number) and gives the new balance. When the page
+// has closed meanwhile, the round is drawn and booked here before this ends. Failures reach
+// the caller; nothing is drawn then.
+QCoro::Task<double> takeStake(std::shared_ptr<Round> round);
 
 }  // namespace app::wingo

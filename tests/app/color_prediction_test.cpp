@@ -441,17 +441,40 @@ TEST_F(ColorTest, AMissingDocumentKeepsTheLoadingView) {
     EXPECT_EQ(messageBarText(), "");
 }
 
-TEST_F(ColorTest, AFailedBalanceChangeIsReportedAndTheRoundGoesOn) {
-    open(Value(1000.0));
-    setStored("walletBalance", Value("lots"));  // unreadable from now on
-    clearBars();
-    barsShown.clear();
-    playRound("colorTileRed", kRed);
-    EXPECT_TRUE(barsShown.contains("Error updating balance")) << barsShown.join(" | ").toStdString();
-    EXPECT_EQ(dialogText("resultBox"), "₹200.00");
-    const cloud::DocumentSnapshot doc = storedDoc("users", player.userId);
-    EXPECT_EQ(doc.field("walletBalance")->asText(), "lots");
-    EXPECT_EQ(doc.field("gameHistory")->asArray().size(), 1u);
+TEST_F(ColorTest, AStakeThatCannotBeTakenStartsNoRound) {
+    enum class Fault { BalanceMadeText, DocumentGone };
+    show(new fw::Page);
+    for (const Fault fault : {Fault::BalanceMadeText, Fault::DocumentGone}) {
+        SCOPED_TRACE(fault == Fault::BalanceMadeText ? "text balance" : "document gone");
+        player = createPlayer(fault == Fault::BalanceMadeText ? "text@example.com" : "gone@example.com");
+        setStored("walletBalance", Value(1000.0));
+        page = show(new ColorPredictionGameScreen);
+        ASSERT_TRUE(settleUntil([&] { return !find<QWidget>("loadingView")->isVisible(); }));
+        const auto ref = clients::Database::instance().collection("users").doc(player.userId);
+        if (fault == Fault::BalanceMadeText)
+            setStored("walletBalance", Value("lots"));  // unreadable from now on
+        else
+            runTask(ref.remove());
+        const auto before = storedDoc("users", player.userId);
+        fw::ScriptedRandom none;  // nothing may be drawn
+        barsShown.clear();
+        click(button("colorTileRed"));
+        click(start());
+        time->advance(11s);
+        ASSERT_TRUE(settleUntil([&] { return barsShown.contains("Error updating balance"); }));
+        time->advance(2s);  // past the pause before a draw
+        settle(200);
+        EXPECT_EQ(barsShown, QStringList{"Error updating balance"});
+        EXPECT_FALSE(dialog());
+        EXPECT_TRUE(start()->isEnabled());
+        const auto after = storedDoc("users", player.userId);
+        EXPECT_EQ(after.exists, before.exists);
+        EXPECT_EQ(after.version, before.version);  // nothing written
+        navigator->pop();
+        time->advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        signOut();
+    }
 }
 
 TEST_F(ColorTest, AnUnreadableDocumentEndsTheLoadingWithAMessage) {

@@ -8,11 +8,13 @@
 #include <QStackedWidget>
 
 #include "admin_dashboard.h"
+#include "admin_settlement.h"
 #include "admin_widgets.h"
 #include "app_test.h"
 #include "colors.h"
 #include "format.h"
 #include "store_backend.h"
+#include "wallet_balance.h"
 
 // Readable failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -23,6 +25,23 @@ using cloud::Value;
 using cloud::Write;
 
 namespace {
+
+// The dashboard's writes follow the games' balance rule, refusing in their own words.
+TEST(DashboardBalance, FollowsTheBalanceRule) {
+    EXPECT_EQ(app::admin::settledBalance(100.0, 50.0), 150.0);
+    EXPECT_EQ(app::admin::settledBalance(500.0, -500.0), 0.0);
+    EXPECT_EQ(app::admin::settledBalance(-50.0, 20.0), -30.0);  // a credit lands whatever the balance
+    EXPECT_THROW(app::admin::settledBalance(499.99, -500.0), app::InsufficientBalance);
+    EXPECT_THROW(app::admin::settledBalance(-1.7e308, -1.7e308), app::InsufficientBalance);  // short before it is too large
+    for (const auto& [balance, delta] : {std::pair{1.7e308, 1.7e308}, std::pair{100.0, std::nan("")}, std::pair{std::nan(""), 5.0}}) {
+        try {
+            app::admin::settledBalance(balance, delta);
+            ADD_FAILURE() << balance << " + " << delta;
+        } catch (const app::admin::Refused& e) {
+            EXPECT_STREQ(e.what(), "The new balance would be too large to store.");
+        }
+    }
+}
 
 class RequestApprovalTest : public AppTest {
 protected:

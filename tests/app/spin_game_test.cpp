@@ -370,17 +370,46 @@ TEST_F(SpinTest, TheHistoryDialogListsEveryGameOldestFirst) {
     EXPECT_EQ(text(rows[1], "historyTime"), "20/11/2025 18:45");
 }
 
-TEST_F(SpinTest, AFailedDebitIsReportedAndTheSpinStillReachesItsResult) {
-    open(300.0);
-    // The stored balance turns unreadable after the page has read it.
-    setStored("walletBalance", Value("lots"));
-    settle(200);
-    clearBars();
-    spinTo("100", kFirstDraw[0]);
-    EXPECT_TRUE(messageBarText().startsWith("Error updating balance: ")) << messageBarText().toStdString();
-    EXPECT_EQ(storedDoc("users", player.userId).field("walletBalance")->asText(), "lots");
-    EXPECT_EQ(storedHistory().size(), 1u);  // written as usual
-    EXPECT_TRUE(spinButton()->isEnabled());
+TEST_F(SpinTest, AStakeThatCannotBeTakenOrWhoseWinCouldNotBePaidStartsNoSpin) {
+    struct Case {
+        const char* name;
+        double balance;   // read by the page
+        Value stored;     // then stored
+        const char* stake;
+        const char* detail;  // the message after "Error updating balance: "
+    };
+    const Case cases[] = {
+        {"an unreadable balance", 300.0, Value("lots"), "100", nullptr},
+        {"a win that would overflow", 1.5e308, Value(1.5e308), "1e308", "The round's result could not be stored as a finite number"},
+    };
+    show(new fw::Page);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player = createPlayer("spin" + std::to_string(++n) + "@example.com");
+        setStored("walletBalance", Value(c.balance));
+        page = show(new SpinGameScreen);
+        ASSERT_TRUE(settleUntil([&] { return !page->isSpinning(); }));
+        setStored("walletBalance", c.stored);
+        settle(200);
+        const auto before = storedDoc("users", player.userId);
+        fw::ScriptedRandom none;  // nothing may be drawn
+        clearBars();
+        type(betField(), c.stake);
+        click(spinButton());
+        ASSERT_TRUE(settleUntil([&] { return !messageBarText().isEmpty(); }));
+        settle(200);
+        EXPECT_TRUE(messageBarText().startsWith("Error updating balance: ")) << messageBarText().toStdString();
+        if (c.detail) {
+            EXPECT_EQ(messageBarText(), QStringLiteral("Error updating balance: ") + c.detail);
+        }
+        EXPECT_EQ(storedDoc("users", player.userId).version, before.version);  // nothing written
+        EXPECT_FALSE(page->isSpinning());
+        EXPECT_TRUE(spinButton()->isEnabled());
+        EXPECT_FALSE(dialog());
+        closeTop();
+        signOut();
+    }
 }
 
 TEST_F(SpinTest, LoadingFailuresLeaveAnIdlePageWithNothingToStake) {

@@ -269,6 +269,40 @@ TEST(BalanceRule, DebitsStopAtZeroAndNothingNotFiniteComesOut) {
     EXPECT_STREQ(app::InsufficientBalance().what(), "Insufficient balance");
 }
 
+TEST(BalanceRule, AStakeIsTakenOnlyWhenEveryResultOfItsRoundCanBeStored) {
+    enum class Result { value, insufficient, notFinite, format };
+    struct Case {
+        const char* name;
+        Map stored;
+        app::Stake stake;
+        Result result;
+        double left;
+    };
+    const Case cases[] = {
+        {"taken", {{"walletBalance", Value(100)}}, {50, 450, true}, Result::value, 50},
+        {"all of it", {{"walletBalance", Value(100.0)}}, {100, 250, false}, Result::value, 0},
+        {"short", {{"walletBalance", Value(100.0)}}, {100.5, 201, false}, Result::insufficient, 0},
+        {"payout overflows", {{"walletBalance", Value(1e308)}}, {5e307, 5e307 * 9, true}, Result::notFinite, 0},
+        {"balance paid overflows", {{"walletBalance", Value(1.7e308)}}, {1e307, 9e307, false}, Result::notFinite, 0},
+        {"win total overflows", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, {1e307, 9e307, true},
+         Result::notFinite, 0},
+        {"win total not counted", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, {1e307, 9e307, false},
+         Result::value, 0},
+        {"loss total overflows", {{"walletBalance", Value(1e308)}, {"totalLossAmount", Value(1.79e308)}}, {1e307, 9e307, true},
+         Result::notFinite, 0},
+        {"unreadable balance", {{"walletBalance", Value("lots")}}, {10, 20, false}, Result::format, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.result) {
+        case Result::value: EXPECT_EQ(app::stakedBalance(c.stored, c.stake), c.left); break;
+        case Result::insufficient: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::InsufficientBalance); break;
+        case Result::notFinite: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::NotFiniteAmount); break;
+        case Result::format: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::FormatError); break;
+        }
+    }
+}
+
 TEST_F(UserModelStore, ARefusedBalanceChangeWritesNothing) {
     struct Case {
         Value stored;    // written by another program after the model's read

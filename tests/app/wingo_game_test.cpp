@@ -521,23 +521,73 @@ TEST_F(WinGoTest, WithoutASignedInPlayerThePageLeavesAtOnce) {
     EXPECT_EQ(messageBarText(), "");
 }
 
-TEST_F(WinGoTest, ClosingDuringTheCountdownAbandonsTheRound) {
-    createPlayerWith({{"walletBalance", Value(500.0)}});
+TEST_F(WinGoTest, ARoundClosedDuringItsDebitOrItsCountdownIsStillDrawnAndBooked) {
     show(new fw::Page);
-    open();
-    fw::ScriptedRandom script;
-    script.reals({0.05}).ints({0});
-    startRound(2);
-    click(find<QToolButton>("backButton"));
-    settle();
-    time->advance(20s);
-    settle();
-    EXPECT_EQ(script.realsLeft(), 1);  // no draw
-    const auto doc = stored();
-    EXPECT_EQ(doc.field("walletBalance")->asNumber(), 450.0);  // the stake stays debited
-    EXPECT_TRUE(doc.field("gameHistory")->asArray().empty());
-    EXPECT_FALSE(dialogOpen());
-    EXPECT_EQ(messageBarText(), "");
+    int n = 0;
+    for (const bool inTheCountdown : {true, false}) {
+        SCOPED_TRACE(inTheCountdown ? "closed in the countdown" : "closed while the stake is taken");
+        createPlayerWith({{"walletBalance", Value(500.0)}}, "closed" + std::to_string(++n) + "@example.com");
+        open();
+        fw::ScriptedRandom script;
+        script.reals({0.05}).ints({0});
+        if (inTheCountdown) {
+            startRound(2);
+            time->advance(3s);
+        } else {
+            click(cell(2));  // the debit is on its way to the store
+            ASSERT_FALSE(visible("timerBox"));
+        }
+        navigator->pop();
+        ASSERT_TRUE(settleUntil([&] { return stored().field("gameHistory")->asArray().size() == 1; }));
+        settle(200);
+        EXPECT_EQ(script.realsLeft() + script.intsLeft(), 0);  // drawn once
+        const auto doc = stored();
+        EXPECT_EQ(doc.field("walletBalance")->asNumber(), 900.0);  // -50, then nine times it
+        EXPECT_EQ(doc.field("totalWinAmount")->asNumber(), 450.0);
+        const Map& entry = lastEntry(doc);
+        EXPECT_EQ(entry.find("gameType")->asText(), "WinGo");
+        EXPECT_TRUE(entry.find("isWin")->asBool());
+        EXPECT_EQ(entry.find("betAmount")->asNumber(), 50.0);
+        EXPECT_EQ(entry.find("resultAmount")->asNumber(), 450.0);
+        time->advance(20s);  // no countdown of the closed page draws again
+        settle(200);
+        EXPECT_EQ(stored().field("gameHistory")->asArray().size(), 1u);
+        EXPECT_FALSE(dialogOpen());
+        EXPECT_EQ(messageBarText(), "");
+        flushDeleted();
+    }
+}
+
+TEST_F(WinGoTest, AStakeWhoseWinCouldNotBeStoredIsRefusedBeforeTheDebit) {
+    struct Case {
+        const char* name;
+        Map record;
+        const char* stake;
+    };
+    const Case cases[] = {
+        {"the payout", {{"walletBalance", Value(1e308)}}, "5e307"},                        // 9 x 5e307 overflows
+        {"the balance paid", {{"walletBalance", Value(1.7e308)}}, "1e307"},                // 1.6e308 + 9e307 overflows
+        {"the win total", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, "1e307"},
+    };
+    show(new fw::Page);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createPlayerWith(c.record, "huge" + std::to_string(++n) + "@example.com");
+        open();
+        enterCustom(c.stake);
+        fw::ScriptedRandom none;  // nothing may be drawn
+        const auto before = stored();
+        clearBars();
+        click(cell(4));
+        ASSERT_TRUE(settleUntil([&] { return !messageBarText().isEmpty(); }));
+        EXPECT_EQ(messageBarText(), "Error updating balance");
+        settle(200);
+        EXPECT_EQ(stored().version, before.version);  // nothing written
+        EXPECT_FALSE(visible("timerBox"));
+        EXPECT_TRUE(cell(4)->isEnabled());
+        leave();
+    }
 }
 
 TEST_F(WinGoTest, ADrawnWinIsBookedAndPaidEvenWhenThePageClosesRightAfterTheDraw) {
