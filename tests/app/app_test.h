@@ -70,6 +70,9 @@ protected:
     void TearDown() override {
         time.reset();
         window.reset();
+        // What the closed pages sent (a booking that outlives its page included) reaches
+        // its coroutine while the store is still there, so no coroutine is left waiting.
+        waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
         registrars.clear();
         clients::setMessenger(nullptr);
         clients::Auth::instance().restore(std::nullopt);
