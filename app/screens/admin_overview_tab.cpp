@@ -92,6 +92,7 @@ public:
             upper->append(p.x, p.y);
         }
         area_ = new QAreaSeries(upper);
+        upper->setParent(area_);  // the area series does not take its boundary line over
         area_->setPen(Qt::NoPen);
         chart->addSeries(area_);
         chart->addSeries(line_);
