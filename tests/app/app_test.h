@@ -70,8 +70,10 @@ protected:
     void TearDown() override {
         time.reset();
         window.reset();
-        // What the closed pages sent (a booking that outlives its page included) reaches
-        // its coroutine while the store is still there, so no coroutine is left waiting.
+        // The awaits the closed pages end unwind from the event loop; what those pages sent
+        // (a booking that outlives its page included) reaches its coroutine while the store
+        // is still there. So no coroutine is left waiting when the test ends.
+        QCoreApplication::processEvents();
         waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
         registrars.clear();
         clients::setMessenger(nullptr);
