@@ -121,7 +121,9 @@ public:
             series->attachAxis(days_);
             series->attachAxis(values_);
         }
+        QChart* placeholder = QChartView::chart();  // made by the view's constructor
         setChart(chart);
+        delete placeholder;  // setChart hands the previous chart back, it does not delete it
         applyScheme(Scheme::of(true));
     }
 
