@@ -68,3 +68,12 @@ test_windows_host() {
     wineserver -w
     return "$status"
 }
+
+# Builds the AddressSanitizer/UndefinedBehaviorSanitizer preset and runs its tests; the
+# test preset turns leak detection on with the suppressions in tests/lsan.supp. Expects
+# the caller's test environment (off-screen widgets, a private XDG_RUNTIME_DIR).
+run_sanitizer_suite() {
+    build_preset asan
+    cd "$ROOT"
+    ctest --preset asan -j "$(nproc)" --timeout 600
+}

@@ -92,6 +92,7 @@ public:
             upper->append(p.x, p.y);
         }
         area_ = new QAreaSeries(upper);
+        upper->setParent(area_);  // the area series does not take its boundary line over
         area_->setPen(Qt::NoPen);
         chart->addSeries(area_);
         chart->addSeries(line_);
@@ -120,7 +121,9 @@ public:
             series->attachAxis(days_);
             series->attachAxis(values_);
         }
+        QChart* placeholder = QChartView::chart();  // made by the view's constructor
         setChart(chart);
+        delete placeholder;  // setChart hands the previous chart back, it does not delete it
         applyScheme(Scheme::of(true));
     }
 

@@ -10,22 +10,29 @@
 #include <exception>
 #include <optional>
 
-#include "page_closed.h"
+#include "page.h"
 
 namespace app {
 
 // A tab is closed once it is gone or the page holding it has closed.
 bool tabClosed(const QPointer<QWidget>& tab);
+// The page holding `tab`; null when there is none.
+const fw::Page* tabPage(const QPointer<QWidget>& tab);
 
-// Like a page's life guard: throws fw::PageClosed at the co_await when the tab has
-// closed by the time `task` ends, whatever the task ended with.
+// Like a page's life guard, and through the guard of the page holding the tab: the await
+// ends with fw::PageClosed when that page closes, and the co_await throws it when the tab
+// has closed by the time `task` ends, whatever the task ended with.
 template <class T>
 QCoro::Task<T> tabGuard(QPointer<QWidget> tab, QCoro::Task<T> task) {
     if (tabClosed(tab)) throw fw::PageClosed{};
+    const fw::Page* page = tabPage(tab);
     std::optional<T> result;
     std::exception_ptr failure;
     try {
-        result.emplace(co_await task);
+        if (page)
+            result.emplace(co_await page->lifeGuard()(std::move(task)));
+        else
+            result.emplace(co_await task);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <atomic>
+#include <memory>
+
 #include "engine.h"
 #include "error.h"
 
@@ -22,7 +25,20 @@ QObject* anchor() {
     return object;
 }
 
+std::atomic<int> g_inFlight{0};
+
+// Counts one call from its sending until its reply callback is gone (run or dropped);
+// shared by the copies the messenger makes of that callback.
+struct InFlight {
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
 }  // namespace
+
+int callsInFlight() { return g_inFlight; }
 
 engine::Messenger& messenger() {
     if (g_messenger) return *g_messenger;
@@ -36,10 +52,12 @@ ChannelCall::ChannelCall(std::string channel, std::string method, cloud::Value a
     : state_(std::make_shared<State>(State{std::move(channel), std::move(method), std::move(arguments), std::nullopt})) {}
 
 void ChannelCall::await_suspend(std::coroutine_handle<> waiting) {
-    messenger().invoke(state_->channel, state_->method, state_->arguments, anchor(), [state = state_, waiting](engine::Reply reply) {
-        state->reply = std::move(reply);
-        waiting.resume();
-    });
+    engine::Messenger& m = messenger();
+    m.invoke(state_->channel, state_->method, state_->arguments, anchor(),
+             [state = state_, waiting, counted = std::make_shared<InFlight>()](engine::Reply reply) {
+                 state->reply = std::move(reply);
+                 waiting.resume();
+             });
 }
 
 cloud::Value ChannelCall::await_resume() {

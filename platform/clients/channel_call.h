@@ -21,6 +21,10 @@ namespace clients {
 engine::Messenger& messenger();
 void setMessenger(engine::Messenger* messenger);
 
+// How many calls have been sent whose reply has not reached its coroutine yet (for tests
+// that let every call end before they take the host down).
+int callsInFlight();
+
 // Calls `method` on `channel` and gives the reply's value.
 QCoro::Task<cloud::Value> callChannel(std::string channel, std::string method, cloud::Value arguments = {});
 

@@ -26,6 +26,9 @@ public:
     // asking whether to leave); false lets the navigator pop the page.
     virtual bool onBackRequested();
 
+    // The guard of the page, for the parts of it that are widgets of their own (a tab).
+    const LifeGuard &lifeGuard() const { return guard; }
+
 signals:
     // Emitted once, when the page closes.
     void closed();

@@ -74,6 +74,11 @@ protected:
     void TearDown() override {
         time.reset();
         window.reset();
+        // The awaits the closed pages end unwind from the event loop; what those pages sent
+        // (a booking that outlives its page included) reaches its coroutine while the store
+        // is still there. So no coroutine is left waiting when the test ends.
+        QCoreApplication::processEvents();
+        waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
         registrars.clear();
         clients::setMessenger(nullptr);
         clients::Auth::instance().restore(std::nullopt);

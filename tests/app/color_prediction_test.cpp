@@ -81,6 +81,7 @@ protected:
         EXPECT_EQ(script.intsLeft(), 0);
     }
     void playAgain() {
+        ASSERT_NE(dialog(), nullptr);
         click(dialog()->findChild<QPushButton*>("playAgainButton"));
         settle();
     }

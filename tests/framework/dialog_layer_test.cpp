@@ -73,6 +73,8 @@ TEST_F(DialogLayerTest, ATapBesideADismissibleDialogAnswersNothing)
     layer->handleBackRequest();
     EXPECT_FALSE(fixed.has_value());
     EXPECT_TRUE(layer->isOpen());
+    layer->close(); // answered while `fixed` is still there to take the answer
+    EXPECT_TRUE(fixed.has_value());
 }
 
 TEST_F(DialogLayerTest, DialogsStackAndCloseFromTheTop)

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -35,6 +37,69 @@ QCoro::Task<> slowFailure(std::chrono::milliseconds after)
     throw std::runtime_error("network down");
 }
 
+// Work that ends only when the test opens the gate, like a reply that does not come.
+struct Gate {
+    std::coroutine_handle<> waiter;
+    bool open = false;
+
+    struct Awaiter {
+        Gate &gate;
+        bool await_ready() const noexcept { return gate.open; }
+        void await_suspend(std::coroutine_handle<> h) { gate.waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    void release()
+    {
+        open = true;
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+// Two steps of work that must both happen once begun, like a booking's two writes.
+QCoro::Task<int> gatedWork(Gate &gate, Probe &probe)
+{
+    probe.steps.push_back("work started");
+    Gate::Awaiter wait{gate};
+    co_await wait;
+    co_await fw::delay(1s, nullptr);
+    probe.steps.push_back("work done");
+    co_return 7;
+}
+
+struct Unwind {
+    Probe &p;
+    ~Unwind() { ++p.unwound; }
+};
+
+// Awaits the gated work two coroutines deep, as a screen's handler awaits its own loading
+// step: both frames must go when the page closes.
+class WaitingPage : public fw::Page {
+public:
+    WaitingPage(Probe &probe, Gate &gate) : m_probe(probe), m_gate(gate) {}
+
+    QCoro::Task<> handle()
+    {
+        Probe &probe = m_probe;
+        Unwind unwind{probe};
+        const int value = co_await guard(fetch());
+        probe.steps.push_back("handled " + std::to_string(value));
+    }
+
+private:
+    QCoro::Task<int> fetch()
+    {
+        Probe &probe = m_probe;
+        Unwind unwind{probe};
+        const int value = co_await guard(gatedWork(m_gate, probe));
+        probe.steps.push_back("fetched");
+        co_return value;
+    }
+
+    Probe &m_probe;
+    Gate &m_gate;
+};
+
 class LoadingPage : public fw::Page {
 public:
     explicit LoadingPage(Probe &probe) : m_probe(probe) {}
@@ -43,10 +108,7 @@ public:
     QCoro::Task<> load()
     {
         Probe &probe = m_probe; // a copy of the reference, usable while the page is gone
-        struct Unwind {
-            Probe &p;
-            ~Unwind() { ++p.unwound; }
-        } unwind{probe};
+        Unwind unwind{probe};
         try {
             const int answer = co_await guard(slowAnswer(1s));
             m_value = answer;
@@ -79,6 +141,16 @@ protected:
         page->load(); // detached, as a screen starts its loading
         return page;
     }
+
+    // The ways a page closes: taken off the stack, or destroyed while on it.
+    std::vector<std::pair<std::string, std::function<void(fw::Page *)>>> closings()
+    {
+        return {
+            {"popped", [this](fw::Page *) { navigator.pop(); }},
+            {"replaced", [this](fw::Page *) { navigator.replace(new fw::Page, fw::Transition::none()); }},
+            {"destroyed", [](fw::Page *page) { delete page; }},
+        };
+    }
 };
 
 TEST_F(LifeGuardTest, AnOpenPageRunsItsCoroutineToTheEnd)
@@ -91,12 +163,7 @@ TEST_F(LifeGuardTest, AnOpenPageRunsItsCoroutineToTheEnd)
 
 TEST_F(LifeGuardTest, APageClosedDuringAnAwaitDoesNothingAfterIt)
 {
-    const std::vector<std::pair<std::string, std::function<void(LoadingPage *)>>> closings = {
-        {"popped", [this](LoadingPage *) { navigator.pop(); }},
-        {"replaced", [this](LoadingPage *) { navigator.replace(new fw::Page, fw::Transition::none()); }},
-        {"destroyed", [](LoadingPage *page) { delete page; }},
-    };
-    for (const auto &[how, close] : closings) {
+    for (const auto &[how, close] : closings()) {
         SCOPED_TRACE(how);
         probe = {};
         LoadingPage *page = pushLoadingPage();
@@ -119,6 +186,58 @@ TEST_F(LifeGuardTest, ClosingBetweenTwoAwaitsStopsAtTheNextOne)
     time.advance(1s);
     EXPECT_EQ(probe.steps.size(), 1u);
     EXPECT_EQ(probe.unwound, 1);
+}
+
+TEST_F(LifeGuardTest, APageClosedWhileItsWorkNeverEndsReleasesItsCoroutines)
+{
+    for (const auto &[how, close] : closings()) {
+        SCOPED_TRACE(how);
+        probe = {};
+        Gate gate;
+        navigator.push(new fw::Page, fw::Transition::none());
+        auto *page = new WaitingPage(probe, gate);
+        navigator.push(page, fw::Transition::none());
+        page->handle();
+        close(page);
+        EXPECT_EQ(probe.unwound, 0); // not from inside the closing itself
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Both frames are gone, their locals destroyed, though the work has not ended.
+        EXPECT_EQ(probe.unwound, 2);
+        EXPECT_EQ(probe.steps, std::vector<std::string>{"work started"});
+
+        // The work itself was not cut short: it goes on to its end, touching no page.
+        gate.release();
+        time.advance(1s);
+        EXPECT_EQ(probe.steps, (std::vector<std::string>{"work started", "work done"}));
+        EXPECT_EQ(probe.unwound, 2);
+    }
+}
+
+TEST_F(LifeGuardTest, AnOpenPageGetsWhatTheGatedWorkGives)
+{
+    Gate gate;
+    auto *page = new WaitingPage(probe, gate);
+    navigator.push(page, fw::Transition::none());
+    page->handle();
+    gate.release();
+    time.advance(1s);
+    EXPECT_EQ(probe.steps, (std::vector<std::string>{"work started", "work done", "fetched", "handled 7"}));
+    EXPECT_EQ(probe.unwound, 2);
+}
+
+TEST_F(LifeGuardTest, AwaitingThroughTheGuardOfAClosedPageStopsAtOnce)
+{
+    Gate gate;
+    auto *page = new WaitingPage(probe, gate);
+    navigator.push(new fw::Page, fw::Transition::none());
+    navigator.push(page, fw::Transition::none());
+    navigator.pop();
+    page->handle(); // the work is made before the guard is asked
+    EXPECT_EQ(probe.unwound, 2);
+    gate.release();
+    time.advance(1s);
+    EXPECT_EQ(probe.steps, (std::vector<std::string>{"work started", "work done"}));
 }
 
 } // namespace
