@@ -90,9 +90,21 @@ QCoro::Task<QuerySnapshot> Query::get() const {
 }
 
 ListenerRegistration Query::listen(QObject* context, std::function<void(const QuerySnapshot&)> onData, ErrorHandler onError) const {
+    return listenChanges(context, [onData](const QueryChanges& c) { onData(QuerySnapshot{c.docs()}); }, std::move(onError));
+}
+
+ListenerRegistration Query::listenChanges(QObject* context, std::function<void(const QueryChanges&)> onChanges,
+                                          ErrorHandler onError) const {
+    auto held = std::make_shared<cloud::LiveResult>();
     return ListenerRegistration(messenger().listen(
         plugins::kSnapshotsChannel, Value(Map{{"path", Value()}, {"query", wire::fromQuery(query_)}}), context,
-        callbacks([onData](const Value& v) { onData(QuerySnapshot{wire::toQueryResult(v).documents}); }, std::move(onError))));
+        callbacks(
+            [onChanges, held, q = query_](const Value& v) {
+                const cloud::QueryChanges changes = wire::toQueryChanges(v);
+                held->apply(changes);
+                onChanges(QueryChanges(changes, *held, q));
+            },
+            std::move(onError))));
 }
 
 QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {

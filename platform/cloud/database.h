@@ -20,6 +20,17 @@ struct ChangeBatch {
     bool truncated = false;             // the log no longer reaches back that far: assume anything changed
 };
 
+// Wakes whoever watches a store for commits. wait() returns when the store may have
+// changed since the previous wait() returned (spurious returns are allowed), or when
+// interrupt() was called in between; interrupt() is safe from any thread and is
+// not lost when nobody is waiting yet.
+class ChangeSignal {
+public:
+    virtual ~ChangeSignal() = default;
+    virtual void wait() = 0;
+    virtual void interrupt() = 0;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -36,7 +47,13 @@ public:
     virtual Version latestVersion() = 0;
     // The documents written since `after`, by this or any other process.
     virtual ChangeBatch changesSince(Version after) = 0;
+
+    // A signal for commits by any process. This default polls: its wait() returns
+    // after kChangePollInterval at the latest.
+    virtual std::unique_ptr<ChangeSignal> changeSignal();
 };
+
+inline constexpr std::chrono::milliseconds kChangePollInterval{20};
 
 // Creates a document with a generated id; returns its path.
 DocumentPath addDocument(Database& db, const std::string& collection, Map data);

@@ -29,15 +29,17 @@ bool hasOrderKeys(const Query& query, const Map& data) {
     return std::all_of(query.orderBy.begin(), query.orderBy.end(), [&](const OrderBy& o) { return data.contains(o.field); });
 }
 
-void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+bool sortsBefore(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    for (const auto& o : query.orderBy) {
+        const auto c = compareValues(*a.data.find(o.field), *b.data.find(o.field));
+        if (c != 0) return o.descending ? c > 0 : c < 0;
+    }
     const bool idDescending = !query.orderBy.empty() && query.orderBy.back().descending;
-    auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
-        for (const auto& o : query.orderBy) {
-            const auto c = compareValues(*a.data.find(o.field), *b.data.find(o.field));
-            if (c != 0) return o.descending ? c > 0 : c < 0;
-        }
-        return idDescending ? a.path.id > b.path.id : a.path.id < b.path.id;
-    };
+    return idDescending ? a.path.id > b.path.id : a.path.id < b.path.id;
+}
+
+void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+    auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) { return sortsBefore(query, a, b); };
     if (query.limit && *query.limit < documents.size()) {
         std::partial_sort(documents.begin(), documents.begin() + static_cast<std::ptrdiff_t>(*query.limit), documents.end(), before);
         documents.resize(*query.limit);

@@ -16,6 +16,9 @@ bool matchesFilters(const Query& query, const Map& data);
 // A query ordered by a key holds only documents that have the key.
 bool hasOrderKeys(const Query& query, const Map& data);
 
+// Whether `a` comes before `b` in the query's order; both must hold the order keys.
+bool sortsBefore(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b);
+
 // Sorts by the query's keys, then by document id in the last key's direction, and
 // applies the limit.
 void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents);

@@ -3,7 +3,9 @@
 // every top-level field is indexed by an order-preserving key so that filtered and
 // ordered queries read only the rows they need.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "error.h"
+#include "file_change_signal.h"
 #include "ids.h"
 #include "query_match.h"
 #include "sort_key.h"
@@ -300,6 +303,23 @@ public:
         auto first = std::make_unique<Connection>(path, true);
         initialise(*first);
         pool_.seed(std::move(first));
+        // Every commit writes one byte to this file once it can be read, which wakes
+        // the watchers of every process at once. Without it they poll.
+        changed_ = ::open(changedFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
+    ~SqliteDatabase() override {
+        if (changed_ >= 0) ::close(changed_);
+    }
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    std::unique_ptr<ChangeSignal> changeSignal() override {
+        const std::filesystem::path p(path_);
+        const std::string name = p.filename().string();
+        const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+        // The write-ahead log hints at commits of writers that do not touch the file.
+        if (auto s = watchFolderFiles(folder, std::filesystem::path(changedFile()).filename().string(), {name, name + "-wal"})) return s;
+        return Database::changeSignal();
     }
 
     // ---- documents ----
@@ -369,6 +389,7 @@ public:
         setMeta(*c, "sequence", seq);
         if (seq % 1024 == 0) pruneChanges(*c, seq);
         tx.commit();
+        tellWatchers();
         return seq;
     }
 
@@ -559,8 +580,15 @@ private:
         return a;
     }
 
+    std::string changedFile() const { return path_ + "-changed"; }
+    void tellWatchers() {
+        // A failed write only leaves the other processes' watchers to their hints.
+        if (changed_ >= 0 && ::pwrite(changed_, "c", 1, 0) < 0) return;
+    }
+
     std::string path_;
     ConnectionPool pool_;
+    int changed_ = -1;
 };
 
 class SqliteBackend final : public StoreBackend {

@@ -5,6 +5,7 @@
 // fails with invalid-argument.
 
 #include "document.h"
+#include "query_changes.h"
 
 namespace cloud::wire {
 
@@ -19,6 +20,9 @@ Query toQuery(const Value& value);
 
 Value fromQueryResult(const QueryResult& result);
 QueryResult toQueryResult(const Value& value);
+
+Value fromQueryChanges(const QueryChanges& changes);
+QueryChanges toQueryChanges(const Value& value);
 
 Value fromWrites(const std::vector<Write>& writes);
 std::vector<Write> toWrites(const Value& value);

@@ -79,9 +79,10 @@ public:
                     sink.error(r.error().code(), r.error().message());
             });
         } else {
-            id = store.listenQuery(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryResult> r) {
+            // Only what changed crosses the channel; the client keeps the whole result.
+            id = store.listenQueryChanges(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryChanges> r) {
                 if (r.ok())
-                    sink.event(wire::fromQueryResult(r.value()));
+                    sink.event(wire::fromQueryChanges(r.value()));
                 else
                     sink.error(r.error().code(), r.error().message());
             });

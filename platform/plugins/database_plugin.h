@@ -8,7 +8,8 @@ namespace plugins {
 
 // Channel "zorvanta/database": get, set, update, delete, add, query and commit
 // (a transaction's writes with the versions its reads saw). Stream
-// "zorvanta/database/snapshots": live results of a document or a query.
+// "zorvanta/database/snapshots": live results of a document (each snapshot) or a
+// query (what changed since the previous event; the first adds the whole result).
 inline constexpr const char* kDatabaseChannel = "zorvanta/database";
 inline constexpr const char* kSnapshotsChannel = "zorvanta/database/snapshots";
 

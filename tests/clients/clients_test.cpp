@@ -146,6 +146,37 @@ TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
     EXPECT_EQ(sizes.size(), 2u);
 }
 
+TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    await(users.doc("a").set({{"walletBalance", Value(5)}}));
+    await(users.doc("b").set({{"walletBalance", Value(9.5)}}));
+    QObject context;
+    std::vector<std::vector<std::string>> told;  // "type:id" per delivery
+    std::vector<std::string> order;
+    auto registration = users.orderBy("walletBalance", true).listenChanges(&context, [&](const QueryChanges& c) {
+        std::vector<std::string> d;
+        for (const auto& ch : c.docChanges())
+            d.push_back(std::to_string(static_cast<int>(ch.type)) + ":" + ch.document.id());
+        told.push_back(d);
+        order.clear();
+        for (const auto& doc : c.docs()) order.push_back(doc.id());
+    });
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told[0], (std::vector<std::string>{"0:b", "0:a"}));  // the first result in query order
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
+
+    await(users.doc("a").update({{"walletBalance", Value(20)}}));
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told[1], (std::vector<std::string>{"1:a"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+
+    await(users.doc("b").remove());
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 3; }));
+    EXPECT_EQ(told[2], (std::vector<std::string>{"2:b"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a"}));
+}
+
 TEST_F(ClientsTest, TransactionsRerunOnConflictAndAHandlerErrorWritesNothing) {
     await(App::initializeApp());
     auto ref = Database::instance().collection("users").doc("u1");
