@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "database.h"
 #include "document.h"
 #include "error.h"
 #include "messenger.h"
@@ -116,8 +117,14 @@ public:
     }
     [[nodiscard]] Query orderBy(const std::string& field, bool descending = false) const;
     [[nodiscard]] Query limit(std::size_t n) const;
+    // The next page: the documents after this one (from an earlier page of the same
+    // query) in the query's order. For get() only; a listener ignores it.
+    [[nodiscard]] Query startAfter(const DocumentSnapshot& document) const;
 
     [[nodiscard]] QCoro::Task<QuerySnapshot> get() const;
+    // Counts the documents and sums the named fields, where the data is: no document
+    // crosses the channel.
+    [[nodiscard]] QCoro::Task<cloud::AggregateResult> aggregate(std::vector<std::string> sumFields = {}) const;
     // The whole result first, then the whole result again after every change.
     [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const QuerySnapshot&)> onData,
                                               ErrorHandler onError = {}) const;
@@ -128,6 +135,7 @@ public:
 
 private:
     cloud::Query query_;
+    std::optional<cloud::Cursor> after_;
 };
 
 class CollectionReference : public Query {

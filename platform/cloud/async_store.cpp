@@ -177,6 +177,15 @@ void AsyncStore::query(Query q, QObject* context, Callback<QueryResult> done) {
     run<QueryResult>(context, std::move(done), [this, q = std::move(q)] { return db_->query(q); });
 }
 
+void AsyncStore::queryAfter(Query q, Cursor after, QObject* context, Callback<QueryResult> done) {
+    run<QueryResult>(context, std::move(done), [this, q = std::move(q), after = std::move(after)] { return db_->queryAfter(q, after); });
+}
+
+void AsyncStore::aggregate(Query q, std::vector<std::string> sumFields, QObject* context, Callback<AggregateResult> done) {
+    run<AggregateResult>(context, std::move(done),
+                         [this, q = std::move(q), sumFields = std::move(sumFields)] { return db_->aggregate(q, sumFields); });
+}
+
 void AsyncStore::commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done) {
     run<Version>(context, std::move(done),
                  [this, writes = std::move(writes), reads = std::move(reads)] { return db_->commit(writes, reads); });

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "query_match.h"
+
 namespace cloud {
 namespace {
 
@@ -32,5 +34,25 @@ private:
 }  // namespace
 
 std::unique_ptr<ChangeSignal> Database::changeSignal() { return std::make_unique<PollingSignal>(); }
+
+AggregateResult Database::aggregate(const Query& q, const std::vector<std::string>& sumFields) {
+    AggregateResult out;
+    out.sums.resize(sumFields.size());
+    for (const auto& d : query(q).documents) addToAggregate(out, sumFields, d.data);
+    return out;
+}
+
+QueryResult Database::queryAfter(const Query& q, const Cursor& after) {
+    validateCursor(q, after);
+    Query unlimited = q;
+    unlimited.limit.reset();
+    QueryResult all = query(unlimited);
+    QueryResult out;
+    for (auto& d : all.documents) {
+        if (q.limit && out.documents.size() >= *q.limit) break;
+        if (comesAfter(q, d.data, d.id(), after)) out.documents.push_back(std::move(d));
+    }
+    return out;
+}
 
 }  // namespace cloud

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "database.h"
 #include "document.h"
 
 namespace cloud {
@@ -24,5 +25,15 @@ bool sortsBefore(const Query& query, const DocumentSnapshot& a, const DocumentSn
 void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents);
 
 void validateQuery(const Query& query);
+
+// The place of a document in the query's order, to continue after it.
+Cursor cursorAt(const Query& query, const DocumentSnapshot& document);
+// Throws invalid-argument unless the cursor holds one value per ordering.
+void validateCursor(const Query& query, const Cursor& cursor);
+// Whether a document (which holds the order keys) comes after the cursor.
+bool comesAfter(const Query& query, const Map& data, const std::string& id, const Cursor& cursor);
+
+// Counts a matching document into `result` and adds its `sumFields`.
+void addToAggregate(AggregateResult& result, const std::vector<std::string>& sumFields, const Map& data);
 
 }  // namespace cloud

@@ -119,6 +119,35 @@ QueryResult toQueryResult(const Value& v) {
     return r;
 }
 
+Value fromCursor(const Cursor& c) { return Value(Map{{"values", Value(Array(c.values))}, {"id", Value(c.id)}}); }
+
+Cursor toCursor(const Value& v) {
+    const Array& values = arrayField(v, "values");
+    return Cursor{Array(values.begin(), values.end()), textField(v, "id")};
+}
+
+Value fromAggregateResult(const AggregateResult& r) {
+    Array sums;
+    for (const auto& s : r.sums)
+        sums.emplace_back(Map{{"total", Value(s.total)}, {"numbers", Value(s.numbers)}, {"others", Value(s.others)}});
+    return Value(Map{{"count", Value(r.count)}, {"sums", Value(std::move(sums))}});
+}
+
+AggregateResult toAggregateResult(const Value& v) {
+    AggregateResult r;
+    const Value& count = field(v, "count");
+    if (!count.isInteger()) malformed("count is not an integer");
+    r.count = count.asInteger();
+    for (const auto& s : arrayField(v, "sums")) {
+        const Value& total = field(s, "total");
+        const Value& numbers = field(s, "numbers");
+        const Value& others = field(s, "others");
+        if (!total.isDouble() || !numbers.isInteger() || !others.isInteger()) malformed("sum fields");
+        r.sums.push_back({total.asDouble(), numbers.asInteger(), others.asInteger()});
+    }
+    return r;
+}
+
 namespace {
 const char* changeName(DocumentChange::Type t) {
     switch (t) {

@@ -4,6 +4,7 @@
 // channel, in both directions. Decoding checks every field: a malformed message
 // fails with invalid-argument.
 
+#include "database.h"
 #include "document.h"
 #include "query_changes.h"
 
@@ -20,6 +21,12 @@ Query toQuery(const Value& value);
 
 Value fromQueryResult(const QueryResult& result);
 QueryResult toQueryResult(const Value& value);
+
+Value fromCursor(const Cursor& cursor);
+Cursor toCursor(const Value& value);
+
+Value fromAggregateResult(const AggregateResult& result);
+AggregateResult toAggregateResult(const Value& value);
 
 Value fromQueryChanges(const QueryChanges& changes);
 QueryChanges toQueryChanges(const Value& value);

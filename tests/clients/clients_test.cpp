@@ -177,6 +177,25 @@ TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand
     EXPECT_EQ(order, (std::vector<std::string>{"a"}));
 }
 
+TEST_F(ClientsTest, AggregationsAndPagesAfterADocumentThroughTheChannel) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    for (int i = 0; i < 7; ++i) await(users.doc("u" + std::to_string(i)).set({{"walletBalance", i % 2 ? Value(i) : Value(i * 1.0)}, {"depositRequest", Value(i % 3)}}));
+
+    const auto all = await(users.aggregate({"walletBalance"}));
+    EXPECT_EQ(all.count, 7);
+    EXPECT_DOUBLE_EQ(all.sums.at(0).total, 21.0);
+    EXPECT_EQ(await(users.whereGreaterThan("depositRequest", Value(0.0)).aggregate()).count, 4);
+
+    const auto page = users.orderBy("walletBalance", true).limit(3);
+    const auto first = await(page.get());
+    ASSERT_EQ(first.docs.size(), 3u);
+    const auto second = await(page.startAfter(first.docs.back()).get());
+    ASSERT_EQ(second.docs.size(), 3u);
+    EXPECT_EQ(second.docs[0].id(), "u3");
+    EXPECT_EQ(await(page.startAfter(second.docs.back()).get()).docs.size(), 1u);
+}
+
 TEST_F(ClientsTest, TransactionsRerunOnConflictAndAHandlerErrorWritesNothing) {
     await(App::initializeApp());
     auto ref = Database::instance().collection("users").doc("u1");
