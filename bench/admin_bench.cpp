@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
+#include "page_window.h"
 #include "admin_dashboard.h"
 #include "admin_requests_tab.h"
 #include "admin_widgets.h"
@@ -47,19 +49,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-std::int64_t monotonicMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now().time_since_epoch()).count();
-}
-
-struct Figures {
-    double median, p95, max;
-};
-
-Figures summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
-    return {at(0.5), at(0.95), samples.back()};
-}
+using bench::monotonicMicros;
+using bench::Figures;
+using bench::summarise;
 
 void report(const char* what, const std::vector<double>& ms, const char* target) {
     const Figures f = summarise(ms);
@@ -77,7 +69,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     return true;
 }
 
-double msSince(SteadyClock::time_point t0) { return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count(); }
+using bench::msSince;
 
 // Players as the app writes them: the 14 keys, a short history (a third played this
 // week), mixed integer and double numbers, a few pending withdrawals.
@@ -136,13 +128,7 @@ int runWriter(const char* path, int samples) {
     return 0;
 }
 
-long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
+using bench::residentKilobytes;
 
 }  // namespace
 
@@ -167,31 +153,12 @@ int main(int argc, char** argv) {
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
 
-    engine::Messenger messenger;
-    engine::EngineView view;
-    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
-    for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-        registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-        reg(*registrars.back());
-    }
-    clients::setMessenger(&messenger);
-    {
-        bool ready = false;
-        auto init = [&]() -> QCoro::Task<> {
-            co_await clients::App::initializeApp();
-            ready = true;
-        }();
-        waitFor([&] { return ready; });
-    }
+    bench::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
 
-    QWidget window;
-    window.resize(1280, 720);
-    auto* navigator = new fw::Navigator(&window);
-    navigator->setGeometry(window.rect());
-    new fw::MessageBarHost(&window);
-    new fw::DialogLayer(&window);
-    window.show();
+    bench::PageWindow page;
+    QWidget& window = page.window;
+    fw::Navigator* navigator = page.navigator;
     auto button = [&](const char* name) { return window.findChild<QAbstractButton*>(name); };
 
     // 1. The statistics load: the first one as the dashboard opens, then Refresh Data.

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "app_client.h"
 #include "auth_client.h"
 #include "auth_plugin.h"
@@ -112,15 +113,8 @@ double processCpuMs() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-struct Figures {
-    double median, p95, max;
-};
-
-Figures summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
-    return {at(0.5), at(0.95), samples.back()};
-}
+using bench::Figures;
+using bench::summarise;
 
 std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();

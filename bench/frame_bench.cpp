@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_support.h"
 #include "my_app.h"
 #include "page.h"
 #include "splash_screen.h"
@@ -33,9 +34,8 @@ void measure(const char* name, const std::function<QWidget*()>& make, int frames
         page->render(&image);
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-24s one frame at 1280x720   median %6.2f ms   p95 %6.2f ms   (n=%d)\n", name, ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], frames);
+    const bench::Figures f = bench::summarise(ms);
+    std::printf("%-24s one frame at 1280x720   median %6.2f ms   p95 %6.2f ms   (n=%d, target p95 <= 4 ms)\n", name, f.median, f.p95, frames);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -23,10 +24,6 @@ long long monotonicMicros() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-double at(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
-}
 
 }  // namespace
 
@@ -60,7 +57,8 @@ int main(int argc, char** argv) {
         ms.push_back(static_cast<double>(visible - started) / 1000.0);
         rss.push_back(static_cast<double>(kb) / 1024.0);
     }
-    std::printf("process start -> first frame shown   median %7.1f ms   p95 %7.1f ms   (n=%d)\n", at(ms, 0.5), at(ms, 0.95), runs);
-    std::printf("resident memory at that moment       median %7.1f MB   max %7.1f MB\n", at(rss, 0.5), at(rss, 1.0));
+    const bench::Figures t = bench::summarise(ms), m = bench::summarise(rss);
+    std::printf("process start -> first frame shown   median %7.1f ms   p95 %7.1f ms   (n=%d)\n", t.median, t.p95, runs);
+    std::printf("resident memory at that moment       median %7.1f MB   max %7.1f MB\n", m.median, m.max);
     return 0;
 }

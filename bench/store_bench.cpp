@@ -1,125 +1,256 @@
-// Store figures: single-document transaction latency, a filtered query over
-// 100,000 documents, how long another process's commit takes to reach a live
-// listener, and decoding and parsing very big maps. Prints medians and 95th
-// percentiles; run it from scripts/bench.
+// Store figures on a filled store (100,000 player documents by default), each next
+// to the bare minimum doing the same work with SQLite directly, measured in the
+// same run: a single-document transaction, a filtered query, an ordered query with a
+// limit whose boundary value has 200 ties, the overview's aggregation, a page after
+// a cursor, and how long another process's commit takes to reach a live listener
+// (against a raw inotify wake-up after a raw commit), and decoding and parsing very
+// big maps. Run it from scripts/bench.
 //
 //   store_bench [--docs N] [--samples N]
-//   store_bench --writer PATH N     (internal: the second process)
+//   store_bench --writer PATH N        (internal: the other process, through the store)
+//   store_bench --raw-writer DIR N     (internal: the other process, raw SQLite + a file)
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "async_store.h"
+#include "bench_support.h"
 #include "child_process.h"
 #include "json.h"
+#include "query_match.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "transaction.h"
 #include "value_codec.h"
 
 using namespace cloud;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
-std::int64_t monotonicMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+// Balances: 9 distinct leaders, then 200 players tied at the 10th place, then the rest.
+double balanceOf(int i) { return i < 9 ? 20000.0 + i : i < 209 ? 15000.0 : static_cast<double>(i % 5000); }
+// One document in 20,000 has a pending request.
+double requestOf(int i) { return i % 20000 == 7 ? 100.0 + i : 0.0; }
+
+Map playerOf(int i) {
+    return {{"username", Value("Player " + std::to_string(i))},
+            {"walletBalance", i % 2 ? Value(balanceOf(i)) : Value(static_cast<std::int64_t>(balanceOf(i)))},
+            {"depositRequest", i % 2 ? Value(static_cast<std::int64_t>(requestOf(i))) : Value(requestOf(i))},
+            {"withdrawalRequest", Value(0.0)},
+            {"userRole", Value("user")}};
 }
 
-struct Figures {
-    double median, p95, max;
+// The bare minimum: one table with the two queried numbers as indexed columns and
+// the encoded document beside them, in the store's own journal mode.
+class RawStore {
+public:
+    explicit RawStore(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("CREATE TABLE IF NOT EXISTS raw(id TEXT PRIMARY KEY, balance REAL, request REAL, data BLOB) WITHOUT ROWID");
+        exec("CREATE INDEX IF NOT EXISTS raw_balance ON raw(balance, id)");
+        exec("CREATE INDEX IF NOT EXISTS raw_request ON raw(request)");
+    }
+    ~RawStore() {
+        for (auto* s : statements_) sqlite3_finalize(s);
+        sqlite3_close(db_);
+    }
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        statements_.push_back(s);
+        return s;
+    }
+    void fill(int docs) {
+        exec("BEGIN");
+        auto* put = prepare("INSERT OR REPLACE INTO raw(id, balance, request, data) VALUES (?1, ?2, ?3, ?4)");
+        for (int i = 0; i < docs; ++i) {
+            const std::string id = "player" + std::to_string(i), data = encodeMap(playerOf(i));
+            sqlite3_bind_text(put, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(put, 2, balanceOf(i));
+            sqlite3_bind_double(put, 3, requestOf(i));
+            sqlite3_bind_blob(put, 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+            sqlite3_step(put);
+            sqlite3_reset(put);
+        }
+        exec("COMMIT");
+    }
+    // Reads the rows of a statement and decodes each document.
+    std::size_t readDocuments(sqlite3_stmt* s, int dataColumn) {
+        std::size_t n = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(s, dataColumn));
+            decodeMap(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, dataColumn))));
+            ++n;
+        }
+        sqlite3_reset(s);
+        return n;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
 };
 
-Figures summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))]; };
-    return {at(0.5), at(0.95), samples.back()};
-}
-
-void report(const char* what, const char* unit, const Figures& f, std::size_t n) {
-    std::printf("%-44s median %8.3f %s   p95 %8.3f %s   max %8.3f %s   (n=%zu)\n", what, f.median, unit, f.p95, unit, f.max, unit, n);
-}
-
-template <class F>
-double millisecondsOf(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-void benchTransactions(Database& db, int samples) {
-    db.commit({Write::set({"users", "bench"}, {{"walletBalance", Value(0.0)}, {"username", Value("bench")}})});
-    std::vector<double> ms;
-    for (int i = 0; i < samples; ++i)
-        ms.push_back(millisecondsOf([&] {
-            runTransaction(db, [&](Transaction& tx) {
-                const double b = tx.get({"users", "bench"}).field("walletBalance")->asNumber();
-                tx.update({"users", "bench"}, {{"walletBalance", Value(b + 1.0)}});
-            });
-        }));
-    report("single-document transaction", "ms", summarise(ms), ms.size());
-}
-
-void benchFilteredQuery(Database& db, int docs, int samples) {
+void fill(Database& db, int docs) {
     constexpr int kBatch = 1000;
-    const double fill = millisecondsOf([&] {
-        for (int start = 0; start < docs; start += kBatch) {
-            std::vector<Write> writes;
-            for (int i = start; i < std::min(docs, start + kBatch); ++i) {
-                // One document in 20,000 has a pending request.
-                const Value request = i % 20000 == 7 ? Value(100.0 + i) : (i % 2 ? Value(0) : Value(0.0));
-                writes.push_back(Write::set({"users", "player" + std::to_string(i)},
-                                            {{"username", Value("Player " + std::to_string(i))},
-                                             {"walletBalance", Value(static_cast<double>(i % 5000))},
-                                             {"depositRequest", request},
-                                             {"withdrawalRequest", Value(0.0)},
-                                             {"userRole", Value("user")}}));
-            }
-            db.commit(writes);
-        }
-    });
-    std::printf("(filled %d player documents in %.0f ms)\n", docs, fill);
+    for (int start = 0; start < docs; start += kBatch) {
+        std::vector<Write> writes;
+        for (int i = start; i < std::min(docs, start + kBatch); ++i) writes.push_back(Write::set({"users", "player" + std::to_string(i)}, playerOf(i)));
+        db.commit(writes);
+    }
+}
 
-    const auto q = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
-    std::size_t found = 0;
-    std::vector<double> ms;
-    for (int i = 0; i < samples; ++i) ms.push_back(millisecondsOf([&] { found = db.query(q).documents.size(); }));
+void benchTransactions(Database& db, RawStore& raw, int samples) {
+    const DocumentPath who{"users", "player12345"};
+    const auto store = samplesOf(samples, [&] {
+        runTransaction(db, [&](Transaction& tx) {
+            const double b = tx.get(who).field("walletBalance")->asNumber();
+            tx.update(who, {{"walletBalance", Value(b + 1.0)}});
+        });
+    });
+    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = 'player12345'");
+    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = 'player12345'");
+    const auto bare = samplesOf(samples, [&] {
+        raw.exec("BEGIN IMMEDIATE");
+        sqlite3_step(read);
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(read, 0));
+        Map m = decodeMap(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(read, 0))));
+        const double b = sqlite3_column_double(read, 1) + 1.0;
+        sqlite3_reset(read);
+        m.set("walletBalance", Value(b));
+        const std::string data = encodeMap(m);
+        sqlite3_bind_blob(write, 1, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(write, 2, b);
+        sqlite3_step(write);
+        sqlite3_reset(write);
+        raw.exec("COMMIT");
+    });
+    report("single-document transaction (filled store)", store, bare);
+}
+
+void benchQueries(Database& db, RawStore& raw, int docs, int samples) {
     char label[96];
-    std::snprintf(label, sizeof label, "filtered query, %d docs -> %zu", docs, found);
-    report(label, "ms", summarise(ms), ms.size());
+    std::size_t found = 0, rawFound = 0;
+    const auto filtered = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
+    const auto f1 = samplesOf(samples, [&] { found = db.query(filtered).documents.size(); });
+    auto* rawFiltered = raw.prepare("SELECT data FROM raw WHERE request > 0");
+    const auto f2 = samplesOf(samples, [&] { rawFound = raw.readDocuments(rawFiltered, 0); });
+    std::snprintf(label, sizeof label, "filtered query, %d docs -> %zu (raw %zu)", docs, found, rawFound);
+    report(label, f1, f2);
 
     const auto top = Query("users").order("walletBalance", true).take(10);
-    ms.clear();
-    for (int i = 0; i < samples; ++i) ms.push_back(millisecondsOf([&] { found = db.query(top).documents.size(); }));
-    std::snprintf(label, sizeof label, "ordered query with limit 10, %d docs", docs);
-    report(label, "ms", summarise(ms), ms.size());
+    const auto t1 = samplesOf(samples, [&] { found = db.query(top).documents.size(); });
+    auto* rawTop = raw.prepare("SELECT data FROM raw ORDER BY balance DESC, id DESC LIMIT 10");
+    const auto t2 = samplesOf(samples, [&] { raw.readDocuments(rawTop, 0); });
+    report("ordered query, limit 10, 200 ties at the 10th", t1, t2);
+
+    // A users page: 50 players by balance, the first page and one deep in the list.
+    const auto page = Query("users").order("walletBalance", true).take(50);
+    const QueryResult first = db.query(page);
+    Query deep = Query("users").order("walletBalance", true).take(docs / 2);
+    const DocumentSnapshot middle = db.query(deep).documents.back();
+    const Cursor at = cursorAt(page, middle);
+    const auto p1 = samplesOf(samples, [&] { found = db.queryAfter(page, at).documents.size(); });
+    auto* rawPage = raw.prepare("SELECT data FROM raw WHERE (balance, id) < (?1, ?2) ORDER BY balance DESC, id DESC LIMIT 50");
+    const auto p2 = samplesOf(samples, [&] {
+        sqlite3_bind_double(rawPage, 1, middle.field("walletBalance")->asNumber());
+        sqlite3_bind_text(rawPage, 2, middle.id().c_str(), -1, SQLITE_TRANSIENT);
+        raw.readDocuments(rawPage, 0);
+    });
+    report("page of 50 after a cursor half-way down", p1, p2);
+
+    // The overview's figures: players, total balance, pending requests.
+    const auto everyone = Query("users");
+    const auto pendingDeposits = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
+    const auto pendingWithdrawals = Query("users").where("withdrawalRequest", Filter::Op::Greater, Value(0.0));
+    AggregateResult total;
+    const auto a1 = samplesOf(std::max(3, samples / 10), [&] {
+        total = db.aggregate(everyone, {"walletBalance"});
+        db.aggregate(pendingDeposits, {});
+        db.aggregate(pendingWithdrawals, {});
+    });
+    auto* rawAll = raw.prepare("SELECT data FROM raw");
+    const auto a2 = samplesOf(std::max(3, samples / 10), [&] {
+        while (sqlite3_step(rawAll) == SQLITE_ROW) sqlite3_column_blob(rawAll, 0);
+        sqlite3_reset(rawAll);
+    });
+    std::snprintf(label, sizeof label, "overview aggregation, %lld docs (target <= 1000 ms)", static_cast<long long>(total.count));
+    report(label, a1, a2, "(bare minimum: reading every stored document)");
+    const auto old = samplesOf(3, [&] { found = db.query(everyone).documents.size(); });
+    reportTarget("  before: the whole collection read and built", old, "for comparison");
 }
 
-void benchListenerLatency(const std::string& path, const std::shared_ptr<StoreBackend>& backend, int samples) {
-    AsyncStore store(std::shared_ptr<Database>(backend, &backend->database()));
-    QObject context;
+// Waits on inotify for the raw writer's flag file; the file holds the moment the
+// writer started its commit.
+std::vector<double> rawWakeUps(const std::string& folder, int samples) {
+    const int fd = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(fd, folder.c_str(), IN_MODIFY);
+    ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--raw-writer", folder, std::to_string(samples)});
     std::vector<double> ms;
-    int seen = 0;
-    store.listenDocument({"pulse", "p"}, &context, [&](Result<DocumentSnapshot> r) {
-        if (!r.ok() || !r.value().exists) return;
-        ++seen;
-        const auto sent = r.value().field("sentAt")->asInteger();
-        ms.push_back(static_cast<double>(monotonicMicros() - sent) / 1000.0);
-    });
-    ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", path, std::to_string(samples)});
-    QElapsedTimer t;
-    t.start();
-    while (seen < samples && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    const int flag = ::open((folder + "/flag").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    alignas(inotify_event) char buffer[4096];
+    while (static_cast<int>(ms.size()) < samples) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        const ssize_t len = read(fd, buffer, sizeof buffer);
+        bool flagged = false;
+        for (ssize_t at = 0; at < len;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len && std::strcmp(e->name, "flag") == 0) flagged = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        std::int64_t sent = 0;
+        if (flagged && pread(flag, &sent, sizeof sent, 0) == sizeof sent && sent)
+            ms.push_back(static_cast<double>(monotonicMicros() - sent) / 1000.0);
+    }
     writer.wait();
-    report("other process's commit -> listener", "ms", summarise(ms), ms.size());
+    ::close(flag);
+    ::close(fd);
+    return ms;
+}
+
+void benchListenerLatency(const std::string& path, const std::string& folder, const std::shared_ptr<StoreBackend>& backend, int samples) {
+    std::vector<double> ms;
+    double cpu = 0, wall = 0;
+    {
+        AsyncStore store(std::shared_ptr<Database>(backend, &backend->database()));
+        QObject context;
+        LoopWaiter waiter;
+        int seen = 0;
+        store.listenDocument({"pulse", "p"}, &context, [&](Result<DocumentSnapshot> r) {
+            if (!r.ok() || !r.value().exists) return;
+            ms.push_back(static_cast<double>(monotonicMicros() - r.value().field("sentAt")->asInteger()) / 1000.0);
+            if (++seen == samples) waiter.finish();
+        });
+        const double cpu0 = cpuMilliseconds();
+        const auto t0 = SteadyClock::now();
+        ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", path, std::to_string(samples)});
+        waiter.wait(120000);
+        cpu = cpuMilliseconds() - cpu0;
+        wall = msSince(t0);
+        writer.wait();
+    }
+    const auto bare = rawWakeUps(folder, samples);
+    report("other process's commit -> listener (p95 <= 3)", ms, bare, "(bare minimum: raw commit + inotify wake-up)");
+    std::printf("%-46s %10.1f %% of a core while listening\n", "  listener's CPU", wall > 0 ? 100.0 * cpu / wall : 0.0);
+}
+
+void spacedOut(int i) {
+    // Spaced out and off any poll grid, as real commits are.
+    std::this_thread::sleep_for(std::chrono::milliseconds(37 + (i * 13) % 29));
 }
 
 // Building a map must stay linear in its keys: a document of 80,000 keys and
@@ -129,9 +260,7 @@ void benchBigMaps() {
     Map document;
     for (int i = 0; i < 80000; ++i) document.set("field" + std::to_string(i), Value(i));
     const std::string encoded = encodeMap(document);
-    std::vector<double> ms;
-    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { decodeMap(encoded); }));
-    report("decode a document of 80,000 keys", "ms", summarise(ms), ms.size());
+    reportTarget("decode a document of 80,000 keys", samplesOf(kSamples, [&] { decodeMap(encoded); }), "milliseconds, not seconds");
 
     std::string json = "{";
     int keys = 0;
@@ -140,20 +269,33 @@ void benchBigMaps() {
         ++keys;
     }
     json += "}";
-    ms.clear();
-    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { parseJsonObject(json); }));
     char label[96];
     std::snprintf(label, sizeof label, "parse %.2f MB of JSON, %d keys", static_cast<double>(json.size()) / 1e6, keys);
-    report(label, "ms", summarise(ms), ms.size());
+    reportTarget(label, samplesOf(kSamples, [&] { parseJsonObject(json); }), "milliseconds, not seconds");
 }
 
 int runWriter(const char* path, int n) {
     auto backend = openSqliteStore(path);
     for (int i = 0; i < n; ++i) {
-        // Spaced out and off the poll grid, as real commits are.
-        std::this_thread::sleep_for(std::chrono::milliseconds(37 + (i * 13) % 29));
+        spacedOut(i);
         backend->database().commit({Write::set({"pulse", "p"}, {{"sentAt", Value(monotonicMicros())}, {"i", Value(i)}})});
     }
+    return 0;
+}
+
+int runRawWriter(const std::string& folder, int n) {
+    RawStore raw(folder + "/raw-writer.db");
+    auto* put = raw.prepare("INSERT OR REPLACE INTO raw(id, balance, request, data) VALUES ('p', ?1, 0, x'00')");
+    const int flag = ::open((folder + "/flag").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    for (int i = 0; i < n; ++i) {
+        spacedOut(i);
+        const std::int64_t sent = monotonicMicros();
+        sqlite3_bind_double(put, 1, static_cast<double>(i));
+        sqlite3_step(put);
+        sqlite3_reset(put);
+        if (pwrite(flag, &sent, sizeof sent, 0) != sizeof sent) return 1;
+    }
+    ::close(flag);
     return 0;
 }
 
@@ -161,6 +303,7 @@ int runWriter(const char* path, int n) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--raw-writer") == 0) return runRawWriter(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     int docs = 100000, samples = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -170,9 +313,16 @@ int main(int argc, char** argv) {
     TempDir dir;
     const std::string path = dir.file("bench.db").string();
     std::shared_ptr<StoreBackend> backend = openSqliteStore(path);
-    benchTransactions(backend->database(), samples);
-    benchFilteredQuery(backend->database(), docs, samples);
-    benchListenerLatency(path, backend, std::min(samples, 100));
+    RawStore raw(dir.file("raw.db").string());
+    const double filled = millisecondsOf([&] {
+        fill(backend->database(), docs);
+        raw.fill(docs);
+    });
+    std::printf("(filled %d player documents, store and raw, in %.0f ms)\n", docs, filled);
+    benchTransactions(backend->database(), raw, samples);
+    benchQueries(backend->database(), raw, docs, samples);
+    std::filesystem::create_directories(dir.path() / "wake");
+    benchListenerLatency(path, (dir.path() / "wake").string(), backend, std::min(samples, 100));
     benchBigMaps();
     return 0;
 }

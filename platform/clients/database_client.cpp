@@ -1,6 +1,7 @@
 #include "database_client.h"
 
 #include "channel_call.h"
+#include "query_match.h"
 #include "database_plugin.h"
 #include "wire_format.h"
 
@@ -34,7 +35,14 @@ Value commitMessage(const std::vector<cloud::Write>& writes, const std::vector<c
     return Value(Map{{"writes", wire::fromWrites(writes)}, {"reads", wire::fromReads(reads)}});
 }
 
-Value queryMessage(const cloud::Query& q) { return Value(Map{{"query", wire::fromQuery(q)}}); }
+Value queryMessage(const cloud::Query& q, const std::optional<cloud::Cursor>& after = std::nullopt) {
+    return Value(Map{{"query", wire::fromQuery(q)}, {"startAfter", after ? wire::fromCursor(*after) : Value()}});
+}
+
+Value aggregateMessage(const cloud::Query& q, const std::vector<std::string>& sums) {
+    Array fields(sums.begin(), sums.end());
+    return Value(Map{{"query", wire::fromQuery(q)}, {"sums", Value(std::move(fields))}});
+}
 
 Value addMessage(const std::string& collection, Map data) {
     return Value(Map{{"collection", Value(collection)}, {"data", Value(std::move(data))}});
@@ -84,15 +92,38 @@ Query Query::limit(std::size_t n) const {
     return q;
 }
 
+Query Query::startAfter(const DocumentSnapshot& document) const {
+    Query q = *this;
+    q.after_ = cloud::cursorAt(query_, document);
+    return q;
+}
+
 QCoro::Task<QuerySnapshot> Query::get() const {
-    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "query", queryMessage(query_));
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "query", queryMessage(query_, after_));
     co_return QuerySnapshot{wire::toQueryResult(reply).documents};
 }
 
+QCoro::Task<cloud::AggregateResult> Query::aggregate(std::vector<std::string> sumFields) const {
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "aggregate", aggregateMessage(query_, sumFields));
+    co_return wire::toAggregateResult(reply);
+}
+
 ListenerRegistration Query::listen(QObject* context, std::function<void(const QuerySnapshot&)> onData, ErrorHandler onError) const {
+    return listenChanges(context, [onData](const QueryChanges& c) { onData(QuerySnapshot{c.docs()}); }, std::move(onError));
+}
+
+ListenerRegistration Query::listenChanges(QObject* context, std::function<void(const QueryChanges&)> onChanges,
+                                          ErrorHandler onError) const {
+    auto held = std::make_shared<cloud::LiveResult>();
     return ListenerRegistration(messenger().listen(
         plugins::kSnapshotsChannel, Value(Map{{"path", Value()}, {"query", wire::fromQuery(query_)}}), context,
-        callbacks([onData](const Value& v) { onData(QuerySnapshot{wire::toQueryResult(v).documents}); }, std::move(onError))));
+        callbacks(
+            [onChanges, held, q = query_](const Value& v) {
+                const cloud::QueryChanges changes = wire::toQueryChanges(v);
+                held->apply(changes);
+                onChanges(QueryChanges(changes, *held, q));
+            },
+            std::move(onError))));
 }
 
 QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {

@@ -14,9 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "database.h"
 #include "document.h"
 #include "error.h"
 #include "messenger.h"
+#include "query_changes.h"
 #include "transaction.h"
 
 namespace clients {
@@ -35,6 +37,29 @@ inline Value arrayUnion(Array elements) { return Value(cloud::ArrayUnion{std::mo
 
 struct QuerySnapshot {
     std::vector<DocumentSnapshot> docs;
+};
+
+using cloud::DocumentChange;
+
+// One delivery of a live query in its change form: what was added, modified and
+// removed since the previous delivery (the first adds the whole result), with the
+// whole current result at hand for a caller that wants it.
+class QueryChanges {
+public:
+    QueryChanges(const cloud::QueryChanges& changes, const cloud::LiveResult& current, const cloud::Query& query)
+        : changes_(changes), current_(current), query_(query) {}
+    [[nodiscard]] bool initial() const { return changes_.initial; }
+    [[nodiscard]] const std::vector<DocumentChange>& docChanges() const { return changes_.changes; }
+    // The whole current result, by document id.
+    [[nodiscard]] const std::map<std::string, DocumentSnapshot>& byId() const { return current_.byId(); }
+    [[nodiscard]] std::size_t size() const { return current_.size(); }
+    // The whole current result in the query's order (sorted on each call).
+    [[nodiscard]] std::vector<DocumentSnapshot> docs() const { return current_.documents(query_); }
+
+private:
+    const cloud::QueryChanges& changes_;
+    const cloud::LiveResult& current_;
+    const cloud::Query& query_;
 };
 
 // A live listener; it stops when cancelled or destroyed.
@@ -92,14 +117,25 @@ public:
     }
     [[nodiscard]] Query orderBy(const std::string& field, bool descending = false) const;
     [[nodiscard]] Query limit(std::size_t n) const;
+    // The next page: the documents after this one (from an earlier page of the same
+    // query) in the query's order. For get() only; a listener ignores it.
+    [[nodiscard]] Query startAfter(const DocumentSnapshot& document) const;
 
     [[nodiscard]] QCoro::Task<QuerySnapshot> get() const;
+    // Counts the documents and sums the named fields, where the data is: no document
+    // crosses the channel.
+    [[nodiscard]] QCoro::Task<cloud::AggregateResult> aggregate(std::vector<std::string> sumFields = {}) const;
+    // The whole result first, then the whole result again after every change.
     [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const QuerySnapshot&)> onData,
                                               ErrorHandler onError = {}) const;
+    // The whole result first, as additions, then only what changed.
+    [[nodiscard]] ListenerRegistration listenChanges(QObject* context, std::function<void(const QueryChanges&)> onChanges,
+                                                     ErrorHandler onError = {}) const;
     [[nodiscard]] const cloud::Query& description() const { return query_; }
 
 private:
     cloud::Query query_;
+    std::optional<cloud::Cursor> after_;
 };
 
 class CollectionReference : public Query {

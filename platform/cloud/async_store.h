@@ -3,9 +3,12 @@
 // The store as its callers on an event loop see it: every operation runs on the
 // store's worker threads and its result is delivered on the thread of a context
 // object, through that thread's event loop. A result whose context is gone is
-// dropped quietly. Live listeners get the current result first, then a new one
+// dropped quietly. Live listeners get the current result first, then what changed
 // after every commit that changes it, by this process or by any other process
-// that uses the same store, until they are cancelled.
+// that uses the same store, until they are cancelled. Results that are still
+// waiting for the context's thread are merged into one, so a busy receiver gets
+// fewer, larger deliveries rather than a growing queue. The watcher sleeps until
+// the store signals a commit, and not at all while nobody listens.
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +26,7 @@
 
 #include "database.h"
 #include "error.h"
+#include "query_changes.h"
 
 class QThreadPool;
 
@@ -51,9 +55,6 @@ using ListenerId = std::uint64_t;
 
 class AsyncStore {
 public:
-    // How often the store looks for commits made by other processes.
-    static constexpr std::chrono::milliseconds kPollInterval{20};
-
     explicit AsyncStore(std::shared_ptr<Database> db, int workers = 2);
     ~AsyncStore();
     AsyncStore(const AsyncStore&) = delete;
@@ -61,9 +62,14 @@ public:
 
     void get(DocumentPath path, QObject* context, Callback<DocumentSnapshot> done);
     void query(Query query, QObject* context, Callback<QueryResult> done);
+    void queryAfter(Query query, Cursor after, QObject* context, Callback<QueryResult> done);
+    void aggregate(Query query, std::vector<std::string> sumFields, QObject* context, Callback<AggregateResult> done);
     void commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done);
 
     ListenerId listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult);
+    // The changes of the query's result: the first delivery adds the whole result.
+    ListenerId listenQueryChanges(Query query, QObject* context, Callback<QueryChanges> onChanges);
+    // The whole result each time, for callers that want it.
     ListenerId listenQuery(Query query, QObject* context, Callback<QueryResult> onResult);
     // After this returns no further result of the listener is delivered.
     void cancel(ListenerId id);
@@ -72,16 +78,17 @@ public:
 
 private:
     struct Listener;
-    using Signature = std::vector<std::pair<std::string, Version>>;
+    class Batch;
 
     template <class T, class Work>
     void run(QObject* context, Callback<T> done, Work work);
     ListenerId addListener(std::shared_ptr<Listener> listener);
     void watch();
-    void evaluate(Listener& listener);
+    void evaluate(Listener& listener, Batch& batch, bool whole);
     void poke();
 
     std::shared_ptr<Database> db_;
+    std::unique_ptr<ChangeSignal> signal_;
     std::unique_ptr<QThreadPool> pool_;
 
     std::mutex mutex_;

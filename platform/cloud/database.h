@@ -27,6 +27,36 @@ struct ChangeBatch {
     bool truncated = false;             // the log no longer reaches back that far: assume anything changed
 };
 
+// Wakes whoever watches a store for commits. wait() returns when the store may have
+// changed since the previous wait() returned (spurious returns are allowed), or when
+// interrupt() was called in between; interrupt() is safe from any thread and is
+// not lost when nobody is waiting yet.
+class ChangeSignal {
+public:
+    virtual ~ChangeSignal() = default;
+    virtual void wait() = 0;
+    virtual void interrupt() = 0;
+};
+
+// The sum of one field over the documents an aggregation counts.
+struct FieldSum {
+    double total = 0.0;        // integers and doubles alike
+    std::int64_t numbers = 0;  // documents whose field is a number
+    std::int64_t others = 0;   // documents whose field holds something else (not a number, not null)
+};
+
+struct AggregateResult {
+    std::int64_t count = 0;      // the documents of the query
+    std::vector<FieldSum> sums;  // one per field asked for, in that order
+};
+
+// A place in a query's order: its order keys' values and the document id there
+// (see cursorAt in query_match.h).
+struct Cursor {
+    std::vector<Value> values;
+    std::string id;
+};
+
 class Database {
 public:
     virtual ~Database() = default;
@@ -53,7 +83,19 @@ public:
         std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.snapshot.id() < b.snapshot.id(); });
         return listed;
     }
+    // A signal for commits by any process. This default polls: its wait() returns
+    // after kChangePollInterval at the latest.
+    virtual std::unique_ptr<ChangeSignal> changeSignal();
+
+    // Counts the query's documents (its filters and limit) and sums the named fields
+    // over them. This default runs the query; a backend can do better.
+    virtual AggregateResult aggregate(const Query& query, const std::vector<std::string>& sumFields);
+    // The query's documents that come after `after` in its order, up to its limit.
+    // This default runs the query without its limit and skips.
+    virtual QueryResult queryAfter(const Query& query, const Cursor& after);
 };
+
+inline constexpr std::chrono::milliseconds kChangePollInterval{20};
 
 // Creates a document with a generated id; returns its path.
 DocumentPath addDocument(Database& db, const std::string& collection, Map data);

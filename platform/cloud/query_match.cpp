@@ -29,15 +29,17 @@ bool hasOrderKeys(const Query& query, const Map& data) {
     return std::all_of(query.orderBy.begin(), query.orderBy.end(), [&](const OrderBy& o) { return data.contains(o.field); });
 }
 
-void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+bool sortsBefore(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    for (const auto& o : query.orderBy) {
+        const auto c = compareValues(*a.data.find(o.field), *b.data.find(o.field));
+        if (c != 0) return o.descending ? c > 0 : c < 0;
+    }
     const bool idDescending = !query.orderBy.empty() && query.orderBy.back().descending;
-    auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
-        for (const auto& o : query.orderBy) {
-            const auto c = compareValues(*a.data.find(o.field), *b.data.find(o.field));
-            if (c != 0) return o.descending ? c > 0 : c < 0;
-        }
-        return idDescending ? a.path.id > b.path.id : a.path.id < b.path.id;
-    };
+    return idDescending ? a.path.id > b.path.id : a.path.id < b.path.id;
+}
+
+void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents) {
+    auto before = [&](const DocumentSnapshot& a, const DocumentSnapshot& b) { return sortsBefore(query, a, b); };
     if (query.limit && *query.limit < documents.size()) {
         std::partial_sort(documents.begin(), documents.begin() + static_cast<std::ptrdiff_t>(*query.limit), documents.end(), before);
         documents.resize(*query.limit);
@@ -54,6 +56,51 @@ void validateQuery(const Query& query) {
     }
     for (const auto& o : query.orderBy)
         if (o.field.empty()) throw Error(code::kInvalidArgument, "An ordering needs a field name");
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+Cursor cursorAt(const Query& query, const DocumentSnapshot& document) {
+    Cursor c;
+    c.id = document.id();
+    for (const auto& o : query.orderBy) {
+        const Value* v = document.data.find(o.field);
+        if (!v) throw Error(code::kInvalidArgument, "A cursor needs the document's value of " + o.field);
+        c.values.push_back(*v);
+    }
+    return c;
+}
+
+void validateCursor(const Query& query, const Cursor& cursor) {
+    if (cursor.values.size() != query.orderBy.size())
+        throw Error(code::kInvalidArgument, "A cursor needs one value per ordering of the query");
+    validateSegment(cursor.id, "document id");
+}
+
+bool comesAfter(const Query& query, const Map& data, const std::string& id, const Cursor& cursor) {
+    for (std::size_t i = 0; i < query.orderBy.size(); ++i) {
+        const auto c = compareValues(*data.find(query.orderBy[i].field), cursor.values[i]);
+        if (c != 0) return query.orderBy[i].descending ? c < 0 : c > 0;
+    }
+    const bool idDescending = !query.orderBy.empty() && query.orderBy.back().descending;
+    return idDescending ? id < cursor.id : id > cursor.id;
+}
+
+void addToAggregate(AggregateResult& result, const std::vector<std::string>& sumFields, const Map& data) {
+    ++result.count;
+    for (std::size_t i = 0; i < sumFields.size(); ++i) {
+        const Value* v = data.find(sumFields[i]);
+        if (!v || v->isNull()) continue;
+        FieldSum& s = result.sums[i];
+        if (v->isNumber()) {
+            s.total += v->asNumber();
+            ++s.numbers;
+        } else {
+            ++s.others;
+        }
+    }
 }
 
 }  // namespace cloud

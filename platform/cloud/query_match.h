@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "database.h"
 #include "document.h"
 
 namespace cloud {
@@ -16,10 +17,23 @@ bool matchesFilters(const Query& query, const Map& data);
 // A query ordered by a key holds only documents that have the key.
 bool hasOrderKeys(const Query& query, const Map& data);
 
+// Whether `a` comes before `b` in the query's order; both must hold the order keys.
+bool sortsBefore(const Query& query, const DocumentSnapshot& a, const DocumentSnapshot& b);
+
 // Sorts by the query's keys, then by document id in the last key's direction, and
 // applies the limit.
 void orderAndLimit(const Query& query, std::vector<DocumentSnapshot>& documents);
 
 void validateQuery(const Query& query);
+
+// The place of a document in the query's order, to continue after it.
+Cursor cursorAt(const Query& query, const DocumentSnapshot& document);
+// Throws invalid-argument unless the cursor holds one value per ordering.
+void validateCursor(const Query& query, const Cursor& cursor);
+// Whether a document (which holds the order keys) comes after the cursor.
+bool comesAfter(const Query& query, const Map& data, const std::string& id, const Cursor& cursor);
+
+// Counts a matching document into `result` and adds its `sumFields`.
+void addToAggregate(AggregateResult& result, const std::vector<std::string>& sumFields, const Map& data);
 
 }  // namespace cloud

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include <set>
 #include <vector>
 
+#include "encoded_fields.h"
 #include "error.h"
+#include "file_change_signal.h"
 #include "ids.h"
 #include "query_match.h"
 #include "sort_key.h"
@@ -337,6 +340,24 @@ public:
             initialise(*first);
         }
         pool_.seed(std::move(first));
+        // Every commit writes one byte to this file once it can be read, which wakes
+        // the watchers of every process at once. Without it they poll. A reader makes
+        // no file; like the store's own, it is the owner's alone.
+        if (writing) changed_ = ::open(changedFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    }
+    ~SqliteDatabase() override {
+        if (changed_ >= 0) ::close(changed_);
+    }
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    std::unique_ptr<ChangeSignal> changeSignal() override {
+        const std::filesystem::path p(path_);
+        const std::string name = p.filename().string();
+        const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+        // The write-ahead log hints at commits of writers that do not touch the file.
+        if (auto s = watchFolderFiles(folder, std::filesystem::path(changedFile()).filename().string(), {name, name + "-wal"})) return s;
+        return Database::changeSignal();
     }
 
     // ---- documents ----
@@ -350,45 +371,33 @@ public:
 
     QueryResult query(const Query& q) override {
         validateQuery(q);
+        return QueryResult{collect(q, nullptr)};
+    }
+
+    QueryResult queryAfter(const Query& q, const Cursor& after) override {
+        validateQuery(q);
+        validateCursor(q, after);
+        return QueryResult{collect(q, &after)};
+    }
+
+    // Reads only the fields the filters and the sums need from each stored document.
+    AggregateResult aggregate(const Query& q, const std::vector<std::string>& sumFields) override {
+        validateQuery(q);
+        if (q.limit) return Database::aggregate(q, sumFields);  // which documents count depends on the order
+        std::vector<std::string> needed = sumFields;
+        for (const auto& f : q.filters) needed.push_back(f.field);
+        for (const auto& o : q.orderBy) needed.push_back(o.field);
+        AggregateResult out;
+        out.sums.resize(sumFields.size());
         auto c = pool_.acquire();
         SqlTransaction tx(*c, "BEGIN");
-        std::vector<DocumentSnapshot> found;
-        auto consider = [&](const std::string& id, std::string_view data, Version version) {
-            DocumentSnapshot s{{q.collection, id}, true, decodeDocument({q.collection, id}, data), version};
-            if (matchesFilters(q, s.data) && hasOrderKeys(q, s.data)) {
-                found.push_back(std::move(s));
-                return true;
-            }
-            return false;
-        };
-        if (auto scan = planScan(q)) {
-            Statement& st = c->statement(
-                scan->descending
-                    ? "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
-                      "ON d.collection = f.collection AND d.id = f.id "
-                      "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key DESC, f.id DESC"
-                    : "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
-                      "ON d.collection = f.collection AND d.id = f.id "
-                      "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
-            st.bind(1, q.collection).bind(2, scan->field).bindBlob(3, scan->lower).bindBlob(4, scan->upper);
-            // Rows in the first ordering's order can stop once the limit is reached and
-            // the index key moves past the last one kept (ties are settled by the sort).
-            std::string lastKeptKey;
-            while (st.step()) {
-                const auto key = st.blob(3);
-                if (scan->followsFirstOrder && q.limit && found.size() >= *q.limit && key != lastKeptKey) break;
-                if (consider(st.text(0), st.blob(1), st.integer(2))) lastKeptKey = std::string(key);
-            }
-            st.reset();
-        } else {
-            Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
-            st.bind(1, q.collection);
-            while (st.step()) consider(st.text(0), st.blob(1), st.integer(2));
-            st.reset();
-        }
+        scanCandidates(*c, q, nullptr, [&](const std::string&, std::string_view data, Version, std::string_view) {
+            const Map fields = decodeFields(data, needed);
+            if (matchesFilters(q, fields) && hasOrderKeys(q, fields)) addToAggregate(out, sumFields, fields);
+            return true;
+        });
         tx.commit();
-        orderAndLimit(q, found);
-        return {std::move(found)};
+        return out;
     }
 
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
@@ -406,6 +415,7 @@ public:
         setMeta(*c, "sequence", seq);
         if (seq % 1024 == 0) pruneChanges(*c, seq);
         tx.commit();
+        tellWatchers();
         return seq;
     }
 
@@ -530,6 +540,75 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Visits the rows that may match the query, in the order of its index scan (or by
+    // id without one), from the cursor on when there is one; `visit(id, data,
+    // version, index key)` returns false to stop.
+    template <class Visit>
+    void scanCandidates(Connection& c, const Query& q, const Cursor* after, Visit visit) {
+        auto scan = planScan(q);
+        if (!scan) {
+            Statement& st = c.statement(after ? "SELECT id, data, version FROM documents WHERE collection = ?1 AND id > ?2 ORDER BY id"
+                                              : "SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
+            st.bind(1, q.collection);
+            if (after) st.bind(2, after->id);
+            while (st.step())
+                if (!visit(st.text(0), st.blob(1), st.integer(2), std::string_view())) break;
+            st.reset();
+            return;
+        }
+        if (after && scan->followsFirstOrder) {
+            // Start at the cursor's key: its ties are settled row by row.
+            const std::string key = sortKey(after->values.front());
+            if (scan->descending)
+                scan->upper = std::min(scan->upper, justAbove(key));
+            else
+                scan->lower = std::max(scan->lower, key);
+        }
+        Statement& st = c.statement(
+            scan->descending
+                ? "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                  "ON d.collection = f.collection AND d.id = f.id "
+                  "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key DESC, f.id DESC"
+                : "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                  "ON d.collection = f.collection AND d.id = f.id "
+                  "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
+        st.bind(1, q.collection).bind(2, scan->field).bindBlob(3, scan->lower).bindBlob(4, scan->upper);
+        while (st.step())
+            if (!visit(st.text(0), st.blob(1), st.integer(2), st.blob(3))) break;
+        st.reset();
+    }
+
+    // The query's documents in its order, after the cursor when there is one.
+    std::vector<DocumentSnapshot> collect(const Query& q, const Cursor* after) {
+        const auto scan = planScan(q);
+        // Rows arrive in the query's exact order when it has one ordering that the scan
+        // follows (ties by id in the same direction), or none and no scan (by id): then
+        // the limit ends the scan at once. With more orderings the ties of the last
+        // kept key are read too and the sort settles them.
+        const bool exactOrder = scan ? scan->followsFirstOrder && q.orderBy.size() == 1 : q.orderBy.empty();
+        const bool followsOrder = scan ? scan->followsFirstOrder : q.orderBy.empty();
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
+        std::vector<DocumentSnapshot> found;
+        std::string lastKeptKey;
+        scanCandidates(*c, q, after, [&](const std::string& id, std::string_view data, Version version, std::string_view key) {
+            if (followsOrder && q.limit && found.size() >= *q.limit) {
+                // A truncated key may hide values that sort differently: read its ties.
+                if (exactOrder && lastKeptKey.size() < kIndexKeyLimit) return false;
+                if (key != lastKeptKey) return false;
+            }
+            DocumentSnapshot s{{q.collection, id}, true, decodeDocument({q.collection, id}, data), version};
+            if (matchesFilters(q, s.data) && hasOrderKeys(q, s.data) && (!after || comesAfter(q, s.data, id, *after))) {
+                found.push_back(std::move(s));
+                lastKeptKey = std::string(key);
+            }
+            return true;
+        });
+        tx.commit();
+        orderAndLimit(q, found);
+        return found;
+    }
+
     // Reads only: nothing may change before the file is known to be a store. An empty
     // file becomes one only when the store is opened for writing.
     void checkIsStore(Connection& c, bool writing) {
@@ -659,8 +738,15 @@ private:
         return a;
     }
 
+    std::string changedFile() const { return path_ + "-changed"; }
+    void tellWatchers() {
+        // A failed write only leaves the other processes' watchers to their hints.
+        if (changed_ >= 0 && ::pwrite(changed_, "c", 1, 0) < 0) return;
+    }
+
     std::string path_;
     ConnectionPool pool_;
+    int changed_ = -1;
 };
 
 class SqliteBackend final : public StoreBackend {

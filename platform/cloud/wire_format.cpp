@@ -119,6 +119,77 @@ QueryResult toQueryResult(const Value& v) {
     return r;
 }
 
+Value fromCursor(const Cursor& c) { return Value(Map{{"values", Value(Array(c.values))}, {"id", Value(c.id)}}); }
+
+Cursor toCursor(const Value& v) {
+    const Array& values = arrayField(v, "values");
+    return Cursor{Array(values.begin(), values.end()), textField(v, "id")};
+}
+
+Value fromAggregateResult(const AggregateResult& r) {
+    Array sums;
+    for (const auto& s : r.sums)
+        sums.emplace_back(Map{{"total", Value(s.total)}, {"numbers", Value(s.numbers)}, {"others", Value(s.others)}});
+    return Value(Map{{"count", Value(r.count)}, {"sums", Value(std::move(sums))}});
+}
+
+AggregateResult toAggregateResult(const Value& v) {
+    AggregateResult r;
+    const Value& count = field(v, "count");
+    if (!count.isInteger()) malformed("count is not an integer");
+    r.count = count.asInteger();
+    for (const auto& s : arrayField(v, "sums")) {
+        const Value& total = field(s, "total");
+        const Value& numbers = field(s, "numbers");
+        const Value& others = field(s, "others");
+        if (!total.isDouble() || !numbers.isInteger() || !others.isInteger()) malformed("sum fields");
+        r.sums.push_back({total.asDouble(), numbers.asInteger(), others.asInteger()});
+    }
+    return r;
+}
+
+namespace {
+const char* changeName(DocumentChange::Type t) {
+    switch (t) {
+    case DocumentChange::Type::Added: return "added";
+    case DocumentChange::Type::Modified: return "modified";
+    case DocumentChange::Type::Removed: return "removed";
+    }
+    return "?";
+}
+}  // namespace
+
+Value fromQueryChanges(const QueryChanges& c) {
+    Array changes;
+    changes.reserve(c.changes.size());
+    for (const auto& d : c.changes) changes.emplace_back(Map{{"type", Value(changeName(d.type))}, {"document", fromSnapshot(d.document)}});
+    return Value(Map{{"initial", Value(c.initial)}, {"changes", Value(std::move(changes))}});
+}
+
+QueryChanges toQueryChanges(const Value& v) {
+    QueryChanges c;
+    const Value& initial = field(v, "initial");
+    if (!initial.isBool()) malformed("initial is not a bool");
+    c.initial = initial.asBool();
+    const Array& changes = arrayField(v, "changes");
+    c.changes.reserve(changes.size());
+    for (const auto& d : changes) {
+        const std::string& type = textField(d, "type");
+        DocumentChange change;
+        if (type == "added")
+            change.type = DocumentChange::Type::Added;
+        else if (type == "modified")
+            change.type = DocumentChange::Type::Modified;
+        else if (type == "removed")
+            change.type = DocumentChange::Type::Removed;
+        else
+            malformed("unknown change type " + type);
+        change.document = toSnapshot(field(d, "document"));
+        c.changes.push_back(std::move(change));
+    }
+    return c;
+}
+
 Value fromWrites(const std::vector<Write>& writes) {
     Array out;
     for (const auto& w : writes)

@@ -4,7 +4,9 @@
 // channel, in both directions. Decoding checks every field: a malformed message
 // fails with invalid-argument.
 
+#include "database.h"
 #include "document.h"
+#include "query_changes.h"
 
 namespace cloud::wire {
 
@@ -19,6 +21,15 @@ Query toQuery(const Value& value);
 
 Value fromQueryResult(const QueryResult& result);
 QueryResult toQueryResult(const Value& value);
+
+Value fromCursor(const Cursor& cursor);
+Cursor toCursor(const Value& value);
+
+Value fromAggregateResult(const AggregateResult& result);
+AggregateResult toAggregateResult(const Value& value);
+
+Value fromQueryChanges(const QueryChanges& changes);
+QueryChanges toQueryChanges(const Value& value);
 
 Value fromWrites(const std::vector<Write>& writes);
 std::vector<Write> toWrites(const Value& value);

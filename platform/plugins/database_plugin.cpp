@@ -34,9 +34,28 @@ public:
                     result.error(r.error().code(), r.error().message());
             });
         } else if (method == "query") {
-            store.query(wire::toQuery(wire::field(args, "query")), this, [result](cloud::Result<cloud::QueryResult> r) {
+            auto answer = [result](cloud::Result<cloud::QueryResult> r) {
                 if (r.ok())
                     result.success(wire::fromQueryResult(r.value()));
+                else
+                    result.error(r.error().code(), r.error().message());
+            };
+            const Value* after = args.isMap() ? args.asMap().find("startAfter") : nullptr;
+            if (after && !after->isNull())
+                store.queryAfter(wire::toQuery(wire::field(args, "query")), wire::toCursor(*after), this, answer);
+            else
+                store.query(wire::toQuery(wire::field(args, "query")), this, answer);
+        } else if (method == "aggregate") {
+            std::vector<std::string> sums;
+            const Value& fields = wire::field(args, "sums");
+            if (!fields.isArray()) throw cloud::Error(cloud::code::kInvalidArgument, "Malformed message: sums is not a list");
+            for (const auto& f : fields.asArray()) {
+                if (!f.isText()) throw cloud::Error(cloud::code::kInvalidArgument, "Malformed message: a sum field is not text");
+                sums.push_back(f.asText());
+            }
+            store.aggregate(wire::toQuery(wire::field(args, "query")), std::move(sums), this, [result](cloud::Result<cloud::AggregateResult> r) {
+                if (r.ok())
+                    result.success(wire::fromAggregateResult(r.value()));
                 else
                     result.error(r.error().code(), r.error().message());
             });
@@ -79,9 +98,10 @@ public:
                     sink.error(r.error().code(), r.error().message());
             });
         } else {
-            id = store.listenQuery(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryResult> r) {
+            // Only what changed crosses the channel; the client keeps the whole result.
+            id = store.listenQueryChanges(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryChanges> r) {
                 if (r.ok())
-                    sink.event(wire::fromQueryResult(r.value()));
+                    sink.event(wire::fromQueryChanges(r.value()));
                 else
                     sink.error(r.error().code(), r.error().message());
             });

@@ -6,9 +6,11 @@ class PluginRegistrar;
 
 namespace plugins {
 
-// Channel "zorvanta/database": get, set, update, delete, add, query and commit
-// (a transaction's writes with the versions its reads saw). Stream
-// "zorvanta/database/snapshots": live results of a document or a query.
+// Channel "zorvanta/database": get, add, query (optionally after a cursor),
+// aggregate (a count and sums of fields) and commit (writes, with the versions a
+// transaction's reads saw). Stream
+// "zorvanta/database/snapshots": live results of a document (each snapshot) or a
+// query (what changed since the previous event; the first adds the whole result).
 inline constexpr const char* kDatabaseChannel = "zorvanta/database";
 inline constexpr const char* kSnapshotsChannel = "zorvanta/database/snapshots";
 

@@ -146,6 +146,56 @@ TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
     EXPECT_EQ(sizes.size(), 2u);
 }
 
+TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    await(users.doc("a").set({{"walletBalance", Value(5)}}));
+    await(users.doc("b").set({{"walletBalance", Value(9.5)}}));
+    QObject context;
+    std::vector<std::vector<std::string>> told;  // "type:id" per delivery
+    std::vector<std::string> order;
+    auto registration = users.orderBy("walletBalance", true).listenChanges(&context, [&](const QueryChanges& c) {
+        std::vector<std::string> d;
+        for (const auto& ch : c.docChanges())
+            d.push_back(std::to_string(static_cast<int>(ch.type)) + ":" + ch.document.id());
+        told.push_back(d);
+        order.clear();
+        for (const auto& doc : c.docs()) order.push_back(doc.id());
+    });
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told[0], (std::vector<std::string>{"0:b", "0:a"}));  // the first result in query order
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
+
+    await(users.doc("a").update({{"walletBalance", Value(20)}}));
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told[1], (std::vector<std::string>{"1:a"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+
+    await(users.doc("b").remove());
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 3; }));
+    EXPECT_EQ(told[2], (std::vector<std::string>{"2:b"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(ClientsTest, AggregationsAndPagesAfterADocumentThroughTheChannel) {
+    await(App::initializeApp());
+    auto users = Database::instance().collection("users");
+    for (int i = 0; i < 7; ++i) await(users.doc("u" + std::to_string(i)).set({{"walletBalance", i % 2 ? Value(i) : Value(i * 1.0)}, {"depositRequest", Value(i % 3)}}));
+
+    const auto all = await(users.aggregate({"walletBalance"}));
+    EXPECT_EQ(all.count, 7);
+    EXPECT_DOUBLE_EQ(all.sums.at(0).total, 21.0);
+    EXPECT_EQ(await(users.whereGreaterThan("depositRequest", Value(0.0)).aggregate()).count, 4);
+
+    const auto page = users.orderBy("walletBalance", true).limit(3);
+    const auto first = await(page.get());
+    ASSERT_EQ(first.docs.size(), 3u);
+    const auto second = await(page.startAfter(first.docs.back()).get());
+    ASSERT_EQ(second.docs.size(), 3u);
+    EXPECT_EQ(second.docs[0].id(), "u3");
+    EXPECT_EQ(await(page.startAfter(second.docs.back()).get()).docs.size(), 1u);
+}
+
 TEST_F(ClientsTest, TransactionsRerunOnConflictAndAHandlerErrorWritesNothing) {
     await(App::initializeApp());
     auto ref = Database::instance().collection("users").doc("u1");

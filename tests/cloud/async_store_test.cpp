@@ -105,4 +105,74 @@ TEST_F(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
     EXPECT_EQ(writer.wait(), 0);
 }
 
+TEST_F(AsyncStoreTest, ChangesWaitingForABusyReceiverAreMergedIntoOneDelivery) {
+    for (int i = 0; i < 20; ++i) backend->database().commit({Write::set({"users", "p" + std::to_string(i)}, {{"b", Value(i)}})});
+    LiveResult held;
+    int deliveries = 0;
+    store.listenQueryChanges(Query("users"), &context, [&](Result<QueryChanges> r) {
+        ++deliveries;
+        held.apply(r.value());
+    });
+    ASSERT_TRUE(waitUntil([&] { return deliveries == 1; }));
+    EXPECT_EQ(held.size(), 20u);
+
+    // The receiver is busy (no event loop) while 60 commits land.
+    for (int i = 0; i < 60; ++i) {
+        const DocumentPath p{"users", "p" + std::to_string(i % 25)};
+        backend->database().commit({i % 7 == 3 ? Write::remove(p) : Write::set(p, {{"b", Value(100 + i)}})});
+    }
+    QThread::msleep(300);
+    const auto expected = backend->database().query(Query("users")).documents;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto docs = held.documents(Query("users"));
+        return docs.size() == expected.size() &&
+               std::equal(docs.begin(), docs.end(), expected.begin(), [](auto& a, auto& b) { return a.id() == b.id() && a.version == b.version; });
+    }));
+    EXPECT_LE(deliveries, 3);
+}
+
+// Counts the store's reads, to see when the watcher wakes.
+class CountingDatabase final : public Database {
+public:
+    explicit CountingDatabase(Database& inner) : inner_(inner) {}
+    std::atomic<int> reads{0};
+    DocumentSnapshot get(const DocumentPath& p) override { return ++reads, inner_.get(p); }
+    QueryResult query(const Query& q) override { return ++reads, inner_.query(q); }
+    Version commit(const std::vector<Write>& w, const std::vector<ReadVersion>& r) override { return inner_.commit(w, r); }
+    Version latestVersion() override { return ++reads, inner_.latestVersion(); }
+    ChangeBatch changesSince(Version after) override { return ++reads, inner_.changesSince(after); }
+    std::unique_ptr<ChangeSignal> changeSignal() override { return inner_.changeSignal(); }
+
+private:
+    Database& inner_;
+};
+
+TEST_F(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
+    auto counting = std::make_shared<CountingDatabase>(backend->database());
+    AsyncStore watched(counting);
+    for (int i = 0; i < 5; ++i) backend->database().commit({Write::set({"users", "a"}, {{"b", Value(i)}})});
+    QThread::msleep(100);
+    EXPECT_EQ(counting->reads, 0) << "nobody listens";
+
+    std::vector<Version> versions;
+    const auto id = watched.listenDocument({"users", "a"}, &context, [&](Result<DocumentSnapshot> r) { versions.push_back(r.value().version); });
+    ASSERT_TRUE(waitUntil([&] { return versions.size() == 1; }));
+    QThread::msleep(50);
+    const int settled = counting->reads;
+    QThread::msleep(200);
+    EXPECT_EQ(counting->reads, settled) << "no commit, no wake-up";
+
+    ChildProcess writer({STORE_WORKER, "touch", path, "users", "a"});
+    ASSERT_EQ(writer.readLine(), std::optional<std::string>("done"));
+    ASSERT_TRUE(waitUntil([&] { return versions.size() == 2; }, 5000));
+    EXPECT_EQ(writer.wait(), 0);
+
+    watched.cancel(id);
+    QThread::msleep(50);
+    const int afterCancel = counting->reads;
+    backend->database().commit({Write::set({"users", "a"}, {{"b", Value(9)}})});
+    QThread::msleep(100);
+    EXPECT_EQ(counting->reads, afterCancel) << "the last listener has gone";
+}
+
 }  // namespace

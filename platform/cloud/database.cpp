@@ -1,0 +1,58 @@
+#include "database.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "query_match.h"
+
+namespace cloud {
+namespace {
+
+// For backends that cannot be told about other processes' commits: look again
+// every poll interval.
+class PollingSignal final : public ChangeSignal {
+public:
+    void wait() override {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, kChangePollInterval, [&] { return interrupted_; });
+        interrupted_ = false;
+    }
+    void interrupt() override {
+        {
+            std::lock_guard lock(mutex_);
+            interrupted_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool interrupted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ChangeSignal> Database::changeSignal() { return std::make_unique<PollingSignal>(); }
+
+AggregateResult Database::aggregate(const Query& q, const std::vector<std::string>& sumFields) {
+    AggregateResult out;
+    out.sums.resize(sumFields.size());
+    for (const auto& d : query(q).documents) addToAggregate(out, sumFields, d.data);
+    return out;
+}
+
+QueryResult Database::queryAfter(const Query& q, const Cursor& after) {
+    validateCursor(q, after);
+    Query unlimited = q;
+    unlimited.limit.reset();
+    QueryResult all = query(unlimited);
+    QueryResult out;
+    for (auto& d : all.documents) {
+        if (q.limit && out.documents.size() >= *q.limit) break;
+        if (comesAfter(q, d.data, d.id(), after)) out.documents.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace cloud

@@ -1,0 +1,19 @@
+#pragma once
+
+// Reads a few top-level fields out of an encoded document without decoding the
+// rest: the other fields are stepped over. For the store's own scans (aggregations),
+// where building every document would cost far more than the answer.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value.h"
+
+namespace cloud {
+
+// The named fields that the encoded map holds, in its order. Throws cloud::Error
+// (data-loss) on a malformed buffer, like decodeMap.
+Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& keys);
+
+}  // namespace cloud

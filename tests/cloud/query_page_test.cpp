@@ -1,0 +1,105 @@
+// Aggregations, pages after a cursor and limits over ties: the store's own ways of
+// reading give exactly what the plain query gives.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "error.h"
+#include "query_match.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+
+using namespace cloud;
+
+namespace {
+
+class QueryPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Many ties, integers and doubles of equal value, absent and odd values.
+        std::mt19937 rng(7);
+        std::vector<Write> writes;
+        for (int i = 0; i < 400; ++i) {
+            Map m;
+            const int b = static_cast<int>(rng() % 9);
+            if (i % 17 != 0) m.set("balance", i % 2 ? Value(b) : Value(b * 1.0));
+            if (i % 31 == 0) m.set("balance", Value("odd"));
+            m.set("request", Value(static_cast<int>(rng() % 3)));
+            m.set("rank", Value(static_cast<int>(rng() % 4)));
+            writes.push_back(Write::set({"users", "u" + std::to_string(1000 + i)}, std::move(m)));
+        }
+        db.commit(writes);
+    }
+    TempDir dir;
+    std::unique_ptr<StoreBackend> backend{openSqliteStore(dir.file("s.db").string())};
+    Database& db = backend->database();
+};
+
+std::vector<std::string> ids(const QueryResult& r) {
+    std::vector<std::string> out;
+    for (const auto& d : r.documents) out.push_back(d.id());
+    return out;
+}
+
+const std::vector<Query>& orderedQueries() {
+    static const std::vector<Query> qs = {
+        Query("users").order("balance", true),
+        Query("users").order("balance"),
+        Query("users").where("request", Filter::Op::Greater, Value(0)).order("balance", true),
+        Query("users").order("rank").order("balance", true),
+        Query("users"),
+    };
+    return qs;
+}
+
+TEST_F(QueryPageTest, ALimitOverTiesGivesTheFirstDocumentsOfTheWholeOrder) {
+    for (const Query& base : orderedQueries())
+        for (std::size_t limit : {1u, 10u, 45u}) {
+            Query q = base;
+            q.take(limit);
+            auto whole = ids(db.query(base));
+            whole.resize(std::min(whole.size(), limit));
+            EXPECT_EQ(ids(db.query(q)), whole) << "limit " << limit;
+        }
+}
+
+TEST_F(QueryPageTest, PagesAfterACursorMakeUpTheWholeResult) {
+    for (const Query& base : orderedQueries()) {
+        const auto whole = ids(db.query(base));
+        Query page = base;
+        page.take(37);
+        std::vector<std::string> paged;
+        QueryResult r = db.query(page);
+        while (!r.documents.empty()) {
+            for (const auto& d : r.documents) paged.push_back(d.id());
+            const Cursor at = cursorAt(base, r.documents.back());
+            r = db.queryAfter(page, at);
+            EXPECT_EQ(ids(r), ids(db.Database::queryAfter(page, at)));  // the plain way agrees
+        }
+        EXPECT_EQ(paged, whole);
+    }
+    EXPECT_THROW(db.queryAfter(Query("users").order("balance"), Cursor{{}, "u1"}), Error);
+}
+
+TEST_F(QueryPageTest, AnAggregationEqualsCountingTheQuerysDocuments) {
+    const std::vector<std::string> sums{"balance", "request", "missing"};
+    for (const Query& q : {Query("users"), Query("users").where("request", Filter::Op::Greater, Value(0.0)),
+                           Query("users").where("balance", Filter::Op::GreaterOrEqual, Value(4)).order("balance")}) {
+        const AggregateResult fast = db.aggregate(q, sums);
+        const AggregateResult plain = db.Database::aggregate(q, sums);
+        EXPECT_EQ(fast.count, static_cast<std::int64_t>(db.query(q).documents.size()));
+        EXPECT_EQ(fast.count, plain.count);
+        ASSERT_EQ(fast.sums.size(), 3u);
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            EXPECT_DOUBLE_EQ(fast.sums[i].total, plain.sums[i].total) << sums[i];
+            EXPECT_EQ(fast.sums[i].numbers, plain.sums[i].numbers) << sums[i];
+            EXPECT_EQ(fast.sums[i].others, plain.sums[i].others) << sums[i];
+        }
+    }
+    const AggregateResult all = db.aggregate(Query("users"), {"balance"});
+    EXPECT_EQ(all.count, 400);
+    EXPECT_GT(all.sums[0].others, 0);  // the text balances are counted apart, not added
+}
+
+}  // namespace
