@@ -1,4 +1,5 @@
-// The document store through its public interface, on a fresh file per test.
+// The document store through its public interface, on a fresh store per test, with
+// every TEST_P run on both backends.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "error.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "transaction.h"
 #include "value_codec.h"
 
@@ -17,10 +19,10 @@ using namespace cloud;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public StoreKindTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<StoreBackend> backend = openSqliteStore(dir.file("store.db").string());
+    TestStore store{runnable(GetParam())};
+    std::unique_ptr<StoreBackend> backend = store.open();
     Database& db = backend->database();
 
     DocumentSnapshot put(const std::string& collection, const std::string& id, Map data) {
@@ -108,7 +110,7 @@ TEST(ValueOrder, IntegersAndDoublesCompareByValue) {
     EXPECT_EQ(Value(Map{{"a", Value(1)}, {"b", Value(2)}}), Value(Map{{"b", Value(2.0)}, {"a", Value(1)}}));
 }
 
-TEST_F(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
+TEST_P(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
     Map data{{"walletBalance", Value(500)}, {"betAmount", Value(0.0)}, {"name", Value("x")},
              {"nested", Value(Map{{"z", Value(1)}, {"a", Value(2.5)}})}, {"list", Value(Array{Value(1), Value(1.0)})},
              {"when", Value(Timestamp{1234567})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"none", Value()}};
@@ -125,7 +127,7 @@ TEST_F(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
     EXPECT_EQ(encodeMap(s.data), encodeMap(data));  // bit for bit what was written
 }
 
-TEST_F(StoreTest, GetOfAMissingDocument) {
+TEST_P(StoreTest, GetOfAMissingDocument) {
     const auto s = db.get({"users", "nobody"});
     EXPECT_FALSE(s.exists);
     EXPECT_EQ(s.id(), "nobody");
@@ -133,7 +135,7 @@ TEST_F(StoreTest, GetOfAMissingDocument) {
     EXPECT_EQ(s.version, 0);
 }
 
-TEST_F(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
+TEST_P(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
     put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
     db.commit({Write::update({"users", "u1"}, {{"b", Value(3.0)}, {"c", Value("new")}})});
     const auto s = db.get({"users", "u1"});
@@ -145,7 +147,7 @@ TEST_F(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
     EXPECT_FALSE(db.get({"users", "ghost"}).exists);
 }
 
-TEST_F(StoreTest, SetReplacesWholeAndDeleteRemoves) {
+TEST_P(StoreTest, SetReplacesWholeAndDeleteRemoves) {
     put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
     put("users", "u1", {{"c", Value(3)}});
     auto s = db.get({"users", "u1"});
@@ -156,7 +158,7 @@ TEST_F(StoreTest, SetReplacesWholeAndDeleteRemoves) {
     EXPECT_TRUE(ids(Query{"users"}.where("c", Filter::Op::Equal, Value(3))).empty());
 }
 
-TEST_F(StoreTest, ACommitIsAllOrNothing) {
+TEST_P(StoreTest, ACommitIsAllOrNothing) {
     put("users", "u1", {{"a", Value(1)}});
     EXPECT_EQ(codeOf([&] {
                   db.commit({Write::update({"users", "u1"}, {{"a", Value(2)}}), Write::update({"users", "ghost"}, {{"a", Value(2)}})});
@@ -165,7 +167,7 @@ TEST_F(StoreTest, ACommitIsAllOrNothing) {
     EXPECT_EQ(db.get({"users", "u1"}).field("a")->asInteger(), 1);
 }
 
-TEST_F(StoreTest, RejectsBadPaths) {
+TEST_P(StoreTest, RejectsBadPaths) {
     for (const auto& p : {DocumentPath{"", "x"}, DocumentPath{"users", ""}, DocumentPath{"a/b", "x"}, DocumentPath{"users", "x/y"},
                           DocumentPath{"users", ".."}}) {
         EXPECT_EQ(codeOf([&] { db.commit({Write::set(p, {})}); }), code::kInvalidArgument) << p.toString();
@@ -174,7 +176,7 @@ TEST_F(StoreTest, RejectsBadPaths) {
     EXPECT_EQ(DocumentPath::parse("users/u1"), (DocumentPath{"users", "u1"}));
 }
 
-TEST_F(StoreTest, ArrayUnionAppendsOnlyNewElements) {
+TEST_P(StoreTest, ArrayUnionAppendsOnlyNewElements) {
     struct Case {
         const char* name;
         std::optional<Value> stored;  // nullopt: the key is absent
@@ -199,7 +201,7 @@ TEST_F(StoreTest, ArrayUnionAppendsOnlyNewElements) {
     }
 }
 
-TEST_F(StoreTest, ServerTimestampIsTheCommitTime) {
+TEST_P(StoreTest, ServerTimestampIsTheCommitTime) {
     using namespace std::chrono;
     const auto before = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     put("active_games", "g1", {{"startTime", Value(ServerTimestamp{})}, {"inner", Value(Map{{"at", Value(ServerTimestamp{})}})}});
@@ -212,7 +214,7 @@ TEST_F(StoreTest, ServerTimestampIsTheCommitTime) {
     EXPECT_EQ(codeOf([&] { put("x", "y", {{"a", Value(Array{Value(ServerTimestamp{})})}}); }), code::kInvalidArgument);
 }
 
-TEST_F(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
+TEST_P(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         const auto p = addDocument(db, "transactions", {{"n", Value(i)}});
@@ -224,7 +226,7 @@ TEST_F(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
     EXPECT_EQ(db.query(Query{"transactions"}).documents.size(), 200u);
 }
 
-TEST_F(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) {
+TEST_P(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) {
     put("users", "int0", {{"depositRequest", Value(0)}});
     put("users", "dbl0", {{"depositRequest", Value(0.0)}});
     put("users", "int50", {{"depositRequest", Value(50)}});
@@ -256,7 +258,7 @@ TEST_F(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) 
     }
 }
 
-TEST_F(StoreTest, OrdersByKeysThenIdAndLimits) {
+TEST_P(StoreTest, OrdersByKeysThenIdAndLimits) {
     put("g", "a", {{"multiplier", Value(2.5)}, {"day", Value(1)}});
     put("g", "b", {{"multiplier", Value(3)}, {"day", Value(1)}});
     put("g", "c", {{"multiplier", Value(1.2)}, {"day", Value(2)}});
@@ -273,7 +275,7 @@ TEST_F(StoreTest, OrdersByKeysThenIdAndLimits) {
     EXPECT_EQ(ids(Query{"g"}.take(2)), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(StoreTest, LongValuesStillFilterExactly) {
+TEST_P(StoreTest, LongValuesStillFilterExactly) {
     const std::string base(600, 'x');  // longer than an index key
     put("t", "one", {{"k", Value(base + "1")}});
     put("t", "two", {{"k", Value(base + "2")}});
@@ -282,7 +284,7 @@ TEST_F(StoreTest, LongValuesStillFilterExactly) {
     EXPECT_EQ(ids(Query{"t"}.order("k", true).take(1)), (std::vector<std::string>{"two"}));
 }
 
-TEST_F(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
+TEST_P(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
     const auto s = put("users", "u1", {{"walletBalance", Value(100.0)}});
     db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(90.0)}})});
     EXPECT_EQ(codeOf([&] {
@@ -295,7 +297,7 @@ TEST_F(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
     EXPECT_EQ(codeOf([&] { db.commit({Write::set({"users", "u2"}, {{"x", Value(1)}})}, {{{"users", "u2"}, 0}}); }), code::kAborted);
 }
 
-TEST_F(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
+TEST_P(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
     put("users", "u1", {{"walletBalance", Value(100)}});
     int calls = 0;
     const int attempts = runTransaction(db, [&](Transaction& tx) {
@@ -329,7 +331,7 @@ TEST_F(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
     EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
 }
 
-TEST_F(StoreTest, ChangesAreReportedSinceAVersion) {
+TEST_P(StoreTest, ChangesAreReportedSinceAVersion) {
     const Version start = db.latestVersion();
     put("users", "a", {});
     put("users", "b", {});
@@ -340,6 +342,8 @@ TEST_F(StoreTest, ChangesAreReportedSinceAVersion) {
     EXPECT_EQ(batch.changed, (std::vector<DocumentPath>{{"users", "a"}, {"users", "b"}}));
     EXPECT_TRUE(db.changesSince(batch.latest).changed.empty());
 }
+
+STORE_BACKENDS(StoreTest);
 
 TEST(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
     TempDir dir;
