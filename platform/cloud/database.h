@@ -5,6 +5,7 @@
 // Failures are thrown as cloud::Error.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ public:
     virtual Version latestVersion() = 0;
     // The documents written since `after`, by this or any other process.
     virtual ChangeBatch changesSince(Version after) = 0;
+
+    // Asks to be told of commits: `notice` runs, on a thread of the backend's, whenever
+    // some program may have committed (also after a lost link to the store comes back,
+    // so the caller catches up), until the returned token is dropped. Null when the
+    // backend cannot tell: then callers poll changesSince.
+    virtual std::shared_ptr<void> watchCommits(std::function<void()> notice) {
+        (void)notice;
+        return nullptr;
+    }
 };
 
 // Creates a document with a generated id; returns its path.

@@ -70,6 +70,9 @@ Connection::Connection(const std::string& uri) : location_(describe(uri)) {
         conn_ = nullptr;
         throw Error(code::kUnavailable, "The store " + location_ + " cannot be reached (" + detail + ")");
     }
+    // Plans made for the values at hand: an index range that holds a handful of rows
+    // is read through the index, whatever a generic plan would guess.
+    PQclear(PQexec(conn_, "SET plan_cache_mode = force_custom_plan"));
 }
 
 Connection::~Connection() { PQfinish(conn_); }

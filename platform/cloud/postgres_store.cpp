@@ -8,9 +8,16 @@
 // takes that row first, so sequence numbers become visible in order and a listener
 // that has seen commit N has seen every commit before it.
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "error.h"
 #include "index_scan.h"
@@ -63,9 +70,93 @@ using pg::bytea;
 using pg::int8;
 using pg::text;
 
+constexpr const char* kListenChannel = "LISTEN zorvanta_changes";
+
+// One connection that LISTENs for the commits of every program on the server and
+// tells the watchers. When the connection is lost the watchers are told at once (they
+// keep what they have and catch up from the change log), and again when it is back.
+class CommitNotices {
+public:
+    explicit CommitNotices(std::string uri) : uri_(std::move(uri)) {
+        if (::pipe(wakePipe_) != 0) throw Error(code::kInternal, "No pipe for the commit watcher");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CommitNotices() {
+        stopping_ = true;
+        [[maybe_unused]] const auto n = ::write(wakePipe_[1], "x", 1);
+        thread_.join();
+        ::close(wakePipe_[0]);
+        ::close(wakePipe_[1]);
+    }
+    CommitNotices(const CommitNotices&) = delete;
+    CommitNotices& operator=(const CommitNotices&) = delete;
+
+    std::shared_ptr<void> add(std::function<void()> notice) {
+        std::lock_guard lock(mutex_);
+        const auto id = nextId_++;
+        watchers_.emplace(id, std::move(notice));
+        // Dropping the token waits for a notice in progress: none runs after it.
+        return std::shared_ptr<void>(nullptr, [this, id](void*) {
+            std::lock_guard lock(mutex_);
+            watchers_.erase(id);
+        });
+    }
+
+private:
+    void tellAll() {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, notice] : watchers_) notice();
+    }
+
+    // Sleeps up to `ms`; false when asked to stop.
+    bool pause(int ms) {
+        pollfd p{wakePipe_[0], POLLIN, 0};
+        ::poll(&p, 1, ms);
+        return !stopping_;
+    }
+
+    void run() {
+        int retryMs = 100;
+        while (!stopping_) {
+            std::unique_ptr<pg::Connection> c;
+            try {
+                c = std::make_unique<pg::Connection>(uri_);
+                c->exec(kListenChannel);
+            } catch (const Error&) {
+                if (!pause(retryMs)) return;
+                retryMs = std::min(retryMs * 2, 5000);
+                continue;
+            }
+            retryMs = 100;
+            tellAll();  // whatever landed while nobody listened
+            while (!stopping_) {
+                pollfd p[2] = {{PQsocket(c->handle()), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+                ::poll(p, 2, 5000);
+                if (stopping_) return;
+                if (!PQconsumeInput(c->handle()) || PQstatus(c->handle()) != CONNECTION_OK) break;
+                bool any = false;
+                while (PGnotify* n = PQnotifies(c->handle())) {
+                    any = true;
+                    PQfreemem(n);
+                }
+                if (any) tellAll();
+            }
+            tellAll();  // lost: the watchers look for themselves until it is back
+        }
+    }
+
+    std::string uri_;
+    std::atomic<bool> stopping_{false};
+    int wakePipe_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::map<std::uint64_t, std::function<void()>> watchers_;
+    std::uint64_t nextId_ = 1;
+    std::thread thread_;
+};
+
 class PostgresDatabase final : public Database, public AccountStore {
 public:
-    explicit PostgresDatabase(const std::string& uri) : location_(pg::describe(uri)), pool_(uri) {
+    explicit PostgresDatabase(const std::string& uri) : uri_(uri), location_(pg::describe(uri)), pool_(uri) {
         pool_.with([&](pg::Connection& c) { initialise(c); });
     }
 
@@ -89,20 +180,40 @@ public:
                 return true;
             };
             if (auto scan = planScan(q)) {
-                const auto rows = c.run(
-                    scan->descending
-                        ? "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
-                          "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
-                          "AND f.key >= $3 AND f.key < $4 ORDER BY f.key DESC, f.id DESC"
-                        : "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
-                          "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
-                          "AND f.key >= $3 AND f.key < $4 ORDER BY f.key, f.id",
-                    {text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper)});
-                std::string_view lastKeptKey;
-                for (int i = 0; i < rows.rows(); ++i) {
-                    const auto key = rows.bytes(i, 3);
-                    if (scan->followsFirstOrder && q.limit && found.size() >= *q.limit && key != lastKeptKey) break;
-                    if (consider(rows.text(i, 0), rows.bytes(i, 1), rows.integer(i, 2))) lastKeptKey = key;
+                // Rows in the first ordering's order can stop once the limit is reached and
+                // the index key moves past the last one kept (ties are settled by the sort);
+                // they are read in pages, each after the last (key, id) of the one before,
+                // so a short answer does not fetch the whole range.
+                const bool canStop = scan->followsFirstOrder && q.limit;
+                const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
+                std::string lastKeptKey, afterKey, afterId;
+                for (bool first = true, more = true; more; first = false) {
+                    std::vector<pg::Param> params{text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper),
+                                                  int8(page), bytea(afterKey), text(afterId), int8(first ? 1 : 0)};
+                    const auto rows = c.run(
+                        scan->descending
+                            ? "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
+                              "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
+                              "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) < ($6, $7)) "
+                              "ORDER BY f.key DESC, f.id DESC LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END"
+                            : "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
+                              "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
+                              "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) > ($6, $7)) "
+                              "ORDER BY f.key, f.id LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END",
+                        params);
+                    more = page > 0 && rows.rows() == page;
+                    for (int i = 0; i < rows.rows(); ++i) {
+                        const auto key = rows.bytes(i, 3);
+                        if (canStop && found.size() >= *q.limit && key != lastKeptKey) {
+                            more = false;
+                            break;
+                        }
+                        if (consider(rows.text(i, 0), rows.bytes(i, 1), rows.integer(i, 2))) lastKeptKey = key;
+                    }
+                    if (more) {
+                        afterKey = rows.bytes(rows.rows() - 1, 3);
+                        afterId = rows.text(rows.rows() - 1, 0);
+                    }
                 }
             } else {
                 const auto rows = c.run("SELECT id, data, version FROM zorvanta.documents WHERE collection = $1 ORDER BY id",
@@ -118,24 +229,30 @@ public:
         for (const auto& w : writes) validateWrite(w);
         return pool_.with([&](pg::Connection& c) {
             pg::Transaction tx(c);
-            // Taking the sequence row orders this commit after every earlier one.
-            const Version seq =
-                c.run("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value").integer(0, 0);
-            for (const auto& r : reads) {
-                const auto rows = c.run("SELECT version FROM zorvanta.documents WHERE collection = $1 AND id = $2",
-                                        {text(r.path.collection), text(r.path.id)});
-                const Version current = rows.rows() ? rows.integer(0, 0) : 0;
-                if (current != r.version)
-                    throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
-            }
-            const Timestamp now = nowUtc();
-            for (const auto& w : writes) applyOne(c, w, seq, now);
-            if (seq % 1024 == 0) pruneChanges(c, seq);
-            // Delivered to listening programs when the commit lands, not before.
-            c.run("SELECT pg_notify('zorvanta_changes', $1)", {text(std::to_string(seq))});
+            const Version seq = commitIn(c, writes, reads);
             tx.commit();
             return seq;
         });
+    }
+
+    // The commit's work inside an open transaction on `c`.
+    Version commitIn(pg::Connection& c, const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) {
+        // Taking the sequence row orders this commit after every earlier one.
+        const Version seq =
+            c.run("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value").integer(0, 0);
+        for (const auto& r : reads) {
+            const auto rows = c.run("SELECT version FROM zorvanta.documents WHERE collection = $1 AND id = $2",
+                                    {text(r.path.collection), text(r.path.id)});
+            const Version current = rows.rows() ? rows.integer(0, 0) : 0;
+            if (current != r.version)
+                throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
+        }
+        const Timestamp now = nowUtc();
+        for (const auto& w : writes) applyOne(c, w, seq, now);
+        if (seq % 1024 == 0) pruneChanges(c, seq);
+        // Delivered to listening programs when the commit lands, not before.
+        c.run("SELECT pg_notify('zorvanta_changes', $1)", {text(std::to_string(seq))});
+        return seq;
     }
 
     Version latestVersion() override {
@@ -164,6 +281,12 @@ public:
             tx.commit();
             return batch;
         });
+    }
+
+    std::shared_ptr<void> watchCommits(std::function<void()> notice) override {
+        std::lock_guard lock(noticesMutex_);
+        if (!notices_) notices_ = std::make_unique<CommitNotices>(uri_);
+        return notices_->add(std::move(notice));
     }
 
     // ---- accounts ----
@@ -319,8 +442,11 @@ private:
         });
     }
 
+    std::string uri_;
     std::string location_;
     pg::Pool pool_;
+    std::mutex noticesMutex_;
+    std::unique_ptr<CommitNotices> notices_;  // started by the first watcher
 };
 
 class PostgresBackend final : public StoreBackend {

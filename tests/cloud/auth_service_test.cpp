@@ -11,16 +11,17 @@
 #include "error.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 
 using namespace cloud;
 
 namespace {
 
-class AuthTest : public ::testing::Test {
+class AuthTest : public StoreKindTest {
 protected:
     TempDir dir;
-    std::string storePath = dir.file("store.db").string();
-    std::unique_ptr<StoreBackend> backend = openSqliteStore(storePath);
+    TestStore store{runnable(GetParam())};
+    std::unique_ptr<StoreBackend> backend = store.open();
     std::filesystem::path session = dir.path() / "config" / "session";
 
     AuthService service() { return AuthService(backend->accounts(), session); }
@@ -35,7 +36,7 @@ std::string codeOf(const std::function<void()>& f) {
     return "no error";
 }
 
-TEST_F(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
+TEST_P(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
     auto auth = service();
     EXPECT_FALSE(auth.currentUser());
     const auto user = auth.createAccount("  Player@Example.com ", "secret1");
@@ -45,7 +46,7 @@ TEST_F(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
     EXPECT_EQ(auth.currentUser(), user);
 }
 
-TEST_F(AuthTest, RefusalsCarryTheirCodes) {
+TEST_P(AuthTest, RefusalsCarryTheirCodes) {
     auto auth = service();
     auth.createAccount("taken@example.com", "secret1");
     auth.signOut();
@@ -67,14 +68,14 @@ TEST_F(AuthTest, RefusalsCarryTheirCodes) {
     EXPECT_NO_THROW(auth.createAccount("new@example.com", "123456"));  // six characters are enough
 }
 
-TEST_F(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
+TEST_P(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
     auto auth = service();
     const auto created = auth.createAccount("Mixed@Example.com", "secret1");
     auth.signOut();
     EXPECT_EQ(auth.signIn(" mixed@EXAMPLE.com", "secret1").uid, created.uid);
 }
 
-TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
+TEST_P(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     auto auth = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(15)});
     auth.createAccount("p@example.com", "secret1");
     auth.signOut();
@@ -87,7 +88,7 @@ TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     EXPECT_NO_THROW(later.signIn("p@example.com", "secret1"));
 }
 
-TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
+TEST_P(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
     AuthUser user;
     {
         auto auth = service();
@@ -106,7 +107,7 @@ TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
     EXPECT_FALSE(service().currentUser());
 }
 
-TEST_F(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
+TEST_P(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
     auto auth = service();
     auth.createAccount("p@example.com", "secret1");
     const auto copy = dir.path() / "copy";
@@ -117,7 +118,7 @@ TEST_F(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
     EXPECT_FALSE(service().currentUser());  // the store no longer knows the token
 }
 
-TEST_F(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
+TEST_P(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
     auto auth = service();
     auth.createAccount("p@example.com", "secret1");
     auth.deleteCurrentUser();
@@ -126,7 +127,7 @@ TEST_F(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
     EXPECT_NO_THROW(auth.createAccount("p@example.com", "secret2"));
 }
 
-TEST_F(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
+TEST_P(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
     std::string token;
     {
         auto auth = service();
@@ -135,9 +136,13 @@ TEST_F(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
     }
     backend.reset();  // flush everything into the files
     std::string bytes;
-    for (const auto* suffix : {"", "-wal"}) {
-        std::ifstream in(storePath + suffix, std::ios::binary);
-        bytes.append(std::istreambuf_iterator<char>(in), {});
+    if (GetParam() == StoreKind::Postgres) {
+        bytes = store.superuserText("SELECT a::text FROM zorvanta.accounts a UNION ALL SELECT s::text FROM zorvanta.sessions s");
+    } else {
+        for (const auto* suffix : {"", "-wal"}) {
+            std::ifstream in(store.location() + suffix, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+        }
     }
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find("PlainTextSecret42"), std::string::npos);
@@ -162,12 +167,14 @@ public:
     void clearFailedSignIns(const std::string&) override { down(); }
 };
 
-TEST_F(AuthTest, AnUnreachableStoreIsANetworkFailure) {
+TEST_P(AuthTest, AnUnreachableStoreIsANetworkFailure) {
     UnreachableAccounts down;
     AuthService auth(down, session);  // restoring quietly finds nobody
     EXPECT_FALSE(auth.currentUser());
     EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
     EXPECT_EQ(codeOf([&] { auth.createAccount("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
 }
+
+STORE_BACKENDS(AuthTest);
 
 }  // namespace

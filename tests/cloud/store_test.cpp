@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "error.h"
 #include "store_backend.h"
@@ -344,6 +345,75 @@ TEST_P(StoreTest, ChangesAreReportedSinceAVersion) {
 }
 
 STORE_BACKENDS(StoreTest);
+
+TEST(ServerAddress, AddressesWithAPasswordAreRefusedAndAnUnreachableServerIsUnavailable) {
+    // The password belongs in the password file, never in the settings.
+    try {
+        openStore("postgresql://zorvanta:hunter22@127.0.0.1:1/zorvanta");
+        ADD_FAILURE() << "a URI with a password was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), code::kInvalidArgument);
+        EXPECT_EQ(std::string(e.what()).find("hunter22"), std::string::npos);
+    }
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://zorvanta@127.0.0.1/zorvanta?password=hunter22"); }), code::kInvalidArgument);
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://zorvanta@127.0.0.1:1/zorvanta?connect_timeout=2"); }), code::kUnavailable);
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://[bad"); }), code::kInvalidArgument);
+}
+
+class ServerStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
+        store.emplace(StoreKind::Postgres);
+    }
+    std::optional<TestStore> store;
+};
+
+TEST_F(ServerStore, AWrongOrMissingPasswordIsUnavailable) {
+    ::setenv("PGPASSWORD", "not-the-password", 1);  // libpq prefers it to the password file
+    const auto wrong = codeOf([&] { store->open(); });
+    ::unsetenv("PGPASSWORD");
+    EXPECT_EQ(wrong, code::kUnavailable);
+    // A role the password file knows nothing about.
+    EXPECT_EQ(codeOf([&] { openStore(testServerUriFor(store->databaseName(), "zorvanta_nobody")); }), code::kUnavailable);
+}
+
+TEST_F(ServerStore, SurvivesReopeningAndRefusesAForeignSchema) {
+    store->open()->database().commit({Write::set({"users", "u1"}, {{"walletBalance", Value(7)}})});
+    EXPECT_EQ(store->open()->database().get({"users", "u1"}).field("walletBalance")->asInteger(), 7);
+
+    TestStore foreign(StoreKind::Postgres);
+    foreign.superuserExec("CREATE SCHEMA zorvanta; CREATE TABLE zorvanta.meta(key text, value bigint)");
+    EXPECT_EQ(codeOf([&] { foreign.open(); }), code::kDataLoss);
+}
+
+TEST_F(ServerStore, ConnectionsCutByTheServerAreReplaced) {
+    auto backend = store->open();
+    Database& db = backend->database();
+    db.commit({Write::set({"users", "u1"}, {{"walletBalance", Value(1)}})});
+    // What a server restart does to every idle connection of the pool.
+    store->superuserExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND pid <> pg_backend_pid()");
+    EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 1);
+    db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(2)}})});
+    EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 2);
+}
+
+TEST_F(ServerStore, ProgramsOpeningAFreshDatabaseTogetherAllSucceed) {
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&] {
+            try {
+                store->open();
+                ++opened;
+            } catch (const Error& e) {
+                ADD_FAILURE() << e.code() << ": " << e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(opened.load(), 6);
+}
 
 TEST(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
     TempDir dir;

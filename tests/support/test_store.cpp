@@ -10,8 +10,9 @@
 
 namespace {
 
-// Runs one statement on the test server; throws on any failure.
-void serverExec(const std::string& uri, const std::string& sql) {
+// Runs one statement on the test server; throws on any failure. Returns the first
+// column of the rows, one line each.
+std::string serverExec(const std::string& uri, const std::string& sql) {
 #ifndef ZORVANTA_HAVE_POSTGRES
     (void)uri;
     throw std::runtime_error("This build has no PostgreSQL client: cannot run " + sql);
@@ -25,9 +26,13 @@ void serverExec(const std::string& uri, const std::string& sql) {
     PGresult* r = PQexec(c, sql.c_str());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
     const std::string detail = PQresultErrorMessage(r);
+    std::string rows;
+    if (ok)
+        for (int i = 0; i < PQntuples(r); ++i) rows += std::string(PQgetvalue(r, i, 0)) + "\n";
     PQclear(r);
     PQfinish(c);
     if (!ok) throw std::runtime_error("The test server refused " + sql + ": " + detail);
+    return rows;
 #endif
 }
 
@@ -84,3 +89,5 @@ TestStore::~TestStore() {
 }
 
 void TestStore::superuserExec(const std::string& sql) const { serverExec(location_, sql); }
+
+std::string TestStore::superuserText(const std::string& sql) const { return serverExec(location_, sql); }

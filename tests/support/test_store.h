@@ -32,13 +32,15 @@ public:
 
     // A file path or a URI: what ZORVANTA_STORE would hold.
     [[nodiscard]] const std::string& location() const { return location_; }
-    [[nodiscard]] std::unique_ptr<cloud::StoreBackend> open() const { return cloud::openStore(location_); }
+    std::unique_ptr<cloud::StoreBackend> open() const { return cloud::openStore(location_); }
     // The database's name on the server (empty for SQLite).
     [[nodiscard]] const std::string& databaseName() const { return database_; }
 
     // Runs one statement as the server's superuser in this store's database (tests of
     // the server's own behaviour only).
     void superuserExec(const std::string& sql) const;
+    // The first column of every row of a query run the same way, one line each.
+    [[nodiscard]] std::string superuserText(const std::string& sql) const;
 
 private:
     TempDir dir_;
