@@ -184,6 +184,7 @@ void benchContention(const std::string& location, Database& db, int processes, i
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--adder") == 0) return runAdder(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);

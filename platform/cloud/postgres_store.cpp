@@ -183,7 +183,9 @@ public:
                 // Rows in the first ordering's order can stop once the limit is reached and
                 // the index key moves past the last one kept (ties are settled by the sort);
                 // they are read in pages, each after the last (key, id) of the one before,
-                // so a short answer does not fetch the whole range.
+                // so a short answer does not fetch the whole range. Each index row fetches its
+                // document by key (the OFFSET 0 keeps the planner from turning that into a
+                // scan of the whole collection when its statistics are not there yet).
                 const bool canStop = scan->followsFirstOrder && q.limit;
                 const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
                 std::string lastKeptKey, afterKey, afterId;
@@ -192,12 +194,14 @@ public:
                                                   int8(page), bytea(afterKey), text(afterId), int8(first ? 1 : 0)};
                     const auto rows = c.run(
                         scan->descending
-                            ? "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
-                              "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
+                            ? "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f CROSS JOIN LATERAL (SELECT data, version "
+                              "FROM zorvanta.documents d WHERE d.collection = f.collection AND d.id = f.id OFFSET 0) d "
+                              "WHERE f.collection = $1 AND f.field = $2 "
                               "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) < ($6, $7)) "
                               "ORDER BY f.key DESC, f.id DESC LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END"
-                            : "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f JOIN zorvanta.documents d "
-                              "ON d.collection = f.collection AND d.id = f.id WHERE f.collection = $1 AND f.field = $2 "
+                            : "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f CROSS JOIN LATERAL (SELECT data, version "
+                              "FROM zorvanta.documents d WHERE d.collection = f.collection AND d.id = f.id OFFSET 0) d "
+                              "WHERE f.collection = $1 AND f.field = $2 "
                               "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) > ($6, $7)) "
                               "ORDER BY f.key, f.id LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END",
                         params);
