@@ -17,8 +17,8 @@ namespace cloud {
 inline constexpr int kMaxTransactionAttempts = 5;
 inline constexpr std::chrono::seconds kTransactionDeadline{30};
 // The pause before attempt n+1 is drawn from [0, min(ceiling, base * 2^(n-1))].
-inline constexpr std::chrono::microseconds kRetryBackoffBase{10000};
-inline constexpr std::chrono::microseconds kRetryBackoffCeiling{250000};
+inline constexpr std::chrono::microseconds kRetryBackoffBase{25000};
+inline constexpr std::chrono::microseconds kRetryBackoffCeiling{400000};
 
 // Whether another attempt is allowed after `attempt` attempts started at `started`.
 bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started);
