@@ -58,8 +58,13 @@ start_test_postgres() {
     runuser -u postgres -- "$PG_TEST_BIN/initdb" -D "$PG_TEST_DIR/data" -U postgres --pwfile="$PG_TEST_DIR/pwfile" \
         --auth=scram-sha-256 --no-sync --encoding=UTF8 --locale=C.UTF-8 >"$PG_TEST_DIR/initdb.log"
     rm -f "$PG_TEST_DIR/pwfile"
+    # A certificate of its own, so that tests can ask for TLS (sslmode=require).
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout "$PG_TEST_DIR/data/server.key" \
+        -out "$PG_TEST_DIR/data/server.crt" 2>/dev/null
+    chown postgres:postgres "$PG_TEST_DIR/data/server.key" "$PG_TEST_DIR/data/server.crt"
+    chmod 600 "$PG_TEST_DIR/data/server.key"
     runuser -u postgres -- "$PG_TEST_BIN/pg_ctl" -D "$PG_TEST_DIR/data" -l "$PG_TEST_DIR/log/server.log" -w -s \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$PG_TEST_DIR/socket' -c max_connections=400 $speed" start
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$PG_TEST_DIR/socket' -c max_connections=400 -c ssl=on $speed" start
     export PGPASSFILE="$PG_TEST_DIR/pgpass"
     export ZORVANTA_TEST_POSTGRES="postgresql://postgres@127.0.0.1:$port/postgres"
 }

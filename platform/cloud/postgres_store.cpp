@@ -241,9 +241,14 @@ public:
 
     // The commit's work inside an open transaction on `c`.
     Version commitIn(pg::Connection& c, const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) {
-        // Taking the sequence row orders this commit after every earlier one.
-        const Version seq =
-            c.run("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value").integer(0, 0);
+        // Commits on one document queue on that document's lock, taken for all of a
+        // commit's documents in one order; commits on other documents go on meanwhile.
+        std::set<std::string> touched;
+        for (const auto& r : reads) touched.insert(r.path.toString());
+        for (const auto& w : writes) touched.insert(w.path.toString());
+        c.run("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT hashtextextended(p, 0) AS h "
+              "FROM unnest(string_to_array($1, '//')) AS p ORDER BY h) AS l",
+              {text(joinPaths(touched.begin(), touched.end()))});
         for (const auto& r : reads) {
             const auto rows = c.run("SELECT version FROM zorvanta.documents WHERE collection = $1 AND id = $2",
                                     {text(r.path.collection), text(r.path.id)});
@@ -252,11 +257,32 @@ public:
                 throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
         }
         const Timestamp now = nowUtc();
-        for (const auto& w : writes) applyOne(c, w, seq, now);
+        for (const auto& w : writes) applyOne(c, w, now);
+        // Only now the sequence row, for one statement: it numbers the commit, stamps the
+        // documents and the log with that number, and holds later commits back until this
+        // one has landed, so that numbers become visible in order. The notice is delivered
+        // to listening programs when the commit lands, not before.
+        std::vector<std::string> paths;
+        for (const auto& w : writes) paths.push_back(w.path.toString());
+        const Version seq =
+            c.run("WITH s AS (UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value), "
+                  "p AS (SELECT split_part(x, '/', 1) COLLATE \"C\" AS collection, split_part(x, '/', 2) COLLATE \"C\" AS id "
+                  "FROM unnest(string_to_array($1, '//')) AS x), "
+                  "d AS (UPDATE zorvanta.documents t SET version = s.value FROM s, p WHERE t.collection = p.collection AND t.id = p.id), "
+                  "c AS (INSERT INTO zorvanta.changes(seq, collection, id) SELECT s.value, p.collection, p.id FROM s, p) "
+                  "SELECT value, pg_notify('zorvanta_changes', value::text) FROM s",
+                  {text(joinPaths(paths.begin(), paths.end()))})
+                .integer(0, 0);
         if (seq % 1024 == 0) pruneChanges(c, seq);
-        // Delivered to listening programs when the commit lands, not before.
-        c.run("SELECT pg_notify('zorvanta_changes', $1)", {text(std::to_string(seq))});
         return seq;
+    }
+
+    // "c/a//c/b": segments never hold '/' and are never empty, so "//" separates.
+    template <class It>
+    static std::string joinPaths(It begin, It end) {
+        std::string out;
+        for (auto it = begin; it != end; ++it) out += (out.empty() ? "" : "//") + *it;
+        return out;
     }
 
     Version latestVersion() override {
@@ -401,7 +427,9 @@ private:
         return rows.rows() ? rows.integer(0, 0) : 0;
     }
 
-    void applyOne(pg::Connection& c, const Write& w, Version seq, Timestamp now) {
+    // Writes the document and its index rows; its version is stamped with the commit's
+    // number afterwards.
+    void applyOne(pg::Connection& c, const Write& w, Timestamp now) {
         const DocumentSnapshot before = readDocument(c, w.path);
         std::optional<Map> old;
         if (before.exists) old = before.data;
@@ -424,11 +452,10 @@ private:
             }
             c.run("INSERT INTO zorvanta.documents(collection, id, data, version) VALUES ($1, $2, $3, $4) "
                   "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, version = excluded.version",
-                  {collection, id, bytea(encodeMap(*after)), int8(seq)});
+                  {collection, id, bytea(encodeMap(*after)), int8(0)});
         } else if (old) {
             c.run("DELETE FROM zorvanta.documents WHERE collection = $1 AND id = $2", {collection, id});
         }
-        c.run("INSERT INTO zorvanta.changes(seq, collection, id) VALUES ($1, $2, $3)", {int8(seq), collection, id});
     }
 
     void pruneChanges(pg::Connection& c, Version seq) {

@@ -399,6 +399,17 @@ TEST_F(ServerStore, ConnectionsCutByTheServerAreReplaced) {
     EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 2);
 }
 
+TEST_F(ServerStore, TheConnectionUsesTlsWhenTheAddressAsksForIt) {
+    auto backend = openStore(store->location() + "?sslmode=require");
+    backend->database().commit({Write::set({"users", "u1"}, {})});
+    EXPECT_EQ(store->superuserText("SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                                   "WHERE NOT s.ssl AND a.application_name = 'zorvanta' AND a.datname = current_database()"),
+              "0\n");
+    EXPECT_NE(store->superuserText("SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                                   "WHERE s.ssl AND a.application_name = 'zorvanta' AND a.datname = current_database()"),
+              "0\n");
+}
+
 TEST_F(ServerStore, ProgramsOpeningAFreshDatabaseTogetherAllSucceed) {
     std::vector<std::thread> threads;
     std::atomic<int> opened{0};

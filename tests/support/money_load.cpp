@@ -54,6 +54,9 @@ void play(const std::string& location, int index, Clock::time_point until, Playe
     const DocumentPath me{"users", playerId(index)};
     std::minstd_rand random(static_cast<unsigned>(index * 7919 + 1));
     while (Clock::now() < until) {
+        // A moment between one player's actions, as between taps: the administrator's
+        // approvals get their turn at the player's document.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 20));
         if (random() % 10 < 8) {
             const double stake = 10.0 + static_cast<double>(random() % 41);
             const bool staked = timed(tally.counts, [&] {

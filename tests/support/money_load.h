@@ -2,7 +2,7 @@
 
 // A bounded money load on one store, the way the games and the dashboard use it:
 // simulated players (one thread and one store connection each) take stakes in
-// transactions, append the round to their history with an array union and are paid
+// transactions (with a short pause between actions), append the round to their history with an array union and are paid
 // out in another transaction, or ask for a deposit; one administrator approves the
 // requests it finds with a query. Afterwards every balance must equal its start
 // plus the accepted deposits minus the stakes plus the payouts, exactly, and every
