@@ -1,10 +1,13 @@
 // Store figures: single-document transaction latency, a filtered query over
 // 100,000 documents, how long another process's commit takes to reach a live
-// listener, and decoding and parsing very big maps. Prints medians and 95th
-// percentiles; run it from scripts/bench.
+// listener, how often single-document transactions of many processes on one
+// balance need another attempt or give up, and decoding and parsing very big
+// maps. Prints medians and 95th percentiles; run it from scripts/bench.
 //
-//   store_bench [--docs N] [--samples N]
-//   store_bench --writer PATH N     (internal: the second process)
+//   store_bench [--docs N] [--samples N] [--store LOCATION]   (default: a fresh SQLite file;
+//                                                             a postgresql:// URI of an empty database)
+//   store_bench --writer LOCATION N     (internal: the second process)
+//   store_bench --adder LOCATION N      (internal: one of the contending processes)
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -148,7 +151,7 @@ void benchBigMaps() {
 }
 
 int runWriter(const char* path, int n) {
-    auto backend = openSqliteStore(path);
+    auto backend = openStore(path);
     for (int i = 0; i < n; ++i) {
         // Spaced out and off the poll grid, as real commits are.
         std::this_thread::sleep_for(std::chrono::milliseconds(37 + (i * 13) % 29));
@@ -157,22 +160,76 @@ int runWriter(const char* path, int n) {
     return 0;
 }
 
+// N transactions adding 1 to one balance; prints "attempts A failures F".
+int runAdder(const char* location, int n) {
+    auto backend = openStore(location);
+    long attempts = 0;
+    int failures = 0;
+    for (int i = 0; i < n; ++i) {
+        try {
+            attempts += runTransaction(backend->database(), [&](Transaction& tx) {
+                const double b = tx.get({"users", "contended"}).field("walletBalance")->asNumber();
+                tx.update({"users", "contended"}, {{"walletBalance", Value(b + 1.0)}});
+            });
+        } catch (const Error& e) {
+            if (e.code() != code::kAborted) throw;
+            attempts += kMaxTransactionAttempts;
+            ++failures;
+        }
+    }
+    std::printf("attempts %ld failures %d\n", attempts, failures);
+    return 0;
+}
+
+void benchContention(const std::string& location, Database& db, int processes, int each) {
+    db.commit({Write::set({"users", "contended"}, {{"walletBalance", Value(0.0)}})});
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    const double ms = millisecondsOf([&] {
+        for (int p = 0; p < processes; ++p)
+            children.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+                QCoreApplication::applicationFilePath().toStdString(), "--adder", location, std::to_string(each)}));
+        for (auto& c : children) c->wait();
+    });
+    long attempts = 0;
+    int failures = 0;
+    for (auto& c : children) {
+        long a = 0;
+        int f = 0;
+        if (auto line = c->readLine(); line && std::sscanf(line->c_str(), "attempts %ld failures %d", &a, &f) == 2) {
+            attempts += a;
+            failures += f;
+        }
+    }
+    const int total = processes * each;
+    const double balance = db.get({"users", "contended"}).field("walletBalance")->asNumber();
+    std::printf("%2d processes x %d transactions on one balance: %.2f attempts each, %d failed (%.2f %%), "
+                "balance %s (%.0f of %d), %.0f commits/s\n",
+                processes, each, static_cast<double>(attempts) / total, failures, 100.0 * failures / total,
+                balance == total - failures ? "exact" : "WRONG", balance, total - failures, (total - failures) / (ms / 1000.0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--adder") == 0) return runAdder(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     int docs = 100000, samples = 200;
+    std::string location;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--store") == 0) location = argv[i + 1];
         if (std::strcmp(argv[i], "--docs") == 0) docs = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--samples") == 0) samples = std::atoi(argv[i + 1]);
     }
     TempDir dir;
-    const std::string path = dir.file("bench.db").string();
-    std::shared_ptr<StoreBackend> backend = openSqliteStore(path);
+    if (location.empty()) location = dir.file("bench.db").string();
+    std::printf("(store: %s)\n", isServerLocation(location) ? "PostgreSQL" : "SQLite");
+    std::shared_ptr<StoreBackend> backend = openStore(location);
     benchTransactions(backend->database(), samples);
+    for (int processes : {4, 16}) benchContention(location, backend->database(), processes, 50);
     benchFilteredQuery(backend->database(), docs, samples);
-    benchListenerLatency(path, backend, std::min(samples, 100));
+    benchListenerLatency(location, backend, std::min(samples, 100));
     benchBigMaps();
     return 0;
 }

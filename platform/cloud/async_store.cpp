@@ -48,6 +48,7 @@ struct AsyncStore::Listener {
 
 AsyncStore::AsyncStore(std::shared_ptr<Database> db, int workers) : db_(std::move(db)), pool_(std::make_unique<QThreadPool>()) {
     pool_->setMaxThreadCount(workers);
+    commitWatch_ = db_->watchCommits([this] { poke(); });
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -56,6 +57,7 @@ AsyncStore::~AsyncStore() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    commitWatch_.reset();
     wake_.notify_all();
     watcher_.join();
     pool_->waitForDone();
@@ -177,7 +179,7 @@ void AsyncStore::watch() {
         std::vector<std::shared_ptr<Listener>> all;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, kPollInterval, [&] { return stopping_ || poked_; });
+            wake_.wait_for(lock, commitWatch_ ? kNotifiedPollInterval : kPollInterval, [&] { return stopping_ || poked_; });
             if (stopping_) return;
             poked_ = false;
             fresh.swap(fresh_);

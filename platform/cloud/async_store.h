@@ -51,8 +51,10 @@ using ListenerId = std::uint64_t;
 
 class AsyncStore {
 public:
-    // How often the store looks for commits made by other processes.
+    // How often the store looks for commits made by other processes ...
     static constexpr std::chrono::milliseconds kPollInterval{20};
+    // ... and how often when the backend tells of them, in case a notice went missing.
+    static constexpr std::chrono::milliseconds kNotifiedPollInterval{1000};
 
     explicit AsyncStore(std::shared_ptr<Database> db, int workers = 2);
     ~AsyncStore();
@@ -92,6 +94,7 @@ private:
     std::map<ListenerId, std::shared_ptr<Listener>> listeners_;
     std::vector<std::shared_ptr<Listener>> fresh_;  // not yet evaluated
     std::thread watcher_;
+    std::shared_ptr<void> commitWatch_;  // the backend's notices of commits, when it gives them
 };
 
 }  // namespace cloud
