@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <functional>
@@ -193,6 +194,7 @@ QCoro::Task<T> Database::runTransaction(std::function<QCoro::Task<T>(Transaction
         } catch (const cloud::Error& e) {
             if (!retry(e, attempt, started)) throw;
         }
+        co_await QCoro::sleepFor(cloud::retryPause(attempt));  // rivals spread out
     }
 }
 

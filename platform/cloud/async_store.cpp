@@ -140,6 +140,7 @@ struct AsyncStore::Listener {
 AsyncStore::AsyncStore(std::shared_ptr<Database> db, int workers)
     : db_(std::move(db)), signal_(db_->changeSignal()), pool_(std::make_unique<QThreadPool>()) {
     pool_->setMaxThreadCount(workers);
+    commitWatch_ = db_->watchCommits([this] { poke(); });
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -148,6 +149,7 @@ AsyncStore::~AsyncStore() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    commitWatch_.reset();
     wake_.notify_all();
     signal_->interrupt();
     watcher_.join();

@@ -99,6 +99,7 @@ private:
     std::map<ListenerId, std::shared_ptr<Listener>> listeners_;
     std::vector<std::shared_ptr<Listener>> fresh_;  // not yet evaluated
     std::thread watcher_;
+    std::shared_ptr<void> commitWatch_;  // the backend's notices of commits, when it gives them
 };
 
 }  // namespace cloud

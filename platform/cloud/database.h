@@ -1,11 +1,12 @@
 #pragma once
 
 // The store's backend interface: synchronous, safe to call from any thread. The
-// embedded SQLite backend implements it today; a server backend slots in beside it.
+// embedded SQLite backend and the PostgreSQL server backend implement it.
 // Failures are thrown as cloud::Error.
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,15 @@ public:
     // The query's documents that come after `after` in its order, up to its limit.
     // This default runs the query without its limit and skips.
     virtual QueryResult queryAfter(const Query& query, const Cursor& after);
+
+    // Asks to be told of commits: `notice` runs, on a thread of the backend's, whenever
+    // some program may have committed (also after a lost link to the store comes back,
+    // so the caller catches up), until the returned token is dropped. Null when the
+    // backend cannot tell: then callers poll changesSince.
+    virtual std::shared_ptr<void> watchCommits(std::function<void()> notice) {
+        (void)notice;
+        return nullptr;
+    }
 };
 
 inline constexpr std::chrono::milliseconds kChangePollInterval{20};

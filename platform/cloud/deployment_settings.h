@@ -5,6 +5,8 @@
 // config folder; ZORVANTA_STORE, ZORVANTA_SUPPORT_EMAIL and ZORVANTA_UPI_PAYEE
 // override the file. With nothing set the store is a file in the user's data folder.
 // Lines starting with ';' or '#' are comments, and so is a ';' after white space in a value.
+// The store may instead be a PostgreSQL server, named by a URI without a password
+// (path=postgresql://zorvanta_app@db.example.com/zorvanta?sslmode=verify-full).
 //
 //   [store]
 //   path=/srv/zorvanta/zorvanta.db
@@ -19,7 +21,7 @@
 namespace cloud {
 
 struct DeploymentSettings {
-    std::filesystem::path storePath;
+    std::filesystem::path storePath;  // a file, or a postgresql:// URI
     std::string supportEmail;
     std::string upiPayee;
     std::filesystem::path sessionFile;  // the signed-in account's token, mode 0600

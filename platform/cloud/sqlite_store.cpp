@@ -21,6 +21,7 @@
 #include "error.h"
 #include "file_change_signal.h"
 #include "ids.h"
+#include "index_scan.h"
 #include "query_match.h"
 #include "sort_key.h"
 #include "store_backend.h"
@@ -274,60 +275,6 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
-
-// How a query's candidates are read from the index.
-struct IndexScan {
-    std::string field;
-    std::string lower;  // inclusive
-    std::string upper;  // exclusive
-    bool descending = false;
-    bool followsFirstOrder = false;  // rows arrive in the order of the query's first ordering
-};
-
-std::string justAbove(std::string key) {
-    key.push_back('\0');
-    return key;
-}
-
-IndexScan scanForFilter(const Filter& f) {
-    const std::string key = sortKey(f.value);
-    // A whole key is never a prefix of another value's key, so the rows equal to it
-    // are exactly [key, justAbove(key)). A truncated key only bounds loosely.
-    const bool whole = key.size() < kIndexKeyLimit;
-    switch (f.op) {
-    case Filter::Op::Equal: return {f.field, key, justAbove(key)};
-    case Filter::Op::Greater: return {f.field, whole ? justAbove(key) : key, typeUpperBound(f.value)};
-    case Filter::Op::GreaterOrEqual: return {f.field, key, typeUpperBound(f.value)};
-    case Filter::Op::Less: return {f.field, typeLowerBound(f.value), whole ? key : justAbove(key)};
-    case Filter::Op::LessOrEqual: return {f.field, typeLowerBound(f.value), justAbove(key)};
-    }
-    return {};
-}
-
-std::optional<IndexScan> planScan(const Query& q) {
-    std::optional<IndexScan> scan;
-    for (const auto& f : q.filters)
-        if (f.op == Filter::Op::Equal) {
-            scan = scanForFilter(f);
-            break;
-        }
-    if (!scan && !q.filters.empty()) scan = scanForFilter(q.filters.front());
-    if (!scan && !q.orderBy.empty()) scan = IndexScan{q.orderBy.front().field, std::string(), std::string(1, '\xff')};
-    if (scan && !q.orderBy.empty() && q.orderBy.front().field == scan->field) {
-        scan->descending = q.orderBy.front().descending;
-        scan->followsFirstOrder = true;
-    }
-    return scan;
-}
-
-// The stored form of a document read back; damage is reported with the document's name.
-Map decodeDocument(const DocumentPath& path, std::string_view data) {
-    try {
-        return decodeMap(data);
-    } catch (const Error& e) {
-        throw Error(code::kDataLoss, "The document " + path.toString() + " is damaged: " + e.message());
-    }
-}
 
 class SqliteDatabase final : public Database, public AccountStore {
 public:

@@ -30,4 +30,16 @@ enum class StoreAccess {
 // a store is left byte for byte as it was.
 std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path, StoreAccess access = StoreAccess::ReadWrite);
 
+// Opens the store kept by a PostgreSQL server, creating its tables when the role may.
+// `uri` is postgresql://user@host:port/database?sslmode=...; the password comes from
+// libpq's own sources (PGPASSFILE, a service file, PGPASSWORD) and a URI that carries
+// one is refused. Throws "unavailable" when the server cannot be reached or refuses
+// the sign-in, "invalid-argument" for a malformed URI.
+std::unique_ptr<StoreBackend> openPostgresStore(const std::string& uri);
+
+// Whether `location` names a PostgreSQL server (postgresql:// or postgres://).
+bool isServerLocation(const std::string& location);
+// The server store for such a URI, else the embedded store at that path.
+std::unique_ptr<StoreBackend> openStore(const std::string& location);
+
 }  // namespace cloud

@@ -1,6 +1,8 @@
 #include "transaction.h"
 
 #include <algorithm>
+#include <random>
+#include <thread>
 
 #include "error.h"
 
@@ -30,6 +32,13 @@ DocumentSnapshot Transaction::get(const DocumentPath& path) {
     return s;
 }
 
+std::chrono::microseconds retryPause(int attempt) {
+    // Full jitter: rivals that collided spread out instead of colliding again.
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const auto ceiling = std::min<std::int64_t>(kRetryBackoffCeiling.count(), kRetryBackoffBase.count() << (attempt - 1));
+    return std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(0, ceiling)(random));
+}
+
 int runTransaction(Database& db, const std::function<void(Transaction&)>& handler) {
     const auto started = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
@@ -43,6 +52,7 @@ int runTransaction(Database& db, const std::function<void(Transaction&)>& handle
             if (!mayRetryTransaction(attempt, started))
                 throw Error(code::kAborted, "The transaction gave up after " + std::to_string(attempt) +
                                                 " attempts because its documents kept changing");
+            std::this_thread::sleep_for(retryPause(attempt));
         }
     }
 }

@@ -3,7 +3,8 @@
 // Optimistic transactions: the handler reads through the transaction, which notes
 // each document's version, and buffers its writes; the commit applies them only if
 // none of the documents read has changed since. On a conflict the handler runs
-// again, at most kMaxAttempts times within kTransactionDeadline.
+// again, at most kMaxAttempts times within kTransactionDeadline, after a random pause
+// that grows with each attempt.
 
 #include <chrono>
 #include <functional>
@@ -15,9 +16,14 @@ namespace cloud {
 
 inline constexpr int kMaxTransactionAttempts = 5;
 inline constexpr std::chrono::seconds kTransactionDeadline{30};
+// The pause before attempt n+1 is drawn from [0, min(ceiling, base * 2^(n-1))].
+inline constexpr std::chrono::microseconds kRetryBackoffBase{25000};
+inline constexpr std::chrono::microseconds kRetryBackoffCeiling{400000};
 
 // Whether another attempt is allowed after `attempt` attempts started at `started`.
 bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started);
+// The pause before another attempt after `attempt` attempts have failed.
+std::chrono::microseconds retryPause(int attempt);
 
 // The bookkeeping of one attempt, whoever does the reading: the versions read
 // and the writes buffered for the commit.

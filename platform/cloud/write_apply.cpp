@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "error.h"
+#include "value_codec.h"
 
 namespace cloud {
 namespace {
@@ -73,6 +74,14 @@ std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& w
     }
     }
     return std::nullopt;
+}
+
+Map decodeDocument(const DocumentPath& path, std::string_view data) {
+    try {
+        return decodeMap(data);
+    } catch (const Error& e) {
+        throw Error(code::kDataLoss, "The document " + path.toString() + " is damaged: " + e.message());
+    }
 }
 
 }  // namespace cloud

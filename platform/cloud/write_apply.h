@@ -1,8 +1,10 @@
 #pragma once
 
-// How a write changes a document, independent of where documents are kept.
+// How a write changes a document, and how a stored one is read back, independent of
+// where documents are kept.
 
 #include <optional>
+#include <string_view>
 
 #include "document.h"
 
@@ -19,5 +21,9 @@ std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& w
 // Values with the array union appended to `current` (an array, or anything else,
 // which is replaced): each element is appended unless an equal one is already there.
 Array unionInto(const Value* current, const Array& elements);
+
+// The stored (encoded) form of a document read back; damage is thrown as data-loss
+// naming the document, so whoever meets it knows which one to repair or delete.
+Map decodeDocument(const DocumentPath& path, std::string_view data);
 
 }  // namespace cloud

@@ -19,7 +19,7 @@ CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(set
             // Opening the store below says why it cannot be used.
         }
     }
-    backend_ = cloud::openSqliteStore(settings_.storePath.string());
+    backend_ = cloud::openStore(settings_.storePath.string());
     store_ = std::make_unique<cloud::AsyncStore>(std::shared_ptr<cloud::Database>(backend_, &backend_->database()));
     auth_ = std::make_unique<cloud::AuthService>(backend_->accounts(), settings_.sessionFile);
     accountsThread_.setMaxThreadCount(1);

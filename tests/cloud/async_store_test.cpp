@@ -11,22 +11,23 @@
 #include "child_process.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "wait.h"
 
 using namespace cloud;
 
 namespace {
 
-class AsyncStoreTest : public ::testing::Test {
+class AsyncStoreTest : public StoreKindTest {
 protected:
-    TempDir dir;
-    std::string path = dir.file("store.db").string();
-    std::shared_ptr<StoreBackend> backend{openSqliteStore(path)};
+    TestStore testStore{runnable(GetParam())};
+    std::string path = testStore.location();
+    std::shared_ptr<StoreBackend> backend{testStore.open()};
     AsyncStore store{std::shared_ptr<Database>(backend, &backend->database())};
     QObject context;
 };
 
-TEST_F(AsyncStoreTest, ResultsArriveOnTheCallersThread) {
+TEST_P(AsyncStoreTest, ResultsArriveOnTheCallersThread) {
     std::optional<Version> committed;
     store.commit({Write::set({"users", "u1"}, {{"walletBalance", Value(10)}})}, {}, &context, [&](Result<Version> r) {
         EXPECT_EQ(QThread::currentThread(), context.thread());
@@ -46,7 +47,7 @@ TEST_F(AsyncStoreTest, ResultsArriveOnTheCallersThread) {
     EXPECT_EQ(failed->error().code(), code::kNotFound);
 }
 
-TEST_F(AsyncStoreTest, AResultForAContextThatIsGoneIsDropped) {
+TEST_P(AsyncStoreTest, AResultForAContextThatIsGoneIsDropped) {
     bool called = false;
     auto* page = new QObject;
     store.get({"users", "u1"}, page, [&](Result<DocumentSnapshot>) { called = true; });
@@ -58,7 +59,7 @@ TEST_F(AsyncStoreTest, AResultForAContextThatIsGoneIsDropped) {
     EXPECT_FALSE(called);
 }
 
-TEST_F(AsyncStoreTest, AQueryListenerSeesTheCurrentResultThenEachChange) {
+TEST_P(AsyncStoreTest, AQueryListenerSeesTheCurrentResultThenEachChange) {
     backend->database().commit({Write::set({"users", "a"}, {{"depositRequest", Value(50)}})});
     std::vector<std::vector<std::string>> seen;
     const auto id = store.listenQuery(Query{"users"}.where("depositRequest", Filter::Op::Greater, Value(0.0)), &context,
@@ -89,7 +90,7 @@ TEST_F(AsyncStoreTest, AQueryListenerSeesTheCurrentResultThenEachChange) {
     EXPECT_EQ(seen.size(), 3u);
 }
 
-TEST_F(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
+TEST_P(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
     std::vector<bool> exists;
     store.listenDocument({"users", "remote"}, &context, [&](Result<DocumentSnapshot> r) {
         exists.push_back(r.value().exists);
@@ -105,7 +106,8 @@ TEST_F(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
     EXPECT_EQ(writer.wait(), 0);
 }
 
-TEST_F(AsyncStoreTest, ChangesWaitingForABusyReceiverAreMergedIntoOneDelivery) {
+TEST_P(AsyncStoreTest, ChangesWaitingForABusyReceiverAreMergedIntoOneDelivery) {
+    if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "the merging is the facade's own: the file store shows it";
     for (int i = 0; i < 20; ++i) backend->database().commit({Write::set({"users", "p" + std::to_string(i)}, {{"b", Value(i)}})});
     LiveResult held;
     int deliveries = 0;
@@ -147,7 +149,8 @@ private:
     Database& inner_;
 };
 
-TEST_F(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
+TEST_P(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
+    if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "the server backend is polled between its notices";
     auto counting = std::make_shared<CountingDatabase>(backend->database());
     AsyncStore watched(counting);
     for (int i = 0; i < 5; ++i) backend->database().commit({Write::set({"users", "a"}, {{"b", Value(i)}})});
@@ -174,5 +177,25 @@ TEST_F(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
     QThread::msleep(100);
     EXPECT_EQ(counting->reads, afterCancel) << "the last listener has gone";
 }
+
+TEST_P(AsyncStoreTest, AListenerCarriesOnAfterTheServerCutsItsConnections) {
+    if (GetParam() != StoreKind::Postgres) GTEST_SKIP() << "only a server cuts connections";
+    std::vector<bool> exists;
+    store.listenDocument({"users", "remote"}, &context, [&](Result<DocumentSnapshot> r) {
+        if (r.ok()) exists.push_back(r.value().exists);
+    });
+    ASSERT_TRUE(waitUntil([&] { return exists.size() == 1; }));
+    // What a server restart does: every connection of this store's database is gone,
+    // the one that listens for commits among them.
+    testStore.superuserExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                            "AND pid <> pg_backend_pid()");
+    ChildProcess writer({STORE_WORKER, "touch", path, "users", "remote"});
+    ASSERT_EQ(writer.readLine(), std::optional<std::string>("done"));
+    ASSERT_TRUE(waitUntil([&] { return exists.size() == 2; }, 10000));
+    EXPECT_TRUE(exists[1]);
+    EXPECT_EQ(writer.wait(), 0);
+}
+
+STORE_BACKENDS(AsyncStoreTest);
 
 }  // namespace

@@ -14,16 +14,17 @@
 #include "error.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 
 using namespace cloud;
 
 namespace {
 
-class AuthTest : public ::testing::Test {
+class AuthTest : public StoreKindTest {
 protected:
     TempDir dir;
-    std::string storePath = dir.file("store.db").string();
-    std::unique_ptr<StoreBackend> backend = openSqliteStore(storePath);
+    TestStore store{runnable(GetParam())};
+    std::unique_ptr<StoreBackend> backend = store.open();
     std::filesystem::path session = dir.path() / "config" / "session";
 
     AuthService service() { return AuthService(backend->accounts(), session); }
@@ -38,7 +39,7 @@ std::string codeOf(const std::function<void()>& f) {
     return "no error";
 }
 
-TEST_F(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
+TEST_P(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
     auto auth = service();
     EXPECT_FALSE(auth.currentUser());
     const auto user = auth.createAccount("  Player@Example.com ", "secret1");
@@ -48,7 +49,7 @@ TEST_F(AuthTest, CreateAccountSignsInWithA28CharacterUid) {
     EXPECT_EQ(auth.currentUser(), user);
 }
 
-TEST_F(AuthTest, RefusalsCarryTheirCodes) {
+TEST_P(AuthTest, RefusalsCarryTheirCodes) {
     auto auth = service();
     auth.createAccount("taken@example.com", "secret1");
     auth.signOut();
@@ -70,14 +71,14 @@ TEST_F(AuthTest, RefusalsCarryTheirCodes) {
     EXPECT_NO_THROW(auth.createAccount("new@example.com", "123456"));  // six characters are enough
 }
 
-TEST_F(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
+TEST_P(AuthTest, SignInIsCaseInsensitiveOnTheAddress) {
     auto auth = service();
     const auto created = auth.createAccount("Mixed@Example.com", "secret1");
     auth.signOut();
     EXPECT_EQ(auth.signIn(" mixed@EXAMPLE.com", "secret1").uid, created.uid);
 }
 
-TEST_F(AuthTest, AddressesCompareWithoutCaseInEveryScript) {
+TEST_P(AuthTest, AddressesCompareWithoutCaseInEveryScript) {
     const struct {
         const char* registered;
         const char* typed;
@@ -99,7 +100,7 @@ TEST_F(AuthTest, AddressesCompareWithoutCaseInEveryScript) {
     }
 }
 
-TEST_F(AuthTest, AccountsStoredUnderTheOlderAsciiKeyStillSignIn) {
+TEST_P(AuthTest, AccountsStoredUnderTheOlderAsciiKeyStillSignIn) {
     auto auth = service();
     const auto probe = auth.createAccount("probe@example.com", "secret1");
     auth.signOut();
@@ -115,7 +116,7 @@ TEST_F(AuthTest, AccountsStoredUnderTheOlderAsciiKeyStillSignIn) {
     EXPECT_EQ(codeOf([&] { auth.createAccount("Иван@example.рф", "secret2"); }), authcode::kEmailAlreadyInUse);
 }
 
-TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
+TEST_P(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     auto auth = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(15)});
     auth.createAccount("p@example.com", "secret1");
     auth.signOut();
@@ -130,9 +131,9 @@ TEST_F(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
 
 // Parallel guesses cannot all pass the count before any of them is recorded: two
 // store handles, eight threads each, sixteen wrong passwords on a fresh account.
-TEST_F(AuthTest, TheLockoutHoldsUnderParallelAttempts) {
+TEST_P(AuthTest, TheLockoutHoldsUnderParallelAttempts) {
     createAccount(backend->accounts(), "p@example.com", "secret1");
-    auto second = openSqliteStore(storePath);
+    auto second = store.open();
     const SignInPolicy policy;  // five failures in fifteen minutes
     std::atomic<int> wrong{0}, refused{0}, other{0};
     std::vector<std::thread> threads;
@@ -150,7 +151,7 @@ TEST_F(AuthTest, TheLockoutHoldsUnderParallelAttempts) {
               authcode::kTooManyRequests);
 }
 
-TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
+TEST_P(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
     AuthUser user;
     {
         auto auth = service();
@@ -169,7 +170,7 @@ TEST_F(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {
     EXPECT_FALSE(service().currentUser());
 }
 
-TEST_F(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
+TEST_P(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
     auto auth = service();
     auth.createAccount("p@example.com", "secret1");
     const auto copy = dir.path() / "copy";
@@ -180,7 +181,7 @@ TEST_F(AuthTest, ACopiedTokenIsUselessAfterSignOut) {
     EXPECT_FALSE(service().currentUser());  // the store no longer knows the token
 }
 
-TEST_F(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
+TEST_P(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
     auto auth = service();
     auth.createAccount("p@example.com", "secret1");
     auth.deleteCurrentUser();
@@ -189,7 +190,7 @@ TEST_F(AuthTest, DeletingTheCurrentUserFreesTheAddress) {
     EXPECT_NO_THROW(auth.createAccount("p@example.com", "secret2"));
 }
 
-TEST_F(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
+TEST_P(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
     std::string token;
     {
         auto auth = service();
@@ -198,9 +199,13 @@ TEST_F(AuthTest, NeitherThePasswordNorTheTokenIsStoredInTheClear) {
     }
     backend.reset();  // flush everything into the files
     std::string bytes;
-    for (const auto* suffix : {"", "-wal"}) {
-        std::ifstream in(storePath + suffix, std::ios::binary);
-        bytes.append(std::istreambuf_iterator<char>(in), {});
+    if (GetParam() == StoreKind::Postgres) {
+        bytes = store.superuserText("SELECT a::text FROM zorvanta.accounts a UNION ALL SELECT s::text FROM zorvanta.sessions s");
+    } else {
+        for (const auto* suffix : {"", "-wal"}) {
+            std::ifstream in(store.location() + suffix, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), {});
+        }
     }
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find("PlainTextSecret42"), std::string::npos);
@@ -225,12 +230,14 @@ public:
     void clearFailedSignIns(const std::string&) override { down(); }
 };
 
-TEST_F(AuthTest, AnUnreachableStoreIsANetworkFailure) {
+TEST_P(AuthTest, AnUnreachableStoreIsANetworkFailure) {
     UnreachableAccounts down;
     AuthService auth(down, session);  // restoring quietly finds nobody
     EXPECT_FALSE(auth.currentUser());
     EXPECT_EQ(codeOf([&] { auth.signIn("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
     EXPECT_EQ(codeOf([&] { auth.createAccount("p@example.com", "secret1"); }), authcode::kNetworkRequestFailed);
 }
+
+STORE_BACKENDS(AuthTest);
 
 }  // namespace

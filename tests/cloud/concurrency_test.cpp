@@ -10,6 +10,7 @@
 #include "error.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "transaction.h"
 
 using namespace cloud;
@@ -18,10 +19,14 @@ namespace {
 
 double balanceOf(Database& db) { return db.get({"users", "shared"}).field("walletBalance")->asNumber(); }
 
-TEST(Concurrency, ThreadsAndProcessesLoseNoUpdate) {
-    TempDir dir;
-    const auto path = dir.file("store.db").string();
-    auto backend = openSqliteStore(path);
+class Concurrency : public StoreKindTest {
+protected:
+    TestStore store{runnable(GetParam())};
+    std::string path = store.location();
+};
+
+TEST_P(Concurrency, ThreadsAndProcessesLoseNoUpdate) {
+    auto backend = store.open();
     Database& db = backend->database();
     db.commit({Write::set({"users", "shared"}, {{"walletBalance", Value(0)}})});
 
@@ -41,7 +46,8 @@ TEST(Concurrency, ThreadsAndProcessesLoseNoUpdate) {
                         const double b = tx.get({"users", "shared"}).field("walletBalance")->asNumber();
                         tx.update({"users", "shared"}, {{"walletBalance", Value(b + 1.0)}});
                     });
-                } catch (const Error&) {
+                } catch (const Error& e) {
+                    if (e.code() != code::kAborted) ADD_FAILURE() << e.code() << ": " << e.what();
                     ++failures;  // gave up after its attempts: that addition is not made
                 }
             }
@@ -61,10 +67,8 @@ TEST(Concurrency, ThreadsAndProcessesLoseNoUpdate) {
     EXPECT_GE(attempts.load(), kThreads * kEach - failures);
 }
 
-TEST(Concurrency, AKilledWriterLosesNoAcknowledgedWrite) {
-    TempDir dir;
-    const auto path = dir.file("store.db").string();
-    openSqliteStore(path);  // created before the writer starts
+TEST_P(Concurrency, AKilledWriterLosesNoAcknowledgedWrite) {
+    store.open();  // created before the writer starts
     ChildProcess writer({STORE_WORKER, "stream", path, "100000"});
     int lastAck = -1;
     while (lastAck < 300) {
@@ -75,7 +79,7 @@ TEST(Concurrency, AKilledWriterLosesNoAcknowledgedWrite) {
     writer.kill(SIGKILL);
     EXPECT_EQ(writer.wait(), 128 + SIGKILL);
 
-    auto backend = openSqliteStore(path);
+    auto backend = store.open();
     const auto docs = backend->database().query(Query{"stream"}).documents;
     EXPECT_GE(static_cast<int>(docs.size()), lastAck + 1);
     for (int i = 0; i <= lastAck; ++i) EXPECT_TRUE(backend->database().get({"stream", "d" + std::to_string(i)}).exists) << i;
@@ -83,5 +87,7 @@ TEST(Concurrency, AKilledWriterLosesNoAcknowledgedWrite) {
     backend->database().commit({Write::set({"stream", "after"}, {})});
     EXPECT_TRUE(backend->database().get({"stream", "after"}).exists);
 }
+
+STORE_BACKENDS(Concurrency);
 
 }  // namespace

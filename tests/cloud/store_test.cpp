@@ -1,4 +1,5 @@
-// The document store through its public interface, on a fresh file per test.
+// The document store through its public interface, on a fresh store per test, with
+// every TEST_P run on both backends.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,13 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "error.h"
 #include "json.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "transaction.h"
 #include "store_folder.h"
 #include "value_codec.h"
@@ -23,10 +26,10 @@ using namespace cloud;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public StoreKindTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<StoreBackend> backend = openSqliteStore(dir.file("store.db").string());
+    TestStore store{runnable(GetParam())};
+    std::unique_ptr<StoreBackend> backend = store.open();
     Database& db = backend->database();
 
     DocumentSnapshot put(const std::string& collection, const std::string& id, Map data) {
@@ -39,7 +42,17 @@ protected:
         for (const auto& d : db.query(q).documents) out.push_back(d.id());
         return out;
     }
+    // SQL on the store's tables past the store's own code, as a damaging program would
+    // run it: `onFile` on the SQLite file, `onServer` as the server's superuser.
+    void behindTheStore(const std::string& onFile, const std::string& onServer);
+    std::int64_t countBehindTheStore(const std::string& onFile, const std::string& onServer);
 };
+
+// The embedded store's file: what it is, who may read it, what opening it may change.
+// Run for both backends so that the server's report says why each does not apply there.
+class StoreFile : public StoreKindTest {};
+#define ONLY_FOR_THE_FILE(why) \
+    if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "Not for the server store: " << (why)
 
 std::string codeOf(const std::function<void()>& f) {
     try {
@@ -81,6 +94,17 @@ std::int64_t rawCount(const std::string& path, const std::string& sql) {
     sqlite3_finalize(st);
     sqlite3_close(raw);
     return n;
+}
+
+void StoreTest::behindTheStore(const std::string& onFile, const std::string& onServer) {
+    if (GetParam() == StoreKind::Postgres)
+        store.superuserExec(onServer);
+    else
+        rawSql(store.location(), onFile);
+}
+
+std::int64_t StoreTest::countBehindTheStore(const std::string& onFile, const std::string& onServer) {
+    return GetParam() == StoreKind::Postgres ? std::stoll(store.superuserText(onServer)) : rawCount(store.location(), onFile);
 }
 
 std::string fileBytes(const std::filesystem::path& p) {
@@ -157,7 +181,7 @@ TEST(ValueOrder, IntegersAndDoublesCompareByValue) {
     EXPECT_EQ(Value(Map{{"a", Value(1)}, {"b", Value(2)}}), Value(Map{{"b", Value(2.0)}, {"a", Value(1)}}));
 }
 
-TEST_F(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
+TEST_P(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
     Map data{{"walletBalance", Value(500)}, {"betAmount", Value(0.0)}, {"name", Value("x")},
              {"nested", Value(Map{{"z", Value(1)}, {"a", Value(2.5)}})}, {"list", Value(Array{Value(1), Value(1.0)})},
              {"when", Value(Timestamp{1234567})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"none", Value()}};
@@ -174,7 +198,7 @@ TEST_F(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
     EXPECT_EQ(encodeMap(s.data), encodeMap(data));  // bit for bit what was written
 }
 
-TEST_F(StoreTest, GetOfAMissingDocument) {
+TEST_P(StoreTest, GetOfAMissingDocument) {
     const auto s = db.get({"users", "nobody"});
     EXPECT_FALSE(s.exists);
     EXPECT_EQ(s.id(), "nobody");
@@ -182,7 +206,7 @@ TEST_F(StoreTest, GetOfAMissingDocument) {
     EXPECT_EQ(s.version, 0);
 }
 
-TEST_F(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
+TEST_P(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
     put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
     db.commit({Write::update({"users", "u1"}, {{"b", Value(3.0)}, {"c", Value("new")}})});
     const auto s = db.get({"users", "u1"});
@@ -194,7 +218,7 @@ TEST_F(StoreTest, UpdateChangesOnlyGivenKeysAndFailsOnAMissingDocument) {
     EXPECT_FALSE(db.get({"users", "ghost"}).exists);
 }
 
-TEST_F(StoreTest, SetReplacesWholeAndDeleteRemoves) {
+TEST_P(StoreTest, SetReplacesWholeAndDeleteRemoves) {
     put("users", "u1", {{"a", Value(1)}, {"b", Value(2)}});
     put("users", "u1", {{"c", Value(3)}});
     auto s = db.get({"users", "u1"});
@@ -205,7 +229,7 @@ TEST_F(StoreTest, SetReplacesWholeAndDeleteRemoves) {
     EXPECT_TRUE(ids(Query{"users"}.where("c", Filter::Op::Equal, Value(3))).empty());
 }
 
-TEST_F(StoreTest, ACommitIsAllOrNothing) {
+TEST_P(StoreTest, ACommitIsAllOrNothing) {
     put("users", "u1", {{"a", Value(1)}});
     EXPECT_EQ(codeOf([&] {
                   db.commit({Write::update({"users", "u1"}, {{"a", Value(2)}}), Write::update({"users", "ghost"}, {{"a", Value(2)}})});
@@ -214,7 +238,7 @@ TEST_F(StoreTest, ACommitIsAllOrNothing) {
     EXPECT_EQ(db.get({"users", "u1"}).field("a")->asInteger(), 1);
 }
 
-TEST_F(StoreTest, RejectsBadPaths) {
+TEST_P(StoreTest, RejectsBadPaths) {
     for (const auto& p : {DocumentPath{"", "x"}, DocumentPath{"users", ""}, DocumentPath{"a/b", "x"}, DocumentPath{"users", "x/y"},
                           DocumentPath{"users", ".."}}) {
         EXPECT_EQ(codeOf([&] { db.commit({Write::set(p, {})}); }), code::kInvalidArgument) << p.toString();
@@ -223,7 +247,7 @@ TEST_F(StoreTest, RejectsBadPaths) {
     EXPECT_EQ(DocumentPath::parse("users/u1"), (DocumentPath{"users", "u1"}));
 }
 
-TEST_F(StoreTest, ArrayUnionAppendsOnlyNewElements) {
+TEST_P(StoreTest, ArrayUnionAppendsOnlyNewElements) {
     struct Case {
         const char* name;
         std::optional<Value> stored;  // nullopt: the key is absent
@@ -248,7 +272,7 @@ TEST_F(StoreTest, ArrayUnionAppendsOnlyNewElements) {
     }
 }
 
-TEST_F(StoreTest, ServerTimestampIsTheCommitTime) {
+TEST_P(StoreTest, ServerTimestampIsTheCommitTime) {
     using namespace std::chrono;
     const auto before = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     put("active_games", "g1", {{"startTime", Value(ServerTimestamp{})}, {"inner", Value(Map{{"at", Value(ServerTimestamp{})}})}});
@@ -261,7 +285,7 @@ TEST_F(StoreTest, ServerTimestampIsTheCommitTime) {
     EXPECT_EQ(codeOf([&] { put("x", "y", {{"a", Value(Array{Value(ServerTimestamp{})})}}); }), code::kInvalidArgument);
 }
 
-TEST_F(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
+TEST_P(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         const auto p = addDocument(db, "transactions", {{"n", Value(i)}});
@@ -273,7 +297,7 @@ TEST_F(StoreTest, GeneratedIdsAreTwentyLettersAndDigits) {
     EXPECT_EQ(db.query(Query{"transactions"}).documents.size(), 200u);
 }
 
-TEST_F(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) {
+TEST_P(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) {
     put("users", "int0", {{"depositRequest", Value(0)}});
     put("users", "dbl0", {{"depositRequest", Value(0.0)}});
     put("users", "int50", {{"depositRequest", Value(50)}});
@@ -305,7 +329,7 @@ TEST_F(StoreTest, FiltersCompareIntegersAndDoublesByValueAndMatchOnlyTheirType) 
     }
 }
 
-TEST_F(StoreTest, OrdersByKeysThenIdAndLimits) {
+TEST_P(StoreTest, OrdersByKeysThenIdAndLimits) {
     put("g", "a", {{"multiplier", Value(2.5)}, {"day", Value(1)}});
     put("g", "b", {{"multiplier", Value(3)}, {"day", Value(1)}});
     put("g", "c", {{"multiplier", Value(1.2)}, {"day", Value(2)}});
@@ -322,7 +346,7 @@ TEST_F(StoreTest, OrdersByKeysThenIdAndLimits) {
     EXPECT_EQ(ids(Query{"g"}.take(2)), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(StoreTest, LongValuesStillFilterExactly) {
+TEST_P(StoreTest, LongValuesStillFilterExactly) {
     const std::string base(600, 'x');  // longer than an index key
     put("t", "one", {{"k", Value(base + "1")}});
     put("t", "two", {{"k", Value(base + "2")}});
@@ -331,7 +355,7 @@ TEST_F(StoreTest, LongValuesStillFilterExactly) {
     EXPECT_EQ(ids(Query{"t"}.order("k", true).take(1)), (std::vector<std::string>{"two"}));
 }
 
-TEST_F(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
+TEST_P(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
     const auto s = put("users", "u1", {{"walletBalance", Value(100.0)}});
     db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(90.0)}})});
     EXPECT_EQ(codeOf([&] {
@@ -344,7 +368,7 @@ TEST_F(StoreTest, ACommitIsRefusedWhenADocumentReadHasChanged) {
     EXPECT_EQ(codeOf([&] { db.commit({Write::set({"users", "u2"}, {{"x", Value(1)}})}, {{{"users", "u2"}, 0}}); }), code::kAborted);
 }
 
-TEST_F(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
+TEST_P(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
     put("users", "u1", {{"walletBalance", Value(100)}});
     int calls = 0;
     const int attempts = runTransaction(db, [&](Transaction& tx) {
@@ -378,7 +402,7 @@ TEST_F(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
     EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
 }
 
-TEST_F(StoreTest, ChangesAreReportedSinceAVersion) {
+TEST_P(StoreTest, ChangesAreReportedSinceAVersion) {
     const Version start = db.latestVersion();
     put("users", "a", {});
     put("users", "b", {});
@@ -390,7 +414,90 @@ TEST_F(StoreTest, ChangesAreReportedSinceAVersion) {
     EXPECT_TRUE(db.changesSince(batch.latest).changed.empty());
 }
 
-TEST(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
+STORE_BACKENDS(StoreTest);
+
+TEST(ServerAddress, AddressesWithAPasswordAreRefusedAndAnUnreachableServerIsUnavailable) {
+    // The password belongs in the password file, never in the settings.
+    try {
+        openStore("postgresql://zorvanta:hunter22@127.0.0.1:1/zorvanta");
+        ADD_FAILURE() << "a URI with a password was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), code::kInvalidArgument);
+        EXPECT_EQ(std::string(e.what()).find("hunter22"), std::string::npos);
+    }
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://zorvanta@127.0.0.1/zorvanta?password=hunter22"); }), code::kInvalidArgument);
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://zorvanta@127.0.0.1:1/zorvanta?connect_timeout=2"); }), code::kUnavailable);
+    EXPECT_EQ(codeOf([&] { openStore("postgresql://[bad"); }), code::kInvalidArgument);
+}
+
+class ServerStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
+        store.emplace(StoreKind::Postgres);
+    }
+    std::optional<TestStore> store;
+};
+
+TEST_F(ServerStore, AWrongOrMissingPasswordIsUnavailable) {
+    ::setenv("PGPASSWORD", "not-the-password", 1);  // libpq prefers it to the password file
+    const auto wrong = codeOf([&] { store->open(); });
+    ::unsetenv("PGPASSWORD");
+    EXPECT_EQ(wrong, code::kUnavailable);
+    // A role the password file knows nothing about.
+    EXPECT_EQ(codeOf([&] { openStore(testServerUriFor(store->databaseName(), "zorvanta_nobody")); }), code::kUnavailable);
+}
+
+TEST_F(ServerStore, SurvivesReopeningAndRefusesAForeignSchema) {
+    store->open()->database().commit({Write::set({"users", "u1"}, {{"walletBalance", Value(7)}})});
+    EXPECT_EQ(store->open()->database().get({"users", "u1"}).field("walletBalance")->asInteger(), 7);
+
+    TestStore foreign(StoreKind::Postgres);
+    foreign.superuserExec("CREATE SCHEMA zorvanta; CREATE TABLE zorvanta.meta(key text, value bigint)");
+    EXPECT_EQ(codeOf([&] { foreign.open(); }), code::kDataLoss);
+}
+
+TEST_F(ServerStore, ConnectionsCutByTheServerAreReplaced) {
+    auto backend = store->open();
+    Database& db = backend->database();
+    db.commit({Write::set({"users", "u1"}, {{"walletBalance", Value(1)}})});
+    // What a server restart does to every idle connection of the pool.
+    store->superuserExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND pid <> pg_backend_pid()");
+    EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 1);
+    db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(2)}})});
+    EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 2);
+}
+
+TEST_F(ServerStore, TheConnectionUsesTlsWhenTheAddressAsksForIt) {
+    auto backend = openStore(store->location() + "?sslmode=require");
+    backend->database().commit({Write::set({"users", "u1"}, {})});
+    EXPECT_EQ(store->superuserText("SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                                   "WHERE NOT s.ssl AND a.application_name = 'zorvanta' AND a.datname = current_database()"),
+              "0\n");
+    EXPECT_NE(store->superuserText("SELECT count(*) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) "
+                                   "WHERE s.ssl AND a.application_name = 'zorvanta' AND a.datname = current_database()"),
+              "0\n");
+}
+
+TEST_F(ServerStore, ProgramsOpeningAFreshDatabaseTogetherAllSucceed) {
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back([&] {
+            try {
+                store->open();
+                ++opened;
+            } catch (const Error& e) {
+                ADD_FAILURE() << e.code() << ": " << e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(opened.load(), 6);
+}
+
+TEST_P(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
+    ONLY_FOR_THE_FILE("a server database is recognised by its schema (ServerStore.SurvivesReopeningAndRefusesAForeignSchema)");
     TempDir dir;
     const auto path = dir.file("store.db").string();
     {
@@ -408,7 +515,8 @@ TEST(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
     EXPECT_EQ(codeOf([&] { openSqliteStore(dir.path().string()); }), code::kUnavailable);
 }
 
-TEST(StoreFile, DamageInsideTheFileIsReportedNotHidden) {
+TEST_P(StoreFile, DamageInsideTheFileIsReportedNotHidden) {
+    ONLY_FOR_THE_FILE("the server keeps its own pages and checks them itself");
     TempDir dir;
     const auto path = dir.file("store.db").string();
     {
@@ -443,14 +551,11 @@ TEST(ValueCodec, RejectsMalformedBuffers) {
 
 // A document whose stored form is damaged fails the calls that read it, by name,
 // and leaves the connection that read it fit for every later call.
-TEST(StoreFile, ADamagedDocumentIsNamedAndBlocksNothingElse) {
-    TempDir dir;
-    const auto path = dir.file("store.db").string();
-    auto backend = openSqliteStore(path);
-    Database& db = backend->database();
+TEST_P(StoreTest, ADamagedDocumentIsNamedAndBlocksNothingElse) {
     db.commit({Write::set({"users", "bad"}, {{"walletBalance", Value(5.0)}, {"tag", Value("x")}}),
                Write::set({"users", "good"}, {{"walletBalance", Value(1.0)}})});
-    rawSql(path, "UPDATE documents SET data = x'05ff' WHERE collection = 'users' AND id = 'bad'");
+    behindTheStore("UPDATE documents SET data = x'05ff' WHERE collection = 'users' AND id = 'bad'",
+                   "UPDATE zorvanta.documents SET data = '\\x05ff'::bytea WHERE collection = 'users' AND id = 'bad'");
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(messageOf([&] { db.get({"users", "bad"}); }).rfind("data-loss: The document users/bad is damaged", 0), 0u)
@@ -462,10 +567,10 @@ TEST(StoreFile, ADamagedDocumentIsNamedAndBlocksNothingElse) {
 
     // Another handle commits; this one still sees it and still commits itself.
     const Version before = db.latestVersion();
-    openSqliteStore(path)->database().commit({Write::set({"users", "other"}, {{"walletBalance", Value(2.0)}})});
+    store.open()->database().commit({Write::set({"users", "other"}, {{"walletBalance", Value(2.0)}})});
     EXPECT_EQ(db.changesSince(before).changed, (std::vector<DocumentPath>{{"users", "other"}}));
     EXPECT_NO_THROW(db.commit({Write::update({"users", "good"}, {{"walletBalance", Value(3.0)}})}));
-    EXPECT_EQ(openSqliteStore(path)->database().get({"users", "good"}).field("walletBalance")->asDouble(), 3.0);
+    EXPECT_EQ(store.open()->database().get({"users", "good"}).field("walletBalance")->asDouble(), 3.0);
 
     // A listing goes on past it.
     const auto listed = db.listCollection("users");
@@ -481,12 +586,15 @@ TEST(StoreFile, ADamagedDocumentIsNamedAndBlocksNothingElse) {
     // It can be deleted, index entries and all.
     db.commit({Write::remove({"users", "bad"})});
     EXPECT_FALSE(db.get({"users", "bad"}).exists);
-    EXPECT_EQ(rawCount(path, "SELECT count(*) FROM field_index WHERE id = 'bad'"), 0);
+    EXPECT_EQ(countBehindTheStore("SELECT count(*) FROM field_index WHERE id = 'bad'",
+                                  "SELECT count(*) FROM zorvanta.field_index WHERE id = 'bad'"),
+              0);
     EXPECT_EQ(db.query(Query("users").where("walletBalance", Filter::Op::Greater, Value(0))).documents.size(), 2u);
 }
 
 // A SQLite file of another program is refused without a byte changing.
-TEST(StoreFile, AForeignSqliteFileIsLeftByteForByte) {
+TEST_P(StoreFile, AForeignSqliteFileIsLeftByteForByte) {
+    ONLY_FOR_THE_FILE("the application id marks SQLite files; a server database is recognised by its schema");
     TempDir dir;
     const auto path = dir.file("other.db").string();
     rawSql(path, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('keep me');");
@@ -500,7 +608,8 @@ TEST(StoreFile, AForeignSqliteFileIsLeftByteForByte) {
 }
 
 // Opened for reading, a store is read and never created, initialised or changed.
-TEST(StoreFile, OpenedForReadingNothingIsCreatedOrChanged) {
+TEST_P(StoreFile, OpenedForReadingNothingIsCreatedOrChanged) {
+    ONLY_FOR_THE_FILE("read-only opening guards a file; on a server the role's rights decide what may change");
     TempDir dir;
     const auto missing = dir.file("missing.db").string();
     EXPECT_EQ(codeOf([&] { openSqliteStore(missing, StoreAccess::Read); }), code::kUnavailable);
@@ -526,7 +635,8 @@ TEST(StoreFile, OpenedForReadingNothingIsCreatedOrChanged) {
 }
 
 // The store holds every wallet and the password hashes: only its owner may read it.
-TEST(StoreFile, IsCreatedReadableByTheOwnerOnly) {
+TEST_P(StoreFile, IsCreatedReadableByTheOwnerOnly) {
+    ONLY_FOR_THE_FILE("the server keeps its files itself; who may read the store is the roles' and pg_hba's");
     TempDir dir;
     const mode_t saved = ::umask(022);
     {
@@ -545,6 +655,8 @@ TEST(StoreFile, IsCreatedReadableByTheOwnerOnly) {
     createStoreFolder(folder);  // there already: fine
     ::umask(saved);
 }
+
+STORE_BACKENDS(StoreFile);
 
 // Maps of many keys keep every map rule: insertion order, replacement in place,
 // look-up, removal, equality regardless of order, and the round trips.

@@ -1,4 +1,5 @@
 // A second process on a shared store, driven by the concurrency and listener tests.
+// PATH is a file or a postgresql:// URI.
 //   store_worker add PATH N          adds 1.0 to users/shared.walletBalance N times, one transaction each;
 //                                    prints "added K", the additions that committed
 //   store_worker stream PATH N       writes stream/d<i> for i < N, printing "ack i" after each commit
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     const std::string mode = argv[1];
     try {
-        auto backend = openSqliteStore(argv[2]);
+        auto backend = openStore(argv[2]);
         Database& db = backend->database();
         if (mode == "add") {
             const int n = std::atoi(argv[3]);

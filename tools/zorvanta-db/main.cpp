@@ -219,6 +219,7 @@ fs::path programFolder(const char* argv0) {
 
 std::unique_ptr<cloud::StoreBackend> openStore(const CommandLine& cl, const CommandInfo& command, const char* argv0) {
     const fs::path path = cl.store ? *cl.store : cloud::loadDeploymentSettings(programFolder(argv0)).storePath;
+    if (cloud::isServerLocation(path.string())) return cloud::openPostgresStore(path.string());
     std::error_code ec;
     if (command.use != StoreUse::Create) {
         // Reading or changing what is not there must not leave an empty store behind.

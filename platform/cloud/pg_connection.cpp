@@ -1,0 +1,187 @@
+#include "pg_connection.h"
+
+#include <cstring>
+
+#include "error.h"
+
+namespace cloud::pg {
+namespace {
+
+constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16;
+
+// Maps a failed statement or connection to the store's codes. Anything that says
+// the server cannot be used right now is "unavailable": the caller may try again.
+[[noreturn]] void fail(PGconn* conn, const PGresult* r, const std::string& what, const std::string& location) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    std::string detail = r ? PQresultErrorMessage(r) : "";
+    if (detail.empty() && conn) detail = PQerrorMessage(conn);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+    const std::string s = state ? state : "";
+    if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0 ||
+        s.rfind("53", 0) == 0)
+        throw Error(code::kUnavailable, "The store " + location + " cannot be reached: " + what + " (" + detail + ")");
+    if (s == "40001" || s == "40P01")
+        throw Error(code::kAborted, "The store " + location + " gave up " + what + " because of a conflict (" + detail + ")");
+    if (s == "23505") throw Error(kAlreadyExists, detail);
+    if (s == "42501" || s.rfind("28", 0) == 0) throw Error(kPermissionDenied, "The store refused " + what + " (" + detail + ")");
+    if (s == "57014") throw Error(code::kDeadlineExceeded, "The store took too long " + what + " (" + detail + ")");
+    if (s.rfind("XX001", 0) == 0 || s.rfind("XX002", 0) == 0)
+        throw Error(code::kDataLoss, "The store " + location + " is damaged (" + detail + ")");
+    throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
+}
+
+void putBigEndian(std::string& out, std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+}  // namespace
+
+Param text(std::string_view s) { return {kText, std::string(s)}; }
+Param bytea(std::string_view s) { return {kBytea, std::string(s)}; }
+Param int8(std::int64_t v) {
+    Param p{kInt8, {}};
+    putBigEndian(p.bytes, static_cast<std::uint64_t>(v), 8);
+    return p;
+}
+
+std::int64_t Result::integer(int row, int col) const {
+    const auto b = bytes(row, col);
+    std::uint64_t v = 0;
+    for (unsigned char c : b) v = (v << 8) | c;
+    switch (PQftype(r_, col)) {
+    case kInt4: return static_cast<std::int32_t>(v);
+    case kBool: return v != 0;
+    default: return static_cast<std::int64_t>(v);
+    }
+}
+
+Connection::Connection(const std::string& uri) : location_(describe(uri)) {
+    checkNoPassword(uri);
+    // Defaults first: whatever the URI says overrides them. Keep-alives notice a server
+    // that vanished without closing the connection.
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "dbname", nullptr};
+    const char* values[] = {"10", "zorvanta", "15", "5", "3", uri.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        std::string detail = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw Error(code::kUnavailable, "The store " + location_ + " cannot be reached (" + detail + ")");
+    }
+    // Plans made for the values at hand: an index range that holds a handful of rows
+    // is read through the index, whatever a generic plan would guess.
+    PQclear(PQexec(conn_, "SET plan_cache_mode = force_custom_plan"));
+}
+
+Connection::~Connection() { PQfinish(conn_); }
+
+Result Connection::finish(PGresult* r, const std::string& what) {
+    const auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return Result(r);
+    if (PQstatus(conn_) != CONNECTION_OK) failed_ = true;
+    Result owned(r);
+    fail(conn_, r, what, location_);
+}
+
+namespace {
+struct Arrays {
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    explicit Arrays(const std::vector<Param>& params) {
+        for (const auto& p : params) {
+            types.push_back(p.type);
+            values.push_back(p.null ? nullptr : p.bytes.data());
+            lengths.push_back(static_cast<int>(p.bytes.size()));
+            formats.push_back(1);
+        }
+    }
+};
+}  // namespace
+
+Result Connection::run(const char* sql, const std::vector<Param>& params) {
+    ++statements_;
+    const Arrays a(params);
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        const std::string name = "z" + std::to_string(prepared_.size());
+        finish(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), a.types.data()), "preparing a statement");
+        it = prepared_.emplace(sql, name).first;
+    }
+    return finish(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), a.values.data(),
+                                 a.lengths.data(), a.formats.data(), 1),
+                  "running a statement");
+}
+
+Result Connection::runUnprepared(const std::string& sql, const std::vector<Param>& params) {
+    ++statements_;
+    const Arrays a(params);
+    return finish(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), a.types.data(), a.values.data(),
+                               a.lengths.data(), a.formats.data(), 1),
+                  "running a statement");
+}
+
+Transaction::Transaction(Connection& c, const char* begin) : c_(c) { c_.exec(begin); }
+
+Transaction::~Transaction() {
+    if (open_ && c_.healthy()) PQclear(PQexec(c_.handle(), "ROLLBACK"));
+}
+
+void Transaction::commit() {
+    c_.exec("COMMIT");
+    open_ = false;
+}
+
+Pool::Lease Pool::acquire(bool fresh) {
+    if (!fresh) {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto c = std::move(idle_.back());
+            idle_.pop_back();
+            c->resetStatementCount();
+            return Lease(*this, std::move(c), true);
+        }
+    }
+    return Lease(*this, std::make_unique<Connection>(uri_), false);
+}
+
+void Pool::giveBack(std::unique_ptr<Connection> c) {
+    // A connection left inside a transaction (or cut) is closed rather than reused.
+    if (!c || !c->healthy() || PQtransactionStatus(c->handle()) != PQTRANS_IDLE) return;
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < 8) idle_.push_back(std::move(c));
+}
+
+void checkNoPassword(const std::string& uri) {
+    char* err = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.c_str(), &err);
+    if (!options) {
+        std::string detail = err ? err : "out of memory";
+        PQfreemem(err);
+        while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+        throw Error(code::kInvalidArgument, "The store address is not a valid PostgreSQL URI (" + detail + ")");
+    }
+    bool hasPassword = false;
+    for (auto* o = options; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) hasPassword = true;
+    PQconninfoFree(options);
+    if (hasPassword)
+        throw Error(code::kInvalidArgument,
+                    "The store address must not carry a password; put it in the PostgreSQL password file (PGPASSFILE)");
+}
+
+std::string describe(const std::string& uri) {
+    // user:password@ never reaches a message, even though such a URI is refused.
+    const auto scheme = uri.find("://");
+    if (scheme == std::string::npos) return uri;
+    const auto at = uri.find('@', scheme + 3);
+    const auto slash = uri.find('/', scheme + 3);
+    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return uri;
+    const auto colon = uri.find(':', scheme + 3);
+    if (colon != std::string::npos && colon < at) return uri.substr(0, colon) + uri.substr(at);
+    return uri;
+}
+
+}  // namespace cloud::pg
