@@ -1,8 +1,8 @@
 // Store figures on any store location (a PostgreSQL server included): single-document transaction latency, a filtered query over
 // 100,000 documents, how long another process's commit takes to reach a live
 // listener, how often single-document transactions of many processes on one
-// balance need another attempt or give up, and decoding and parsing very big
-// maps. Prints medians and 95th percentiles; run it from scripts/bench.
+// balance need another attempt or give up (store_bench has the big-map figures).
+// Prints medians and 95th percentiles; run it from scripts/bench.
 //
 //   server_store_bench [--docs N] [--samples N] [--store LOCATION]   (default: a fresh SQLite file;
 //                                                             a postgresql:// URI of an empty database)
@@ -22,7 +22,6 @@
 
 #include "async_store.h"
 #include "child_process.h"
-#include "json.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "transaction.h"
@@ -125,31 +124,6 @@ void benchListenerLatency(const std::string& path, const std::shared_ptr<StoreBa
     report("other process's commit -> listener", "ms", summarise(ms), ms.size());
 }
 
-// Building a map must stay linear in its keys: a document of 80,000 keys and
-// 0.87 MB of JSON take milliseconds, not seconds.
-void benchBigMaps() {
-    constexpr int kSamples = 3;
-    Map document;
-    for (int i = 0; i < 80000; ++i) document.set("field" + std::to_string(i), Value(i));
-    const std::string encoded = encodeMap(document);
-    std::vector<double> ms;
-    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { decodeMap(encoded); }));
-    report("decode a document of 80,000 keys", "ms", summarise(ms), ms.size());
-
-    std::string json = "{";
-    int keys = 0;
-    while (json.size() < 870000) {
-        json += (keys ? ",\"k" : "\"k") + std::to_string(keys) + "\":" + std::to_string(keys);
-        ++keys;
-    }
-    json += "}";
-    ms.clear();
-    for (int i = 0; i < kSamples; ++i) ms.push_back(millisecondsOf([&] { parseJsonObject(json); }));
-    char label[96];
-    std::snprintf(label, sizeof label, "parse %.2f MB of JSON, %d keys", static_cast<double>(json.size()) / 1e6, keys);
-    report(label, "ms", summarise(ms), ms.size());
-}
-
 int runWriter(const char* path, int n) {
     auto backend = openStore(path);
     for (int i = 0; i < n; ++i) {
@@ -230,6 +204,5 @@ int main(int argc, char** argv) {
     for (int processes : {4, 16}) benchContention(location, backend->database(), processes, 50);
     benchFilteredQuery(backend->database(), docs, samples);
     benchListenerLatency(location, backend, std::min(samples, 100));
-    benchBigMaps();
     return 0;
 }
