@@ -2,42 +2,22 @@
 
 #include <algorithm>
 
+#include "codec_reader.h"
 #include "error.h"
 #include "value_codec.h"
 
 namespace cloud {
 namespace {
 
-// The tags of value_codec.cpp's encoding, which this reader steps over.
-enum Tag : unsigned char {
-    kNull = 0, kFalse, kTrue, kInteger, kDouble, kTimestamp, kText, kBytes, kArray, kMap, kServerTimestamp, kArrayUnion
-};
+using namespace codec;
 
-[[noreturn]] void malformed(const char* why) { throw Error(code::kDataLoss, std::string("Malformed encoded value: ") + why); }
-
-class Skipper {
+// Steps over encoded values without building them.
+class Skipper : public codec::Reader {
 public:
-    explicit Skipper(std::string_view in) : in_(in) {}
-    [[nodiscard]] std::size_t pos() const { return pos_; }
-    [[nodiscard]] bool atEnd() const { return pos_ == in_.size(); }
+    using codec::Reader::Reader;
 
-    std::uint64_t varint() {
-        std::uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            const unsigned char b = byte();
-            v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        malformed("varint too long");
-    }
-    std::string_view take(std::uint64_t n) {
-        if (n > in_.size() - pos_) malformed("length beyond the end");
-        auto s = in_.substr(pos_, n);
-        pos_ += n;
-        return s;
-    }
     void skipValue(int depth) {
-        if (depth > 64) malformed("nested too deeply");
+        if (depth > kMaxDepth) malformed("nested too deeply");
         switch (byte()) {
         case kNull:
         case kFalse:
@@ -61,19 +41,6 @@ public:
         default: malformed("unknown tag");
         }
     }
-    std::uint64_t count() {
-        const std::uint64_t n = varint();
-        if (n > in_.size() - pos_) malformed("count beyond the end");
-        return n;
-    }
-
-private:
-    unsigned char byte() {
-        if (pos_ >= in_.size()) malformed("truncated");
-        return static_cast<unsigned char>(in_[pos_++]);
-    }
-    std::string_view in_;
-    std::size_t pos_ = 0;
 };
 
 }  // namespace

@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "codec_reader.h"
 #include "error.h"
 
 namespace cloud {
 namespace {
 
-enum Tag : unsigned char {
-    kNull = 0, kFalse, kTrue, kInteger, kDouble, kTimestamp, kText, kBytes, kArray, kMap, kServerTimestamp, kArrayUnion
-};
-
-constexpr int kMaxDepth = 64;
+using namespace codec;
 
 void putVarint(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -34,38 +31,9 @@ void putElements(std::string& out, const Array& elements) {
     for (const auto& e : elements) appendEncodedValue(out, e);
 }
 
-[[noreturn]] void malformed(const char* why) { throw Error(code::kDataLoss, std::string("Malformed encoded value: ") + why); }
-
-class Reader {
+class ValueReader : public codec::Reader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
-    [[nodiscard]] bool atEnd() const { return pos_ == in_.size(); }
-
-    unsigned char byte() {
-        if (pos_ >= in_.size()) malformed("truncated");
-        return static_cast<unsigned char>(in_[pos_++]);
-    }
-    std::uint64_t varint() {
-        std::uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            const unsigned char b = byte();
-            v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        malformed("varint too long");
-    }
-    std::string_view take(std::uint64_t n) {
-        if (n > in_.size() - pos_) malformed("length beyond the end");
-        auto s = in_.substr(pos_, n);
-        pos_ += n;
-        return s;
-    }
-    // Each element needs at least one byte, which bounds a count before allocating.
-    std::uint64_t count() {
-        const std::uint64_t n = varint();
-        if (n > in_.size() - pos_) malformed("count beyond the end");
-        return n;
-    }
+    using codec::Reader::Reader;
 
     Value value(int depth) {
         if (depth > kMaxDepth) malformed("nested too deeply");
@@ -107,9 +75,6 @@ public:
         return m;
     }
 
-private:
-    std::string_view in_;
-    std::size_t pos_ = 0;
 };
 
 void putMap(std::string& out, const Map& m) {
@@ -173,7 +138,7 @@ std::string encodeValue(const Value& value) {
 }
 
 Value decodeValue(std::string_view bytes) {
-    Reader r(bytes);
+    ValueReader r(bytes);
     Value v = r.value(0);
     if (!r.atEnd()) malformed("trailing bytes");
     return v;
@@ -186,7 +151,7 @@ std::string encodeMap(const Map& map) {
 }
 
 Map decodeMap(std::string_view bytes) {
-    Reader r(bytes);
+    ValueReader r(bytes);
     Map m = r.map(0);
     if (!r.atEnd()) malformed("trailing bytes");
     return m;

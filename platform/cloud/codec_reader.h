@@ -1,0 +1,62 @@
+#pragma once
+
+// The reading half of the value codec's byte format, shared by the codec itself and
+// by readers that step over values without building them (encoded_fields).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace cloud::codec {
+
+enum Tag : unsigned char {
+    kNull = 0, kFalse, kTrue, kInteger, kDouble, kTimestamp, kText, kBytes, kArray, kMap, kServerTimestamp, kArrayUnion
+};
+
+constexpr int kMaxDepth = 64;
+
+[[noreturn]] inline void malformed(const char* why) {
+    throw Error(code::kDataLoss, std::string("Malformed encoded value: ") + why);
+}
+
+// Bounds-checked reads of tags, varints, lengths and counts; every fault is data-loss.
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    [[nodiscard]] bool atEnd() const { return pos_ == in_.size(); }
+    [[nodiscard]] std::size_t pos() const { return pos_; }
+
+    unsigned char byte() {
+        if (pos_ >= in_.size()) malformed("truncated");
+        return static_cast<unsigned char>(in_[pos_++]);
+    }
+    std::uint64_t varint() {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const unsigned char b = byte();
+            v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        malformed("varint too long");
+    }
+    std::string_view take(std::uint64_t n) {
+        if (n > in_.size() - pos_) malformed("length beyond the end");
+        auto s = in_.substr(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    // Each element needs at least one byte, which bounds a count before allocating.
+    std::uint64_t count() {
+        const std::uint64_t n = varint();
+        if (n > in_.size() - pos_) malformed("count beyond the end");
+        return n;
+    }
+
+private:
+    std::string_view in_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace cloud::codec
