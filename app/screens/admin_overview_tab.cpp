@@ -121,9 +121,9 @@ public:
             series->attachAxis(days_);
             series->attachAxis(values_);
         }
-        QChart* placeholder = QChartView::chart();  // made by the view's constructor
+        QChart* builtIn = QChartView::chart();  // the empty chart the view made for itself
         setChart(chart);
-        delete placeholder;  // setChart hands the previous chart back, it does not delete it
+        delete builtIn;  // setChart hands the previous chart back, it does not delete it
         applyScheme(Scheme::of(true));
     }
 
