@@ -318,6 +318,13 @@ bool visible(Tour& tour, const char* name) {
     return w && w->isVisible();
 }
 
+// The dialog on top, when it is the one named so (null: any dialog).
+bool dialogShown(Tour& tour, const char* name = nullptr) {
+    fw::DialogLayer* layer = tour.dialogs();
+    QWidget* top = layer ? layer->current() : nullptr;
+    return top && top->isVisible() && (!name || top->objectName() == name);
+}
+
 // ---- the pages ----
 
 using Take = std::function<void(Tour&)>;
@@ -460,6 +467,63 @@ std::vector<Shot> shots(const QString& scratch) {
              settleOn(t, "adjustBalanceDialog");
              t.fill("amountField", "250");
              t.frames(4);
+         }},
+        {"admin-sign-out", &kAdmin,
+         [](Tour& t) {
+             dashboardTab(nullptr, nullptr)(t);
+             t.press("signOutButton");
+             t.settle([&] { return dialogShown(t); });
+         }},
+        {"admin-light", &kAdmin,
+         [](Tour& t) {
+             dashboardTab(nullptr, nullptr)(t);
+             t.press("themeToggleButton");
+             t.settle();
+         }},
+        {"profile-edit", &kPlayer,
+         [](Tour& t) {
+             shellTab("tabProfile", "profileScroll")(t);
+             t.press("editButton");
+             settleOn(t, "usernameField");
+         }},
+        {"profile-reset", &kPlayer,
+         [](Tour& t) {
+             shellTab("tabProfile", "profileScroll")(t);
+             t.press("deleteAmountsButton");
+             t.settle([&] { return dialogShown(t, "deleteDialog"); });
+         }},
+        {"wingo-rules", &kPlayer,
+         [](Tour& t) {
+             page<app::WinGoScreen>("winGoGame")(t);
+             t.press("helpButton");
+             settleOn(t, "howToPlayPanel");
+         }},
+        // Rounds played last: they change the player's balance and history.
+        {"wingo-round", &kPlayer,
+         [](Tour& t) {
+             page<app::WinGoScreen>("winGoGame")(t);
+             t.press("number7");
+             settleOn(t, "timerBox");
+         }},
+        {"wingo-result", &kPlayer,
+         [](Tour& t) {
+             page<app::WinGoScreen>("winGoGame")(t);
+             t.press("number3");
+             t.settle([&] { return dialogShown(t, "resultDialog"); });
+         }},
+        {"spin-result", &kPlayer,
+         [](Tour& t) {
+             page<app::SpinGameScreen>()(t);
+             t.fill("betField", "100");
+             t.press("spinButton");
+             t.settle([&] { return dialogShown(t, "spinResultDialog"); });
+         }},
+        {"color-result", &kPlayer,
+         [](Tour& t) {
+             page<app::ColorPredictionGameScreen>()(t);
+             t.press("colorTileGreen");
+             t.press("startButton");
+             t.settle([&] { return dialogShown(t, "colorResultDialog"); });
          }},
     };
 }
