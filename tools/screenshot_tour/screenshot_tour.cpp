@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,8 @@ public:
     }
 
     [[nodiscard]] bool wanted(const QString& name) const { return only_.empty() || only_.count(name) != 0; }
+    // The picture the complaints from here on are about.
+    void begin(const QString& name) { current_ = name; }
     [[nodiscard]] int failures() const { return failures_; }
     QWidget& window() { return window_; }
 
@@ -269,14 +272,19 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
-    // Frames until `done` holds and the page shows no spinner (at most 20 s of real time).
+    // Waits until `done` holds and the page shows no spinner, then lets its animations come
+    // to rest. The store's replies are awaited first with the clock standing, so that the
+    // picture is taken at the same moment of the page's own time on every run; only what
+    // waits for that time (a countdown, a turning wheel) gets frames meanwhile (at most 20 s
+    // of real time).
     bool settle(const std::function<bool()>& done = [] { return true; }) {
-        const bool ok = waitUntil(
-            [&] {
-                frames(1);
-                return done() && !busyWidget(window_);
-            },
-            20000);
+        const auto ready = [&] { return done() && !busyWidget(window_); };
+        const bool ok = waitUntil(ready, 2000) || waitUntil(
+                                                      [&] {
+                                                          frames(1);
+                                                          return ready();
+                                                      },
+                                                      20000);
         frames(90);  // its animations at rest: about a second and a half
         if (!ok) {
             QWidget* spinner = busyWidget(window_);
@@ -288,6 +296,7 @@ public:
 
     void save(const QString& name) {
         QImage image = window_.grab().toImage().convertToFormat(QImage::Format_RGB888);
+        // A display scaled above 1 draws more pixels; the pictures stay 1280 x 720.
         if (image.size() != QSize(kWidth, kHeight)) image = image.scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QString path = QDir(folder_).filePath(name + ".png");
         QImageWriter writer(path, "png");
@@ -300,13 +309,14 @@ public:
         std::fflush(stdout);
     }
     void complain(const QString& what) {
-        std::fprintf(stderr, "screenshot_tour: %s\n", qPrintable(what));
+        std::fprintf(stderr, "screenshot_tour: %s: %s\n", qPrintable(current_), qPrintable(what));
         ++failures_;
     }
 
 private:
     QString folder_;
     std::set<QString> only_;
+    QString current_;
     QWidget window_;
     fw::Navigator* navigator_ = nullptr;
     fw::VirtualTimeScope time_;
@@ -542,10 +552,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     std::set<QString> only;
     for (int i = 2; i < argc; ++i) only.insert(QString::fromLocal8Bit(argv[i]));
-    // A steady text cursor, and the same draws on every run.
+    // A steady text cursor.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
-    fw::PseudoRandom seeded(20261216);
-    fw::Random::install(&seeded);
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) return 1;
@@ -553,6 +561,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(storeFolder);
     ::setenv("ZORVANTA_STORE", QDir(storeFolder).filePath("store.db").toLocal8Bit().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", scratch.filePath("config").toLocal8Bit().constData(), 1);
+
+    const std::vector<Shot> tourShots = shots(scratch.filePath("elsewhere"));
+    for (const QString& name : only) {
+        if (std::none_of(tourShots.begin(), tourShots.end(), [&](const Shot& shot) { return name == shot.name; })) {
+            std::fprintf(stderr, "screenshot_tour: no picture is called %s; there are:", qPrintable(name));
+            for (const Shot& shot : tourShots) std::fprintf(stderr, " %s", shot.name);
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+    }
 
     int failures = 0;
     {
@@ -574,16 +592,21 @@ int main(int argc, char** argv) {
         }
         {
             Tour tour(folder, only);
-            for (const Shot& shot : shots(scratch.filePath("elsewhere"))) {
+            for (const Shot& shot : tourShots) {
                 if (!tour.wanted(shot.name)) continue;
+                tour.begin(shot.name);
+                // The same draws for each picture on every run, whichever others are taken.
+                fw::PseudoRandom seeded(20261216);
+                fw::Random* previous = fw::Random::install(&seeded);
                 try {
                     if (shot.signedIn) signIn(*shot.signedIn);
                     else clients::Auth::instance().restore(std::nullopt);
                     shot.take(tour);
                     tour.save(shot.name);
                 } catch (const std::exception& e) {
-                    tour.complain(QStringLiteral("%1: %2").arg(shot.name, e.what()));
+                    tour.complain(QString::fromUtf8(e.what()));
                 }
+                fw::Random::install(previous);
             }
             tour.open(new fw::Page);
             failures = tour.failures();
@@ -594,6 +617,5 @@ int main(int argc, char** argv) {
         registrars.clear();
         clients::setMessenger(nullptr);
     }
-    fw::Random::install(nullptr);
     return failures == 0 ? 0 : 1;
 }
