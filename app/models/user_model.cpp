@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -97,6 +98,21 @@ Value maps(const std::vector<T>& items) {
     out.reserve(items.size());
     for (const auto& i : items) out.emplace_back(i.toJson());
     return Value(std::move(out));
+}
+
+// What a list that a change only appended to (it held `before` elements) is written as:
+// an array union of the new element, so the stored list is not sent back whole (the
+// transaction's read makes sure the stored list is still the one the change was made
+// on). The whole list when an equal element is stored already, which a union would
+// leave out.
+template <class T>
+Value appendedList(const Value* stored, const std::vector<T>& items, std::size_t before) {
+    if (stored && stored->isArray() && stored->asArray().size() == before && items.size() == before + 1) {
+        Value added(items.back().toJson());
+        const Array& elements = stored->asArray();
+        if (std::find(elements.begin(), elements.end(), added) == elements.end()) return Value(cloud::ArrayUnion{Array{std::move(added)}});
+    }
+    return maps(items);
 }
 
 Value optionalValue(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
@@ -262,27 +278,43 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
 QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(userId);
     const std::string id = userId;
-    std::function<QCoro::Task<Map>(clients::Transaction&)> handler = [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<Map> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
-        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<UserModel> {
         // Only the keys this operation is about are read and written; the rest stays as
         // stored, whatever it holds.
-        Map part;
-        for (const auto& key : keys)
-            if (const Value* v = snapshot.data.find(key)) part.set(key, *v);
-        UserModel stored = fromJson(part, id);
+        std::vector<std::string> fields = keys;
+        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
+        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
+        UserModel stored = fromJson(snapshot.data, id);
+        const std::size_t games = stored.gameHistory.size(), multipliers = stored.multiplierHistory.size();
         change(stored);
-        const Map all = stored.toJson();
+        // The other keys' stored forms, made without the lists, which can be long.
+        std::vector<GameHistory> history = std::move(stored.gameHistory);
+        std::vector<GameMultiplier> records = std::move(stored.multiplierHistory);
+        const Map scalars = stored.toJson();
+        stored.gameHistory = std::move(history);
+        stored.multiplierHistory = std::move(records);
         Map changed;
-        for (const auto& key : keys) changed.set(key, *all.find(key));
+        for (const auto& key : keys) {
+            if (key == "gameHistory")
+                changed.set(key, appendedList(snapshot.data.find(key), stored.gameHistory, games));
+            else if (key == "multiplierHistory")
+                changed.set(key, appendedList(snapshot.data.find(key), stored.multiplierHistory, multipliers));
+            else
+                changed.set(key, *scalars.find(key));
+        }
         tx.update(ref, changed);
-        co_return changed;
+        co_return stored;
     };
-    const Map written = co_await clients::Database::instance().runTransaction<Map>(std::move(handler));
+    const UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
     // The model takes on what was stored under those keys.
-    Map mine = toJson();
-    for (const auto& [key, value] : written) mine.set(key, value);
-    *this = fromJson(mine, userId);
+    for (const auto& key : keys) {
+        if (key == "walletBalance") walletBalance = stored.walletBalance;
+        else if (key == "gameHistory") gameHistory = stored.gameHistory;
+        else if (key == "totalWinAmount") totalWinAmount = stored.totalWinAmount;
+        else if (key == "totalLossAmount") totalLossAmount = stored.totalLossAmount;
+        else if (key == "multiplierHistory") multiplierHistory = stored.multiplierHistory;
+        else throw std::logic_error("changeStored cannot take on the key " + key);
+    }
 }
 
 GameHistory UserModel::bookGame(GameHistory entry, bool countAmounts) {

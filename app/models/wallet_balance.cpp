@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "database_client.h"
 #include "error.h"
@@ -19,7 +21,9 @@ namespace {
 QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
     std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next](clients::Transaction& tx) -> QCoro::Task<double> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
+        // The balance and the totals a stake is checked against; a long history stays where it is.
+        std::vector<std::string> fields{"walletBalance", "totalWinAmount", "totalLossAmount"};
+        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "User document not found");
         const double balance = next(snapshot.data);
         cloud::Map change;

@@ -44,7 +44,8 @@ struct Stake {
     bool countsTotals = false;   // its booking adds to totalWinAmount or totalLossAmount
 };
 
-// The balance the record `stored` is left with once `stake` is taken, by changedBalance.
+// The balance the record `stored` (at least its walletBalance, totalWinAmount and
+// totalLossAmount) is left with once `stake` is taken, by changedBalance.
 // A stake is taken only when the round can be settled afterwards whichever way it ends:
 // throws NotFiniteAmount when its largest payout, the balance that payout would come to,
 // or (with countsTotals) a total the booking adds to would not be a finite number. So no

@@ -31,6 +31,12 @@ engine::StreamCallbacks callbacks(std::function<void(const Value&)> onEvent, Err
 // list's array alive across a co_await.
 Value pathMessage(const cloud::DocumentPath& path) { return Value(Map{{"path", wire::fromPath(path)}}); }
 
+Value fieldsMessage(const cloud::DocumentPath& path, const std::vector<std::string>& fields) {
+    cloud::Array names;
+    for (const auto& f : fields) names.emplace_back(f);
+    return Value(Map{{"path", wire::fromPath(path)}, {"fields", Value(std::move(names))}});
+}
+
 Value commitMessage(const std::vector<cloud::Write>& writes, const std::vector<cloud::ReadVersion>& reads = {}) {
     return Value(Map{{"writes", wire::fromWrites(writes)}, {"reads", wire::fromReads(reads)}});
 }
@@ -52,6 +58,11 @@ Value addMessage(const std::string& collection, Map data) {
 
 QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
     const Value reply = co_await callChannel(plugins::kDatabaseChannel, "get", pathMessage(path_));
+    co_return wire::toSnapshot(reply);
+}
+
+QCoro::Task<DocumentSnapshot> DocumentReference::get(std::vector<std::string> fields) const {
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "get", fieldsMessage(path_, fields));
     co_return wire::toSnapshot(reply);
 }
 
@@ -135,6 +146,13 @@ QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {
 QCoro::Task<DocumentSnapshot> Transaction::get(const DocumentReference& ref) {
     buffer_.checkReadAllowed();
     DocumentSnapshot s = co_await ref.get();
+    buffer_.noteRead(s);
+    co_return s;
+}
+
+QCoro::Task<DocumentSnapshot> Transaction::get(const DocumentReference& ref, std::vector<std::string> fields) {
+    buffer_.checkReadAllowed();
+    DocumentSnapshot s = co_await ref.get(std::move(fields));
     buffer_.noteRead(s);
     co_return s;
 }

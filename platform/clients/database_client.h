@@ -92,6 +92,9 @@ public:
     [[nodiscard]] const cloud::DocumentPath& path() const { return path_; }
 
     [[nodiscard]] QCoro::Task<DocumentSnapshot> get() const;
+    // The document with only the named fields (those it holds): for a big document of
+    // which a few fields are wanted, the rest never crosses the channel.
+    [[nodiscard]] QCoro::Task<DocumentSnapshot> get(std::vector<std::string> fields) const;
     // Creates or replaces the document whole.
     [[nodiscard]] QCoro::Task<> set(Map data) const;
     // Changes only the given keys; fails with not-found when there is no document.
@@ -155,6 +158,8 @@ private:
 class Transaction {
 public:
     [[nodiscard]] QCoro::Task<DocumentSnapshot> get(const DocumentReference& ref);
+    // Reads only the named fields; the commit still requires the whole document unchanged.
+    [[nodiscard]] QCoro::Task<DocumentSnapshot> get(const DocumentReference& ref, std::vector<std::string> fields);
     void set(const DocumentReference& ref, Map data) { buffer_.set(ref.path(), std::move(data)); }
     void update(const DocumentReference& ref, Map data) { buffer_.update(ref.path(), std::move(data)); }
     void remove(const DocumentReference& ref) { buffer_.remove(ref.path()); }

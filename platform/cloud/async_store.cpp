@@ -175,6 +175,11 @@ void AsyncStore::get(DocumentPath path, QObject* context, Callback<DocumentSnaps
     run<DocumentSnapshot>(context, std::move(done), [this, path = std::move(path)] { return db_->get(path); });
 }
 
+void AsyncStore::getFields(DocumentPath path, std::vector<std::string> fields, QObject* context, Callback<DocumentSnapshot> done) {
+    run<DocumentSnapshot>(context, std::move(done),
+                          [this, path = std::move(path), fields = std::move(fields)] { return db_->getFields(path, fields); });
+}
+
 void AsyncStore::query(Query q, QObject* context, Callback<QueryResult> done) {
     run<QueryResult>(context, std::move(done), [this, q = std::move(q)] { return db_->query(q); });
 }

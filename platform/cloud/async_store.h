@@ -61,6 +61,7 @@ public:
     AsyncStore& operator=(const AsyncStore&) = delete;
 
     void get(DocumentPath path, QObject* context, Callback<DocumentSnapshot> done);
+    void getFields(DocumentPath path, std::vector<std::string> fields, QObject* context, Callback<DocumentSnapshot> done);
     void query(Query query, QObject* context, Callback<QueryResult> done);
     void queryAfter(Query query, Cursor after, QObject* context, Callback<QueryResult> done);
     void aggregate(Query query, std::vector<std::string> sumFields, QObject* context, Callback<AggregateResult> done);

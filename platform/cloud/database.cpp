@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -34,6 +35,15 @@ private:
 }  // namespace
 
 std::unique_ptr<ChangeSignal> Database::changeSignal() { return std::make_unique<PollingSignal>(); }
+
+DocumentSnapshot Database::getFields(const DocumentPath& path, const std::vector<std::string>& fields) {
+    DocumentSnapshot whole = get(path);
+    Map part;
+    for (const auto& [key, value] : whole.data)
+        if (std::find(fields.begin(), fields.end(), key) != fields.end()) part.set(key, value);
+    whole.data = std::move(part);
+    return whole;
+}
 
 AggregateResult Database::aggregate(const Query& q, const std::vector<std::string>& sumFields) {
     AggregateResult out;

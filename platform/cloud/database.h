@@ -63,6 +63,10 @@ public:
     virtual ~Database() = default;
 
     virtual DocumentSnapshot get(const DocumentPath& path) = 0;
+    // The document with only the named top-level fields that it holds (its version is
+    // the whole document's, so a transaction's read stays exact). This default reads the
+    // whole document; a backend can leave the other fields undecoded.
+    virtual DocumentSnapshot getFields(const DocumentPath& path, const std::vector<std::string>& fields);
     virtual QueryResult query(const Query& query) = 0;
 
     // Applies all writes at once, or none. Fails with "aborted" when a document in

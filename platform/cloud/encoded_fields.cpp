@@ -4,6 +4,7 @@
 
 #include "codec_reader.h"
 #include "error.h"
+#include "sort_key.h"
 #include "value_codec.h"
 
 namespace cloud {
@@ -57,6 +58,36 @@ Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& ke
     }
     if (!r.atEnd()) malformed("trailing bytes");
     return out;
+}
+
+std::vector<EncodedField> splitFields(std::string_view encodedMap) {
+    Skipper r(encodedMap);
+    std::vector<EncodedField> fields;
+    for (std::uint64_t n = r.count(); n > 0; --n) {
+        const std::size_t entryStart = r.pos();
+        const std::string_view key = r.take(r.varint());
+        const std::size_t valueStart = r.pos();
+        r.skipValue(1);
+        fields.push_back({key, encodedMap.substr(valueStart, r.pos() - valueStart), encodedMap.substr(entryStart, r.pos() - entryStart)});
+    }
+    if (!r.atEnd()) malformed("trailing bytes");
+    return fields;
+}
+
+std::string encodedSortKey(std::string_view encodedValue) {
+    Skipper r(encodedValue);
+    if (r.byte() != kArray) return sortKey(decodeValue(encodedValue));
+    // The key is bounded, so a long array's key is made by its first few elements.
+    Array prefix;
+    for (std::uint64_t n = r.count(); n > 0; --n) {
+        const std::size_t start = r.pos();
+        r.skipValue(1);
+        prefix.push_back(decodeValue(encodedValue.substr(start, r.pos() - start)));
+        std::string key = sortKey(Value(prefix));
+        if (key.size() >= kIndexKeyLimit) return key;
+    }
+    if (!r.atEnd()) malformed("trailing bytes");
+    return sortKey(Value(std::move(prefix)));
 }
 
 }  // namespace cloud

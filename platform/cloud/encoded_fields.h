@@ -16,4 +16,18 @@ namespace cloud {
 // (data-loss) on a malformed buffer, like decodeMap.
 Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& keys);
 
+// One top-level field of an encoded map, as stored: `entry` spans its key and value.
+struct EncodedField {
+    std::string_view key;
+    std::string_view value;  // the encoded value
+    std::string_view entry;  // key and value, to be copied as they are
+};
+
+// The top-level fields of an encoded map in stored order, checked but not decoded.
+// Throws cloud::Error (data-loss) on a malformed buffer.
+std::vector<EncodedField> splitFields(std::string_view encodedMap);
+
+// sortKey of an encoded value; of an array only the elements the key reaches are decoded.
+std::string encodedSortKey(std::string_view encodedValue);
+
 }  // namespace cloud

@@ -316,6 +316,19 @@ public:
         return readDocument(*c, path);
     }
 
+    DocumentSnapshot getFields(const DocumentPath& path, const std::vector<std::string>& fields) override {
+        validateSegment(path.collection, "collection name");
+        validateSegment(path.id, "document id");
+        auto c = pool_.acquire();
+        const StoredDocument d = readStored(*c, path);
+        if (!d.exists) return {path, false, Map{}, 0};
+        try {
+            return {path, true, decodeFields(d.data, fields), d.version};
+        } catch (const Error& e) {
+            throw Error(code::kDataLoss, "The document " + path.toString() + " is damaged: " + e.message());
+        }
+    }
+
     QueryResult query(const Query& q) override {
         validateQuery(q);
         return QueryResult{collect(q, nullptr)};
@@ -618,6 +631,10 @@ private:
 
     void applyOne(Connection& c, const Write& w, Version seq, Timestamp now) {
         const StoredDocument before = readStored(c, w.path);
+        if (w.kind == Write::Kind::Update && before.exists) {
+            applyUpdate(c, w, before, seq, now);
+            return;
+        }
         std::optional<Map> old;
         bool damaged = false;
         if (before.exists) {
@@ -635,23 +652,43 @@ private:
             // Its fields are unknown: find its index entries by id (a scan of the collection's).
             c.statement("DELETE FROM field_index WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
         } else if (old) {
-            for (const auto& [field, value] : *old) {
-                c.statement("DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND key = ?3 AND id = ?4")
-                    .bind(1, w.path.collection).bind(2, field).bindBlob(3, sortKey(value)).bind(4, w.path.id).run();
-            }
+            for (const auto& [field, value] : *old) unindex(c, w.path, field, sortKey(value));
         }
         if (after) {
-            for (const auto& [field, value] : *after) {
-                c.statement("INSERT OR IGNORE INTO field_index(collection, field, key, id) VALUES (?1, ?2, ?3, ?4)")
-                    .bind(1, w.path.collection).bind(2, field).bindBlob(3, sortKey(value)).bind(4, w.path.id).run();
-            }
+            for (const auto& [field, value] : *after) index(c, w.path, field, sortKey(value));
             c.statement("INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
                         "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
                 .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, encodeMap(*after)).bind(4, seq).run();
         } else {
             c.statement("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
         }
-        c.statement("INSERT INTO changes(seq, collection, id) VALUES (?1, ?2, ?3)").bind(1, seq).bind(2, w.path.collection).bind(3, w.path.id).run();
+        logChange(c, w.path, seq);
+    }
+
+    void index(Connection& c, const DocumentPath& path, const std::string& field, const std::string& key) {
+        c.statement("INSERT OR IGNORE INTO field_index(collection, field, key, id) VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, path.collection).bind(2, field).bindBlob(3, key).bind(4, path.id).run();
+    }
+    void unindex(Connection& c, const DocumentPath& path, const std::string& field, const std::string& key) {
+        c.statement("DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND key = ?3 AND id = ?4")
+            .bind(1, path.collection).bind(2, field).bindBlob(3, key).bind(4, path.id).run();
+    }
+    void logChange(Connection& c, const DocumentPath& path, Version seq) {
+        c.statement("INSERT INTO changes(seq, collection, id) VALUES (?1, ?2, ?3)").bind(1, seq).bind(2, path.collection).bind(3, path.id).run();
+    }
+
+    // An update of a stored document: only the fields it names are decoded where needed,
+    // re-encoded and re-indexed; the others stay as stored, bytes and index rows alike.
+    void applyUpdate(Connection& c, const Write& w, const StoredDocument& before, Version seq, Timestamp now) {
+        const EncodedUpdate update = applyUpdateEncoded(before.data, w, now);
+        for (const auto& f : update.fields) {
+            if (f.before && *f.before == f.afterEncoded) continue;
+            if (f.before) unindex(c, w.path, f.key, encodedSortKey(*f.before));
+            index(c, w.path, f.key, sortKey(f.after));
+        }
+        c.statement("UPDATE documents SET data = ?3, version = ?4 WHERE collection = ?1 AND id = ?2")
+            .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, update.document).bind(4, seq).run();
+        logChange(c, w.path, seq);
     }
 
     void pruneChanges(Connection& c, Version seq) {

@@ -150,6 +150,13 @@ std::string encodeMap(const Map& map) {
     return out;
 }
 
+void appendEncodedCount(std::string& out, std::uint64_t count) { putVarint(out, count); }
+
+void appendEncodedEntry(std::string& out, std::string_view key, std::string_view encodedValue) {
+    putString(out, key);
+    out.append(encodedValue);
+}
+
 Map decodeMap(std::string_view bytes) {
     ValueReader r(bytes);
     Map m = r.map(0);

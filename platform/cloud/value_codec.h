@@ -4,6 +4,7 @@
 // crosses between the module and the host. Decoding checks every length, so a
 // damaged or hostile buffer is an error, never a crash.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ void appendEncodedValue(std::string& out, const Value& value);
 Value decodeValue(std::string_view bytes);
 
 std::string encodeMap(const Map& map);
+// The parts of an encoded map, for writers that assemble one from stored entries: the
+// count of entries that begins it, and one entry (key, then the value's encoding).
+void appendEncodedCount(std::string& out, std::uint64_t count);
+void appendEncodedEntry(std::string& out, std::string_view key, std::string_view encodedValue);
 Map decodeMap(std::string_view bytes);
 
 }  // namespace cloud

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "encoded_fields.h"
 #include "error.h"
 #include "value_codec.h"
 
@@ -74,6 +75,53 @@ std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& w
     }
     }
     return std::nullopt;
+}
+
+EncodedUpdate applyUpdateEncoded(std::string_view stored, const Write& update, Timestamp now) {
+    std::vector<EncodedField> fields;
+    Map current;  // the stored values the update builds on
+    try {
+        fields = splitFields(stored);
+        for (const auto& f : fields) {
+            const Value* written = update.data.find(std::string(f.key));
+            if (written && (written->isArrayUnion() || written->isMap())) current.set(std::string(f.key), decodeValue(f.value));
+        }
+    } catch (const Error& e) {
+        throw Error(code::kDataLoss, "The document " + update.path.toString() + " is damaged: " + e.message());
+    }
+    const std::optional<Map> resolved = applyWrite(current, update, now);
+
+    EncodedUpdate out;
+    out.fields.reserve(update.data.size());
+    for (const auto& [key, value] : *resolved) {
+        if (!update.data.find(key)) continue;
+        out.fields.push_back({key, std::nullopt, value, encodeValue(value)});
+    }
+    auto changed = [&](std::string_view key) -> EncodedUpdate::Field* {
+        for (auto& f : out.fields)
+            if (f.key == key) return &f;
+        return nullptr;
+    };
+    std::size_t added = out.fields.size();
+    for (const auto& f : fields)
+        if (EncodedUpdate::Field* c = changed(f.key)) {
+            c->before = f.value;
+            --added;
+        }
+    // The map's count, then its entries: stored ones in place, new keys at the end, as
+    // Map::set orders them.
+    out.document.reserve(stored.size() + 64);
+    appendEncodedCount(out.document, fields.size() + added);
+    auto putEntry = [&](const EncodedUpdate::Field& f) { appendEncodedEntry(out.document, f.key, f.afterEncoded); };
+    for (const auto& f : fields) {
+        if (const EncodedUpdate::Field* c = changed(f.key))
+            putEntry(*c);
+        else
+            out.document.append(f.entry);
+    }
+    for (const auto& f : out.fields)
+        if (!f.before) putEntry(f);
+    return out;
 }
 
 Map decodeDocument(const DocumentPath& path, std::string_view data) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace fw {
@@ -34,10 +36,53 @@ void incrementDigits(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
-// The local zone's offset from UTC, in seconds, at the instant `epochSeconds`.
-std::int64_t localOffsetAt(std::int64_t epochSeconds)
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The system's answer: each one looks at the zone's file again.
+std::int64_t systemOffsetAt(std::int64_t epochSeconds)
 {
     return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime).offsetFromUtc();
+}
+
+// The local zone's offset from UTC, in seconds, at the instant `epochSeconds`. A
+// player's history holds thousands of times, mostly on a few days, so each thread
+// remembers the offsets of the days it was asked about: a day whose offset is the same
+// at both ends keeps it throughout, as zone rules change at most once within a day.
+// What it remembers is dropped when TZ changes and after a second, so a change of the
+// system's zone file shows within a second.
+std::int64_t localOffsetAt(std::int64_t epochSeconds)
+{
+    struct Day {
+        std::int64_t day = 0;
+        std::int64_t offset = 0;
+    };
+    thread_local std::array<Day, 32> days;
+    thread_local std::size_t used = 0, next = 0;
+    thread_local std::chrono::steady_clock::time_point since;
+    thread_local std::string zone;
+    const auto now = std::chrono::steady_clock::now();
+    const char *tz = std::getenv("TZ");
+    if (now - since > std::chrono::seconds(1) || zone != (tz ? tz : "")) {
+        used = next = 0;
+        since = now;
+        zone = tz ? tz : "";
+    }
+    const std::int64_t day = floorDiv(epochSeconds, kSecondsPerDay);
+    for (std::size_t i = 0; i < used; ++i)
+        if (days[i].day == day)
+            return days[i].offset;
+    const std::int64_t start = systemOffsetAt(day * kSecondsPerDay);
+    if (systemOffsetAt((day + 1) * kSecondsPerDay) != start)
+        return systemOffsetAt(epochSeconds); // the day of a change
+    days[next] = {day, start};
+    next = (next + 1) % days.size();
+    used = std::max(used, next == 0 ? days.size() : next);
+    return start;
 }
 
 // The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
@@ -135,9 +180,12 @@ QString Format::isoLocal(TimePoint time)
     const auto sinceEpoch = time.time_since_epoch();
     const auto ms = floor<milliseconds>(sinceEpoch);
     const auto micros = (sinceEpoch - ms).count(); // 0 to 999
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::LocalTime);
-    const QDate d = local.date();
-    const QTime t = local.time();
+    const std::int64_t epochSeconds = floorDiv(ms.count(), 1000);
+    const std::int64_t wall = epochSeconds + localOffsetAt(epochSeconds);
+    const std::int64_t wallDays = floorDiv(wall, kSecondsPerDay);
+    const QDate d = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + wallDays);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(
+        static_cast<int>((wall - wallDays * kSecondsPerDay) * 1000 + (ms.count() - epochSeconds * 1000)));
     const int year = d.year();
     QString text = year >= 0 && year <= 9999 ? QString::asprintf("%04d", year)
                                              : QString::asprintf("%c%06d", year < 0 ? '-' : '+', std::abs(year));

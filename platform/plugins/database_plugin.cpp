@@ -17,6 +17,17 @@ namespace {
 using cloud::Value;
 namespace wire = cloud::wire;
 
+// A message's list of field names.
+std::vector<std::string> texts(const Value& list, const char* what) {
+    if (!list.isArray()) throw cloud::Error(cloud::code::kInvalidArgument, std::string("Malformed message: ") + what + " list is not a list");
+    std::vector<std::string> out;
+    for (const auto& f : list.asArray()) {
+        if (!f.isText()) throw cloud::Error(cloud::code::kInvalidArgument, std::string("Malformed message: ") + what + " is not text");
+        out.push_back(f.asText());
+    }
+    return out;
+}
+
 class DatabasePlugin : public QObject {
 public:
     void handle(const std::string& method, const Value& args, engine::MethodResult result) {
@@ -27,12 +38,18 @@ public:
         }
         cloud::AsyncStore& store = app->store();
         if (method == "get") {
-            store.get(wire::toPath(wire::field(args, "path")), this, [result](cloud::Result<cloud::DocumentSnapshot> r) {
+            auto answer = [result](cloud::Result<cloud::DocumentSnapshot> r) {
                 if (r.ok())
                     result.success(wire::fromSnapshot(r.value()));
                 else
                     result.error(r.error().code(), r.error().message());
-            });
+            };
+            // With "fields", only those fields of the document cross the channel.
+            const Value* fields = args.isMap() ? args.asMap().find("fields") : nullptr;
+            if (fields && !fields->isNull())
+                store.getFields(wire::toPath(wire::field(args, "path")), texts(*fields, "a field"), this, answer);
+            else
+                store.get(wire::toPath(wire::field(args, "path")), this, answer);
         } else if (method == "query") {
             auto answer = [result](cloud::Result<cloud::QueryResult> r) {
                 if (r.ok())
@@ -46,13 +63,7 @@ public:
             else
                 store.query(wire::toQuery(wire::field(args, "query")), this, answer);
         } else if (method == "aggregate") {
-            std::vector<std::string> sums;
-            const Value& fields = wire::field(args, "sums");
-            if (!fields.isArray()) throw cloud::Error(cloud::code::kInvalidArgument, "Malformed message: sums is not a list");
-            for (const auto& f : fields.asArray()) {
-                if (!f.isText()) throw cloud::Error(cloud::code::kInvalidArgument, "Malformed message: a sum field is not text");
-                sums.push_back(f.asText());
-            }
+            std::vector<std::string> sums = texts(wire::field(args, "sums"), "a sum field");
             store.aggregate(wire::toQuery(wire::field(args, "query")), std::move(sums), this, [result](cloud::Result<cloud::AggregateResult> r) {
                 if (r.ok())
                     result.success(wire::fromAggregateResult(r.value()));

@@ -380,4 +380,20 @@ TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
     EXPECT_EQ(u.gameHistory.size(), 4u);  // the model took on the stored list
 }
 
+// Entries are appended whatever the stored list holds, also an element equal to the new one.
+TEST_F(UserModelStore, AnEntryEqualToAStoredOneIsStillAppended) {
+    UserModel u = createPlayer();
+    const GameHistory entry = GameHistory::createNewEntry("same", "WinGo", true, {}, 50, 450);  // totals 1 and 0
+    GameHistory last = entry;  // an entry after which `entry` gets those totals again
+    last.totalWins = 0;
+    last.winRate = 0.0;
+    writeElsewhere("users", u.userId, Map{{"gameHistory", Value(Array{Value(entry.toJson()), Value(last.toJson())})}});
+    runTask(u.appendToHistory(entry));
+    const auto doc = storedDoc("users", u.userId);
+    const auto& stored = doc.field("gameHistory")->asArray();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2], stored[0]);
+    EXPECT_EQ(u.gameHistory.size(), 3u);
+}
+
 }  // namespace

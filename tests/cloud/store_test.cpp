@@ -272,6 +272,63 @@ TEST_P(StoreTest, ArrayUnionAppendsOnlyNewElements) {
     }
 }
 
+// An update rewrites only what it names; stored bytes and index rows must still be
+// exactly those a whole write of the result would give.
+TEST_P(StoreTest, AnUpdateLeavesTheDocumentAndItsIndexAsAWholeWriteWould) {
+    Array history;  // long enough that its index key is cut short
+    for (int i = 0; i < 40; ++i) history.emplace_back(Map{{"gameId", Value("game" + std::to_string(i))}, {"betAmount", Value(50.0)}});
+    put("users", "u1", {{"walletBalance", Value(100)}, {"gameHistory", Value(history)}, {"name", Value("Asha")}, {"nested", Value(Map{{"x", Value(1)}})}});
+    db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(80.0)},
+                                               {"gameHistory", Value(ArrayUnion{{Value(Map{{"gameId", Value("last")}})}})},
+                                               {"nested", Value(Map{{"y", Value(2)}})},
+                                               {"added", Value("new")}})});
+    db.commit({Write::update({"users", "u1"}, {{"name", Value("Asha")}})});  // the same value again
+    const auto s = db.get({"users", "u1"});
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : s.data) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"walletBalance", "gameHistory", "name", "nested", "added"}));
+    ASSERT_EQ(s.field("gameHistory")->asArray().size(), 41u);
+    EXPECT_EQ(s.field("gameHistory")->asArray().back().asMap().find("gameId")->asText(), "last");
+    put("users", "u2", s.data);
+    EXPECT_EQ(encodeMap(db.get({"users", "u2"}).data), encodeMap(s.data));
+
+    Array longer = history;
+    longer.emplace_back(Map{{"gameId", Value("last")}});
+    const std::vector<std::string> both{"u1", "u2"}, none;
+    struct Case {
+        Filter filter;
+        const std::vector<std::string>& expected;
+    };
+    for (const auto& c : {Case{{"walletBalance", Filter::Op::Equal, Value(80)}, both}, Case{{"walletBalance", Filter::Op::Equal, Value(100)}, none},
+                          Case{{"gameHistory", Filter::Op::Equal, Value(longer)}, both}, Case{{"gameHistory", Filter::Op::Equal, Value(history)}, none},
+                          Case{{"nested", Filter::Op::Equal, Value(Map{{"y", Value(2)}})}, both}, Case{{"nested", Filter::Op::Equal, Value(Map{{"x", Value(1)}})}, none},
+                          Case{{"name", Filter::Op::Equal, Value("Asha")}, both}, Case{{"added", Filter::Op::Equal, Value("new")}, both}}) {
+        Query q("users");
+        q.filters.push_back(c.filter);
+        EXPECT_EQ(ids(q), c.expected) << c.filter.field;
+    }
+    // No row is left over from the values before, none is missing.
+    for (const char* id : {"u1", "u2"})
+        EXPECT_EQ(countBehindTheStore(std::string("SELECT count(*) FROM field_index WHERE id = '") + id + "'",
+                                      std::string("SELECT count(*) FROM zorvanta.field_index WHERE id = '") + id + "'"),
+                  5)
+            << id;
+}
+
+TEST_P(StoreTest, ReadsOnlyTheFieldsAskedFor) {
+    const auto written = put("users", "u1", {{"walletBalance", Value(5)}, {"gameHistory", Value(Array{Value(1)})}, {"name", Value("x")}});
+    const auto s = db.getFields({"users", "u1"}, {"name", "walletBalance", "absent"});
+    ASSERT_TRUE(s.exists);
+    EXPECT_EQ(s.version, written.version);  // the whole document's, for a transaction's read
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : s.data) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"walletBalance", "name"}));
+    EXPECT_TRUE(s.field("walletBalance")->isInteger());
+    const auto missing = db.getFields({"users", "ghost"}, {"name"});
+    EXPECT_FALSE(missing.exists);
+    EXPECT_EQ(missing.version, 0);
+}
+
 TEST_P(StoreTest, ServerTimestampIsTheCommitTime) {
     using namespace std::chrono;
     const auto before = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();

@@ -1,0 +1,147 @@
+// A bet and its result in the number game for a player with a long history, as the
+// page drives them: through the real database plug-in on a temporary store, in a
+// 1280 x 720 window. The bet runs from the tap on a number until the countdown shows
+// (the stake's transaction and the page's read of the record); the result from the
+// draw until the result dialog shows (the booking's transaction and the page's read).
+// Printed at 0, 1,000 and 10,000 history entries beside the 30 ms target.
+//
+//   game_history_bench [--rounds N] [--entries N ...]
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "page_window.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "run_task.h"
+#include "scripted_random.h"
+#include "store_backend.h"
+#include "temp_dir.h"
+#include "user_model.h"
+#include "virtual_time_scope.h"
+#include "wingo_game.h"
+#include "wingo_widgets.h"
+
+using namespace std::chrono_literals;
+using cloud::Array;
+using cloud::Map;
+using cloud::Value;
+
+namespace {
+
+// Runs the event loop until `done` holds; false after the timeout.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
+    const auto t0 = bench::SteadyClock::now();
+    while (!done()) {
+        if (bench::msSince(t0) > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+// `entries` finished games of every kind, as the games write them, and a balance that
+// lasts the whole run; written by another handle on the store.
+void fillHistory(const std::string& storePath, const std::string& uid, int entries) {
+    std::vector<app::GameHistory> history;
+    history.reserve(static_cast<std::size_t>(entries));
+    const char* types[] = {"aviator", "Color Prediction", "WinGo", "Spin Wheel"};
+    for (int i = 0; i < entries; ++i) {
+        const bool win = i % 3 == 0;
+        history.push_back(app::GameHistory::createNewEntry("g" + std::to_string(i), types[i % 4], win, history, 50.0, win ? 100.0 : 0.0,
+                                                           i % 2 ? std::optional<double>(2.0) : std::nullopt));
+    }
+    Array stored;
+    stored.reserve(history.size());
+    for (const auto& h : history) stored.emplace_back(h.toJson());
+    auto backend = cloud::openSqliteStore(storePath);
+    backend->database().commit({cloud::Write::update(
+        {"users", uid}, Map{{"gameHistory", Value(std::move(stored))}, {"walletBalance", Value(1e9)}, {"totalWinAmount", Value(0.0)},
+                            {"totalLossAmount", Value(0.0)}})});
+}
+
+template <class T>
+T* find(QWidget& window, const char* name) {
+    return window.findChild<T*>(name);
+}
+
+bool visible(QWidget& window, const char* name) {
+    auto* w = find<QWidget>(window, name);
+    return w && w->isVisible();
+}
+
+void benchRounds(bench::PageWindow& page, const std::string& storePath, const std::string& uid, int entries, int rounds) {
+    fillHistory(storePath, uid, entries);
+    fw::VirtualTimeScope time;
+    auto* game = new app::WinGoScreen;
+    page.navigator->push(game, fw::Transition::none());
+    if (!waitFor([&] {
+            time.advance(16ms);
+            return visible(*game, "winGoGame");
+        })) {
+        std::printf("the number game did not open\n");
+        std::exit(1);
+    }
+    std::vector<double> bets, results;
+    fw::ScriptedRandom script;
+    for (int r = 0; r < rounds; ++r) {
+        // Every other round wins, so payouts (and their reads) are in the figures too.
+        script.reals({r % 2 ? 0.05 : 0.5}).ints(r % 2 ? std::initializer_list<int>{0} : std::initializer_list<int>{7});
+        auto* cell = find<app::wingo::NumberCell>(*game, "number3");
+        const auto t0 = bench::SteadyClock::now();
+        cell->click();
+        if (!waitFor([&] { return visible(*game, "timerBox"); })) break;
+        bets.push_back(bench::msSince(t0));
+        time.advance(11s);  // the countdown runs out; the draw is half a second later
+        const auto t1 = bench::SteadyClock::now();
+        time.advance(500ms);
+        if (!waitFor([&] { return visible(page.window, "resultDialog"); })) break;
+        results.push_back(bench::msSince(t1));
+        find<QAbstractButton>(page.window, "playAgainButton")->click();
+        time.advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    page.navigator->pop();
+    time.advance(1s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string bet = "number game bet, " + std::to_string(entries) + " history entries";
+    const std::string result = "number game result, " + std::to_string(entries) + " history entries";
+    bench::reportTarget(bet.c_str(), bets, "30 ms");
+    bench::reportTarget(result.c_str(), results, "30 ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    int rounds = 10;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--entries") && i + 1 < argc) sizes.push_back(std::atoi(argv[++i]));
+    }
+    if (sizes.empty()) sizes = {0, 1000, 10000};
+
+    TempDir dir;
+    const std::string storePath = (dir.path() / "store.db").string();
+    ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    bench::PluginHost host(dir.path());
+    app::prepareFramework(SOURCE_DIR);
+    bench::PageWindow page;
+
+    const auto player = runTask(app::UserModel::registerUser("player@example.com", "secret1", "Player One"));
+    if (!player) {
+        std::printf("could not register the player\n");
+        return 1;
+    }
+    for (int entries : sizes) benchRounds(page, storePath, player->userId, entries, rounds);
+    return 0;
+}
