@@ -44,6 +44,7 @@ struct PageCase {
     const char* name;
     std::function<fw::Page*()> make;
     const char* tab = nullptr;  // a button to press once the page is up (a shell or dashboard tab)
+    int maxFrames = 1 << 20;    // the splash replaces itself after 3 s
 };
 
 // Real time for the store's replies, virtual time moving on in 16 ms frames.
@@ -51,7 +52,7 @@ void settle(fw::VirtualTimeScope& time, int realMs) {
     const auto t0 = bench::SteadyClock::now();
     while (bench::msSince(t0) < realMs) {
         time.advance(16ms);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::idleFor(16);
     }
 }
 
@@ -68,10 +69,11 @@ T awaitTask(QCoro::Task<T> task) {
 }
 
 void measure(bench::PageWindow& window, const PageCase& c, int frames) {
+    frames = std::min(frames, c.maxFrames);
     fw::VirtualTimeScope time;
     fw::Page* page = c.make();
     window.navigator->push(page, fw::Transition::none());
-    settle(time, 700);
+    settle(time, c.maxFrames < (1 << 20) ? 200 : 700);
     if (c.tab) {
         if (auto* button = window.window.findChild<QAbstractButton*>(c.tab)) button->click();
         else std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<PageCase> cases = {
-        {"splash", [] { return new app::SplashScreen; }},
+        {"splash", [] { return new app::SplashScreen; }, nullptr, 75},
         {"login", [] { return new app::LoginScreen; }},
         {"registration", [] { return new app::RegisterScreen; }},
         {"home tab", [] { return new app::HomeScreen; }},
