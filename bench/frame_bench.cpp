@@ -79,7 +79,7 @@ void measure(bench::PageWindow& window, const PageCase& c, int frames) {
         else std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
         settle(time, 500);
     }
-    std::vector<double> animation, whole;
+    std::vector<double> animation, whole, wholeCpu;
     for (int i = 0; i < frames; ++i)
         animation.push_back(bench::millisecondsOf([&] {
             time.advance(16ms);
@@ -89,11 +89,15 @@ void measure(bench::PageWindow& window, const PageCase& c, int frames) {
     for (int i = 0; i < frames; ++i) {
         time.advance(16ms);
         QCoreApplication::processEvents();
+        const double cpu0 = bench::cpuMilliseconds();
         whole.push_back(bench::millisecondsOf([&] { window.window.render(&image); }));
+        wholeCpu.push_back(bench::cpuMilliseconds() - cpu0);
     }
-    const bench::Figures a = bench::summarise(animation), w = bench::summarise(whole);
-    std::printf("%-22s animation frame median %6.2f ms  p95 %6.2f ms | whole frame median %6.2f ms  p95 %6.2f ms | target p95 <= 4 ms%s\n",
-                c.name, a.median, a.p95, w.median, w.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
+    // The CPU time (all threads, the raster engine's helpers included) shows the work
+    // itself when other programs keep the machine's cores busy.
+    const bench::Figures a = bench::summarise(animation), w = bench::summarise(whole), wc = bench::summarise(wholeCpu);
+    std::printf("%-18s animation frame median %6.2f p95 %6.2f ms | whole frame median %6.2f p95 %6.2f ms (CPU median %6.2f p95 %6.2f ms) | target p95 <= 4 ms%s\n",
+                c.name, a.median, a.p95, w.median, w.p95, wc.median, wc.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
     std::fflush(stdout);
     window.navigator->removeUntil(new fw::Page, [](fw::Page*) { return false; });
     settle(time, 100);
