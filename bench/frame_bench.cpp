@@ -99,8 +99,9 @@ void measure(bench::PageWindow& window, const PageCase& c, int frames) {
     std::printf("%-18s animation frame median %6.2f p95 %6.2f ms | whole frame median %6.2f p95 %6.2f ms (CPU median %6.2f p95 %6.2f ms) | target p95 <= 4 ms%s\n",
                 c.name, a.median, a.p95, w.median, w.p95, wc.median, wc.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
     std::fflush(stdout);
-    window.navigator->removeUntil(new fw::Page, [](fw::Page*) { return false; });
-    settle(time, 100);
+    // The page leaves without a transition and is gone before the next one comes.
+    window.navigator->removeUntil(new fw::Page, [](fw::Page*) { return false; }, fw::Transition::none());
+    settle(time, 300);
 }
 
 }  // namespace
