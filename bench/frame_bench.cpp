@@ -1,41 +1,107 @@
-// The cost of one frame of a page at 1280 x 720: the page is rendered into an
-// image again and again while virtual time moves its animations on.
+// The cost of a frame of every page at 1280 x 720, through the real database
+// plug-in on a temporary store with a signed-in player (an administrator for the
+// dashboard). Two figures per page, both against the 4 ms target:
+//   - animation frame: virtual time moves on 16 ms and the window paints what that
+//     changed, as the event loop does at 60 Hz (timers, layout and the repaint);
+//   - whole frame: the whole window drawn again into an image (an expose, a resize).
 //
-//   frame_bench [FRAMES]
+//   frame_bench [FRAMES] [PAGE...]
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "admin_dashboard.h"
+#include "aviator_game.h"
 #include "bench_support.h"
-#include "my_app.h"
-#include "page.h"
-#include "splash_screen.h"
+#include "color_prediction.h"
+#include "database_client.h"
+#include "game_list_screen.h"
+#include "home_screen.h"
 #include "login_screen.h"
+#include "my_app.h"
+#include "page_window.h"
+#include "qr_code_screen.h"
+#include "register_screen.h"
+#include "spin_game.h"
+#include "splash_screen.h"
+#include "temp_dir.h"
+#include "user_model.h"
 #include "virtual_time_scope.h"
+#include "wingo_game.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
-void measure(const char* name, const std::function<QWidget*()>& make, int frames) {
-    fw::VirtualTimeScope time;
-    std::unique_ptr<QWidget> page(make());
-    page->resize(1280, 720);
-    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ms;
-    for (int i = 0; i < frames; ++i) {
-        time.advance(std::chrono::milliseconds(16));
-        QElapsedTimer t;
-        t.start();
-        page->render(&image);
-        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+struct PageCase {
+    const char* name;
+    std::function<fw::Page*()> make;
+    const char* tab = nullptr;  // a button to press once the page is up (a shell or dashboard tab)
+    int maxFrames = 1 << 20;    // the splash replaces itself after 3 s
+};
+
+// Real time for the store's replies, virtual time moving on in 16 ms frames.
+void settle(fw::VirtualTimeScope& time, int realMs) {
+    const auto t0 = bench::SteadyClock::now();
+    while (bench::msSince(t0) < realMs) {
+        time.advance(16ms);
+        bench::idleFor(16);
     }
-    const bench::Figures f = bench::summarise(ms);
-    std::printf("%-24s one frame at 1280x720   median %6.2f ms   p95 %6.2f ms   (n=%d, target p95 <= 4 ms)\n", name, f.median, f.p95, frames);
+}
+
+template <class T>
+T awaitTask(QCoro::Task<T> task) {
+    std::optional<T> out;
+    bench::LoopWaiter done;
+    auto run = [&]() -> QCoro::Task<> {
+        out = co_await std::move(task);
+        done.finish();
+    }();
+    done.wait(30000);
+    return std::move(*out);
+}
+
+void measure(bench::PageWindow& window, const PageCase& c, int frames) {
+    frames = std::min(frames, c.maxFrames);
+    fw::VirtualTimeScope time;
+    fw::Page* page = c.make();
+    window.navigator->push(page, fw::Transition::none());
+    settle(time, c.maxFrames < (1 << 20) ? 200 : 700);
+    if (c.tab) {
+        if (auto* button = window.window.findChild<QAbstractButton*>(c.tab)) button->click();
+        else std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
+        settle(time, 500);
+    }
+    std::vector<double> animation, whole, wholeCpu;
+    for (int i = 0; i < frames; ++i)
+        animation.push_back(bench::millisecondsOf([&] {
+            time.advance(16ms);
+            QCoreApplication::processEvents();
+        }));
+    QImage image(window.window.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < frames; ++i) {
+        time.advance(16ms);
+        QCoreApplication::processEvents();
+        const double cpu0 = bench::cpuMilliseconds();
+        whole.push_back(bench::millisecondsOf([&] { window.window.render(&image); }));
+        wholeCpu.push_back(bench::cpuMilliseconds() - cpu0);
+    }
+    // The CPU time (all threads, the raster engine's helpers included) shows the work
+    // itself when other programs keep the machine's cores busy.
+    const bench::Figures a = bench::summarise(animation), w = bench::summarise(whole), wc = bench::summarise(wholeCpu);
+    std::printf("%-18s animation frame median %6.2f p95 %6.2f ms | whole frame median %6.2f p95 %6.2f ms (CPU median %6.2f p95 %6.2f ms) | target p95 <= 4 ms%s\n",
+                c.name, a.median, a.p95, w.median, w.p95, wc.median, wc.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
+    std::fflush(stdout);
+    // The page leaves without a transition and is gone before the next one comes.
+    window.navigator->removeUntil(new fw::Page, [](fw::Page*) { return false; }, fw::Transition::none());
+    settle(time, 300);
 }
 
 }  // namespace
@@ -43,9 +109,52 @@ void measure(const char* name, const std::function<QWidget*()>& make, int frames
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 180;
+    std::vector<std::string> only(argv + std::min(argc, 2), argv + argc);
+
+    TempDir dir;
+    ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    bench::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
-    measure("splash", [] { return new app::SplashScreen; }, frames);
-    measure("login", [] { return new app::LoginScreen; }, frames);
+    bench::PageWindow window;
+
+    // A player with some history to show, who is also listed as an administrator.
+    auto player = awaitTask(app::UserModel::registerUser("player@example.com", "secret1", "Player One"));
+    if (!player) {
+        std::fprintf(stderr, "could not register the player\n");
+        return 1;
+    }
+    {
+        cloud::Map admin{{"email", cloud::Value("player@example.com")}};
+        awaitTask([&]() -> QCoro::Task<bool> {
+            co_await clients::Database::instance().collection("admin").doc("a1").set(std::move(admin));
+            co_return true;
+        }());
+    }
+
+    const std::vector<PageCase> cases = {
+        {"splash", [] { return new app::SplashScreen; }, nullptr, 75},
+        {"login", [] { return new app::LoginScreen; }},
+        {"registration", [] { return new app::RegisterScreen; }},
+        {"home tab", [] { return new app::HomeScreen; }},
+        {"game list", [] { return new app::GameListScreen; }},
+        {"aviator", [] { return new app::AviatorGameScreen; }},
+        {"colour game", [] { return new app::ColorPredictionGameScreen; }},
+        {"number game", [] { return new app::WinGoScreen; }},
+        {"spin wheel", [] { return new app::SpinGameScreen; }},
+        {"wallet tab", [] { return new app::HomeScreen; }, "tabWallet"},
+        {"deposit QR page", [] { return new app::QRCodeScreen; }},
+        {"profile tab", [] { return new app::HomeScreen; }, "tabProfile"},
+        {"help tab", [] { return new app::HomeScreen; }, "tabHelp"},
+        {"admin overview", [] { return new app::AdminDashboard; }},
+        {"admin deposits", [] { return new app::AdminDashboard; }, "tabDeposits"},
+        {"admin withdrawals", [] { return new app::AdminDashboard; }, "tabWithdrawals"},
+        {"admin users", [] { return new app::AdminDashboard; }, "tabUsers"},
+    };
+    for (const PageCase& c : cases) {
+        if (!only.empty() && std::find(only.begin(), only.end(), c.name) == only.end()) continue;
+        measure(window, c, frames);
+    }
     return 0;
 }

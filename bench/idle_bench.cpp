@@ -22,6 +22,7 @@
 #include "dialog_layer.h"
 #include "engine_view.h"
 #include "game_list_screen.h"
+#include "login_screen.h"
 #include "message_bar_host.h"
 #include "messenger.h"
 #include "my_app.h"
@@ -92,7 +93,14 @@ int main(int argc, char** argv) {
     QWidget& window = page.window;
     fw::Navigator* navigator = page.navigator;
 
-    navigator->push(new app::GameListScreen, fw::Transition::none());
+    // The login page moves (its background glows and drifts) while it waits for a sign-in:
+    // its figure is the share of a core, against 10 %.
+    navigator->push(new app::LoginScreen, fw::Transition::none());
+    const Idle login = measureIdle(seconds);
+    std::printf("%-40s %7.1f wake-ups/s  %6.2f %% of a core | bare window %6.2f %%  (target: <= 10 %% of a core)\n",
+                "login page waiting for a sign-in", login.wakesPerSecond, login.cpuPercent, bare.cpuPercent);
+    std::fflush(stdout);
+    navigator->removeUntil(new app::GameListScreen, [](fw::Page*) { return false; });
     print("game list", measureIdle(seconds), bare);
 
     auto* dashboard = new app::AdminDashboard;

@@ -1,14 +1,20 @@
-// Time from process start to the window being shown on the engine's first frame,
-// and resident memory then: the real program, copied beside a data folder that
-// holds the module to measure.
+// Time from process start until the window is mapped on the display, and resident
+// memory at that moment: the real program (which shows its window only on the
+// engine's first frame) next to a bare Qt window showing one label, started in
+// turns in the same run. Needs an X display (scripts/bench runs it under xvfb-run).
 //
-//   startup_bench PROGRAM MODULE [RUNS]
+//   startup_bench PROGRAM BARE_WINDOW [RUNS]
 
-#include <time.h>
+#include <xcb/xcb.h>
 
-#include <algorithm>
+#include <poll.h>
+#include <signal.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,47 +24,104 @@
 
 namespace {
 
-long long monotonicMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+long residentKilobytesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
+struct Shown {
+    double ms;
+    double megabytes;
+};
+
+// Watches the root window for a window being mapped.
+class MapWatcher {
+public:
+    MapWatcher() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        ok_ = true;
+    }
+    ~MapWatcher() { xcb_disconnect(connection_); }
+    [[nodiscard]] bool ok() const { return ok_; }
+
+    // Drops what earlier runs left, then waits for the next map; false after the timeout.
+    void drain() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) std::free(e);
+    }
+    bool waitForMap(int timeoutMs) {
+        const auto t0 = bench::SteadyClock::now();
+        while (bench::msSince(t0) < timeoutMs) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(connection_)) {
+                const bool mapped = (e->response_type & ~0x80) == XCB_MAP_NOTIFY;
+                std::free(e);
+                if (mapped) return true;
+            }
+            pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&p, 1, 50);
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    bool ok_ = false;
+};
+
+std::optional<Shown> startOnce(MapWatcher& watcher, const std::string& program, const std::vector<std::string>& environment) {
+    watcher.drain();
+    const auto started = bench::SteadyClock::now();
+    ChildProcess child({program}, ChildProcess::Options{"", false, environment});
+    if (!watcher.waitForMap(30000)) return std::nullopt;
+    const Shown shown{bench::msSince(started), static_cast<double>(residentKilobytesOf(child.pid())) / 1024.0};
+    child.kill(SIGTERM);
+    child.wait();
+    return shown;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: startup_bench PROGRAM MODULE [RUNS]\n");
+        std::fprintf(stderr, "usage: startup_bench PROGRAM BARE_WINDOW [RUNS]\n");
         return 2;
     }
+    const std::string program = std::filesystem::absolute(argv[1]).string(), bare = std::filesystem::absolute(argv[2]).string();
     const int runs = argc > 3 ? std::atoi(argv[3]) : 20;
+    MapWatcher watcher;
+    if (!watcher.ok()) {
+        std::fprintf(stderr, "startup_bench needs an X display (run it under xvfb-run)\n");
+        return 2;
+    }
     TempDir dir;
-    const auto program = dir.path() / "zorvanta";
-    std::filesystem::copy_file(argv[1], program);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(dir.path() / "data");
-    std::filesystem::copy_file(argv[2], dir.path() / "data" / "app.so");
-
-    std::vector<double> ms, rss;
-    for (int i = 0; i < runs; ++i) {
-        const long long started = monotonicMicros();
-        ChildProcess p({program.string()}, ChildProcess::Options{"", false, {"ZORVANTA_STORE=" + (dir.path() / "store.db").string()}});
-        long long visible = 0;
-        long kb = 0;
-        while (auto line = p.readLine()) {
-            if (std::sscanf(line->c_str(), "visible %lld rss_kb %ld", &visible, &kb) == 2) break;
-        }
-        p.wait();
-        if (!visible) {
-            std::fprintf(stderr, "run %d: the window was never shown\n", i);
+    const std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcb", "ZORVANTA_STORE=" + (dir.path() / "store.db").string(),
+                                                  "XDG_CONFIG_HOME=" + (dir.path() / "config").string()};
+    std::vector<double> appMs, appMb, bareMs, bareMb;
+    // One run of each first, untimed: it creates the store and warms the file caches.
+    for (int i = -1; i < runs; ++i) {
+        const auto a = startOnce(watcher, program, environment);
+        const auto b = startOnce(watcher, bare, environment);
+        if (!a || !b) {
+            std::fprintf(stderr, "run %d: %s never showed its window\n", i, !a ? "the program" : "the bare window");
             return 1;
         }
-        ms.push_back(static_cast<double>(visible - started) / 1000.0);
-        rss.push_back(static_cast<double>(kb) / 1024.0);
+        if (i < 0) continue;
+        appMs.push_back(a->ms);
+        appMb.push_back(a->megabytes);
+        bareMs.push_back(b->ms);
+        bareMb.push_back(b->megabytes);
     }
-    const bench::Figures t = bench::summarise(ms), m = bench::summarise(rss);
-    std::printf("process start -> first frame shown   median %7.1f ms   p95 %7.1f ms   (n=%d)\n", t.median, t.p95, runs);
-    std::printf("resident memory at that moment       median %7.1f MB   max %7.1f MB\n", m.median, m.max);
+    const bench::Figures t = bench::summarise(appMs), m = bench::summarise(appMb), bt = bench::summarise(bareMs), bm = bench::summarise(bareMb);
+    std::printf("start -> window shown on its first frame   median %7.1f ms  p95 %7.1f ms | bare Qt window median %7.1f ms  p95 %7.1f ms  ratio %5.2f (target <= 1.4, n=%d)\n",
+                t.median, t.p95, bt.median, bt.p95, t.median / bt.median, runs);
+    std::printf("resident memory at that moment             median %7.1f MB  max %7.1f MB | bare Qt window median %7.1f MB  max %7.1f MB  ratio %5.2f (target <= 1.4)\n",
+                m.median, m.max, bm.median, bm.max, m.median / bm.median);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "paint_helpers.h"
+
 namespace app {
 
 FieldFrame::FieldFrame(QLineEdit* field, FieldLook look, QWidget* parent) : QWidget(parent), field_(field), look_(look) {
@@ -22,12 +24,17 @@ bool FieldFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void FieldFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool focused = field_->hasFocus();
     const QColor edge = error_ ? (focused ? look_.focusedError : look_.error) : (focused ? look_.focused : look_.idle);
-    p.setPen(QPen(edge, focused ? look_.focusedWidth : look_.width));
-    p.setBrush(look_.fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    const double width = focused ? look_.focusedWidth : look_.width;
+    // Redrawn whenever the page behind it moves: the rounded outline is drawn once per look.
+    const QString key = QStringLiteral("field|%1|%2|%3").arg(edge.rgba()).arg(width).arg(look_.fill.rgba());
+    p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                    q.setRenderHint(QPainter::Antialiasing);
+                    q.setPen(QPen(edge, width));
+                    q.setBrush(look_.fill);
+                    q.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+                }));
 }
 
 }  // namespace app

@@ -15,9 +15,20 @@ namespace {
 
 constexpr double kGridStep = 30.0;
 
+// The glow's circle: centred at (w / 2, 0.3 h) with radius 0.4 w, in its bounding square.
+QRectF glowSquare(QSizeF size) {
+    const double radius = 0.4 * size.width();
+    const QPointF centre(size.width() / 2, 0.3 * size.height());
+    return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
+}
+
 }  // namespace
 
 double GamingBackgroundPainter::glowOpacity() const { return 0.3 * std::abs(std::sin(2.0 * std::numbers::pi * t_)); }
+
+int GamingBackgroundPainter::glowStep() const { return static_cast<int>(glowOpacity() * 256); }
+
+QRect GamingBackgroundPainter::glowBounds(QSizeF size) { return glowSquare(size).toAlignedRect().adjusted(-2, -2, 2, 2); }
 
 void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     const double w = size.width(), h = size.height();
@@ -36,14 +47,15 @@ void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
         for (double y = 0; y < h; y += kGridStep) q.drawLine(QPointF(0, y), QPointF(w, y));
         for (double x = 0; x < w; x += kGridStep) q.drawLine(QPointF(x, 0), QPointF(x, h));
     });
+    // Opaque: copied over what is there rather than blended.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPointF(0, 0), still);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // The gradient starts at the top middle of the circle's square and reaches 0.8 of
     // its side, so the brightest part sits above the circle's centre.
-    const double radius = 0.4 * w;
-    const QPointF centre(w / 2, 0.3 * h);
-    const QRectF square(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    if (radius > 0) {
+    const QRectF square = glowSquare(size);
+    if (square.width() > 0) {
         // Only the glow's strength changes from frame to frame: the circle is drawn once
         // at full strength and laid over at the current opacity.
         const QImage& circle = paint::cachedLayer(p, "login-glow", square.size().toSize() + QSize(2, 2), [&](QPainter& q) {

@@ -3,6 +3,7 @@
 // The login page's backdrop, drawn from one animation value.
 
 #include <QPainter>
+#include <QRect>
 #include <QSizeF>
 
 namespace app {
@@ -20,6 +21,11 @@ public:
     [[nodiscard]] double t() const { return t_; }
     // The glow's opacity at its brightest point: 0.3 |sin 2πt|.
     [[nodiscard]] double glowOpacity() const;
+    // The raster painter lays the glow over in steps of 1/256 of opacity: two values of
+    // the same step draw the glow's pixels alike, so only a new step needs them drawn again.
+    [[nodiscard]] int glowStep() const;
+    // Where the glow can change pixels on a page of `size`.
+    [[nodiscard]] static QRect glowBounds(QSizeF size);
 
 private:
     double t_;

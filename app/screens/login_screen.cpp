@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,14 @@ std::array<Particle, kParticles> makeParticles() {
     return out;
 }
 
+// Where particle `p` lies at background value t on a page of `size`.
+QRectF speckAt(const Particle& p, double t, QSizeF size) {
+    const double w = size.width(), h = size.height();
+    const double drift = std::fmod(50.0 * t, h);
+    const double top = std::fmod(p.y * h + drift, h);
+    return {p.x * w, top, 2 + 3 * p.width, 2 + 3 * p.height};
+}
+
 QColor particleColour(int index) {
     static const QColor colours[] = {fw::colors::cyan, kLightPink, kLightPurple, fw::colors::amber};
     return colours[std::clamp(index, 0, 3)];
@@ -115,21 +124,24 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(0, 0, width(), 0);
-        fill.setColorAt(0.0, fw::colors::purple);
-        fill.setColorAt(0.5, fw::colors::pink);
-        fill.setColorAt(1.0, fw::colors::deepPurple);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 15, 15);
-        if (isDown()) {
-            p.setBrush(fw::colors::black12);
-            p.drawRoundedRect(QRectF(rect()), 15, 15);
-        }
-        p.setFont(paint::font(18, QFont::Bold, 2));
-        p.setPen(fw::colors::white);
-        p.drawText(rect(), Qt::AlignCenter, text());
+        const QString key = QStringLiteral("login-button|%1|%2").arg(text()).arg(isDown());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                        q.setRenderHint(QPainter::Antialiasing);
+                        QLinearGradient fill(0, 0, width(), 0);
+                        fill.setColorAt(0.0, fw::colors::purple);
+                        fill.setColorAt(0.5, fw::colors::pink);
+                        fill.setColorAt(1.0, fw::colors::deepPurple);
+                        q.setPen(Qt::NoPen);
+                        q.setBrush(fill);
+                        q.drawRoundedRect(QRectF(rect()), 15, 15);
+                        if (isDown()) {
+                            q.setBrush(fw::colors::black12);
+                            q.drawRoundedRect(QRectF(rect()), 15, 15);
+                        }
+                        q.setFont(paint::font(18, QFont::Bold, 2));
+                        q.setPen(fw::colors::white);
+                        q.drawText(rect(), Qt::AlignCenter, text());
+                    }));
     }
 };
 
@@ -149,23 +161,27 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(fw::colors::white10);
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
-        }
-        QPainterPath path;
-        path.addText(0, 0, paint::font(14, QFont::Medium), text());
-        const QRectF box = path.boundingRect();
-        path.translate(QRectF(rect()).center() - box.center());
-        const QRectF placed = path.boundingRect();
-        QLinearGradient fill(placed.topLeft(), placed.bottomRight());
-        fill.setColorAt(0.0, from_);
-        fill.setColorAt(1.0, to_);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawPath(path);
+        // The letters' outline is costly to build and fill; each look is drawn once.
+        const QString key = QStringLiteral("gradient-link|%1|%2|%3|%4").arg(text()).arg(from_.rgba()).arg(to_.rgba()).arg(isDown());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                        q.setRenderHint(QPainter::Antialiasing);
+                        if (isDown()) {
+                            q.setPen(Qt::NoPen);
+                            q.setBrush(fw::colors::white10);
+                            q.drawRoundedRect(QRectF(rect()), 4, 4);
+                        }
+                        QPainterPath path;
+                        path.addText(0, 0, paint::font(14, QFont::Medium), text());
+                        const QRectF box = path.boundingRect();
+                        path.translate(QRectF(rect()).center() - box.center());
+                        const QRectF placed = path.boundingRect();
+                        QLinearGradient fill(placed.topLeft(), placed.bottomRight());
+                        fill.setColorAt(0.0, from_);
+                        fill.setColorAt(1.0, to_);
+                        q.setPen(Qt::NoPen);
+                        q.setBrush(fill);
+                        q.drawPath(path);
+                    }));
     }
 
 private:
@@ -200,22 +216,25 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF disc(rect());
-        QRadialGradient fill(disc.center(), disc.width() / 2);
-        fill.setColorAt(0.0, Theme::withOpacity(fw::colors::pink, 0.8));
-        fill.setColorAt(1.0, kDarkPurple);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(disc);
-        const QPixmap logo = fw::Assets::pixmap(QStringLiteral("assets/logo.png"));
-        if (!logo.isNull()) {
-            const QSizeF fitted = QSizeF(logo.size()).scaled(100, 100, Qt::KeepAspectRatio);
-            const QRectF target(disc.center().x() - fitted.width() / 2, disc.center().y() - fitted.height() / 2, fitted.width(),
-                                fitted.height());
-            p.drawPixmap(target, logo, QRectF(logo.rect()));
-        }
+        // A gradient disc and a scaled picture that never change: drawn once.
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, QStringLiteral("login-logo"), size(), [&](QPainter& q) {
+                        q.setRenderHint(QPainter::Antialiasing);
+                        q.setRenderHint(QPainter::SmoothPixmapTransform);
+                        const QRectF disc(rect());
+                        QRadialGradient fill(disc.center(), disc.width() / 2);
+                        fill.setColorAt(0.0, Theme::withOpacity(fw::colors::pink, 0.8));
+                        fill.setColorAt(1.0, kDarkPurple);
+                        q.setPen(Qt::NoPen);
+                        q.setBrush(fill);
+                        q.drawEllipse(disc);
+                        const QPixmap logo = fw::Assets::pixmap(QStringLiteral("assets/logo.png"));
+                        if (!logo.isNull()) {
+                            const QSizeF fitted = QSizeF(logo.size()).scaled(100, 100, Qt::KeepAspectRatio);
+                            const QRectF target(disc.center().x() - fitted.width() / 2, disc.center().y() - fitted.height() / 2,
+                                                fitted.width(), fitted.height());
+                            q.drawPixmap(target, logo, QRectF(logo.rect()));
+                        }
+                    }));
     }
 };
 
@@ -234,17 +253,30 @@ public:
     void addGlow(Glow glow) { glows_.push_back(glow); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.5), 1));
-        p.setBrush(fw::colors::argb(0xB3000000));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    void paintEvent(QPaintEvent* event) override {
+        // The card is drawn again whenever the glow behind it takes a step: its own look
+        // (the translucent fill, the edge and the glows it holds) is drawn once per layout.
+        QString key = QStringLiteral("login-card");
+        std::vector<QRectF> shapes;
         for (const Glow& g : glows_) {
-            if (!g.around->isVisible()) continue;
-            const QRectF shape = QRectF(QPointF(g.around->mapTo(this, QPoint(0, 0))), QSizeF(g.around->size())).translated(g.offset);
-            paint::glow(p, shape, g.radius, g.colour, g.blur, g.spread);
+            shapes.push_back(g.around->isVisible()
+                                 ? QRectF(QPointF(g.around->mapTo(this, QPoint(0, 0))), QSizeF(g.around->size())).translated(g.offset)
+                                 : QRectF());
+            const QRectF& r = shapes.back();
+            key += QStringLiteral("|%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         }
+        QPainter p(this);
+        const QImage& look = paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                        q.setRenderHint(QPainter::Antialiasing);
+                        q.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.5), 1));
+                        q.setBrush(fw::colors::argb(0xB3000000));
+                        q.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+                        for (std::size_t i = 0; i < glows_.size(); ++i) {
+                            const Glow& g = glows_[i];
+                            if (!shapes[i].isNull()) paint::glow(q, shapes[i], g.radius, g.colour, g.blur, g.spread);
+                        }
+                    });
+        paint::eachRect(p, event->region(), [&](const QRect&) { p.drawImage(QPointF(0, 0), look); });
     }
 
 private:
@@ -258,11 +290,12 @@ public:
     QWidget* card = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         if (!card) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paint::glow(p, QRectF(card->geometry()), 20, Theme::withOpacity(fw::colors::purple, 0.3), 30, 5);
+        paint::eachRect(p, event->region(),
+                        [&](const QRect&) { paint::glow(p, QRectF(card->geometry()), 20, Theme::withOpacity(fw::colors::purple, 0.3), 30, 5); });
     }
 };
 
@@ -316,15 +349,14 @@ struct LoginScreen::State {
 
 LoginScreen::LoginScreen() : state_(std::make_unique<State>()) {
     setObjectName("loginScreen");
+    // The backdrop covers every pixel (its gradient is opaque): nothing behind the page
+    // needs drawing when a speck moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     build();
     State& s = *state_;
     s._animationController = new fw::AnimationController(20s, this);
-    QObject::connect(s._animationController, &fw::AnimationController::valueChanged, this, [this](double value) {
-        GamingBackgroundPainter next(state_->_backgroundAnimation.at(value));
-        if (!next.shouldRepaint(state_->background)) return;
-        state_->background = next;
-        update();
-    });
+    QObject::connect(s._animationController, &fw::AnimationController::valueChanged, this,
+                     [this](double value) { moveBackground(GamingBackgroundPainter(state_->_backgroundAnimation.at(value))); });
     s._animationController->repeat();
     // A page that has left the stack only needs its last picture while it slides away.
     QObject::connect(this, &fw::Page::closed, s._animationController, &fw::AnimationController::stop);
@@ -472,24 +504,43 @@ QWidget* LoginScreen::gamingInputDecoration(QLineEdit* field, const QColor& acce
     return box;
 }
 
-void LoginScreen::paintEvent(QPaintEvent*) {
+void LoginScreen::moveBackground(const GamingBackgroundPainter& next) {
+    State& s = *state_;
+    if (!next.shouldRepaint(s.background)) return;
+    // Most ticks only drift the specks a fraction of a pixel: only their old and new
+    // places are drawn again, and the glow's area only when its strength takes a new step.
+    // Repainting the whole window at 60 Hz kept a core busy while the page waited.
+    const QSizeF size = this->size();
+    QRegion dirty;
+    if (next.glowStep() != s.background.glowStep()) dirty += GamingBackgroundPainter::glowBounds(size);
+    if (size.height() > 0)
+        for (const Particle& particle : s.particles) {
+            const QRect was = speckAt(particle, s.background.t(), size).toAlignedRect().adjusted(-1, -1, 1, 1);
+            const QRect now = speckAt(particle, next.t(), size).toAlignedRect().adjusted(-1, -1, 1, 1);
+            dirty += was.united(now);
+        }
+    s.background = next;
+    update(dirty);
+}
+
+void LoginScreen::paintEvent(QPaintEvent* event) {
     State& s = *state_;
     QPainter p(this);
-    p.fillRect(rect(), fw::colors::black);
     const QSizeF size = this->size();
-    s.background.paint(p, size);
-
-    const double w = size.width(), h = size.height();
-    if (h <= 0) return;
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const double drift = std::fmod(50.0 * s.background.t(), h);
-    for (const Particle& particle : s.particles) {
-        const double top = std::fmod(particle.y * h + drift, h);
-        const QRectF speck(particle.x * w, top, 2 + 3 * particle.width, 2 + 3 * particle.height);
-        p.setBrush(Theme::withOpacity(particleColour(particle.colour), paint::safeOpacity(0.1 + 0.4 * particle.opacity)));
-        p.drawRoundedRect(speck, 2, 2);
-    }
+    paint::eachRect(p, event->region(), [&](const QRect& area) {
+        s.background.paint(p, size);
+        if (size.height() <= 0) return;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (const Particle& particle : s.particles) {
+            const QRectF speck = speckAt(particle, s.background.t(), size);
+            if (!speck.intersects(area.adjusted(-1, -1, 1, 1))) continue;
+            p.setBrush(Theme::withOpacity(particleColour(particle.colour), paint::safeOpacity(0.1 + 0.4 * particle.opacity)));
+            p.drawRoundedRect(speck, 2, 2);
+        }
+        p.restore();
+    });
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

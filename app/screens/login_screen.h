@@ -18,6 +18,8 @@ class Navigator;
 
 namespace app {
 
+class GamingBackgroundPainter;
+
 class LoginScreen final : public fw::Page {
 public:
     LoginScreen();
@@ -43,6 +45,8 @@ private:
     void setBusy(bool busy);
     void togglePasswordHidden();
     void refreshPasswordField();
+    // Takes the background to its next value and asks for what that changes to be drawn.
+    void moveBackground(const GamingBackgroundPainter& next);
 
     std::unique_ptr<State> state_;
 };

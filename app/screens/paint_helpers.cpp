@@ -63,6 +63,19 @@ void gradientText(QPainter& p, const QString& text, const QFont& font, QPointF c
     p.drawImage(QPointF(centre.x() - b.width() / 2 - 1, centre.y() - b.height() / 2 - 1), image);
 }
 
+void eachRect(QPainter& p, const QRegion& region, const std::function<void(const QRect&)>& draw) {
+    if (region.rectCount() <= 1) {
+        draw(region.boundingRect());
+        return;
+    }
+    for (const QRect& r : region) {
+        p.save();
+        p.setClipRect(r);
+        draw(r);
+        p.restore();
+    }
+}
+
 const QImage& cachedLayer(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw) {
     static QHash<QString, QImage> cache;
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;

@@ -7,6 +7,7 @@
 #include <QGradientStops>
 #include <QPainter>
 #include <QRectF>
+#include <QRegion>
 #include <QImage>
 #include <QString>
 
@@ -28,6 +29,11 @@ void gradientText(QPainter& p, const QString& text, const QFont& font, QPointF c
 QGradientStops titleStops();
 
 QFont font(int pixelSize, int weight = QFont::Normal, double letterSpacing = 0.0, const QString& family = {});
+
+// Calls `draw` once for each rectangle of `region` with the painter clipped to it. A
+// region of many small pieces (specks that moved) as one clip makes the raster engine
+// hand its fills to worker threads; a rectangle at a time it draws them itself.
+void eachRect(QPainter& p, const QRegion& region, const std::function<void(const QRect&)>& draw);
 
 // Draws `draw` once into a transparent image of `size` (at the painter's pixel ratio)
 // and keeps it under `key`, for layers that stay the same from frame to frame; the

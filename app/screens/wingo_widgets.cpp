@@ -66,6 +66,17 @@ void NumberCell::setScale(double scale) {
 
 void NumberCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Ten cells are drawn on every frame of the board: at rest (no pulse) each look is
+    // drawn once; a pulsing cell draws itself anew while it pulses.
+    if (scale_ == 1.0) {
+        const QString key = QStringLiteral("number-cell|%1|%2").arg(static_cast<int>(role_)).arg(text());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { drawCell(q); }));
+        return;
+    }
+    drawCell(p);
+}
+
+void NumberCell::drawCell(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     // Room is kept around the circle for the pulse and the glow.
     const double side = std::min(width(), height()) / 1.25 * scale_;

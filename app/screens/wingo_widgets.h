@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawCell(QPainter& p) const;
     int number_;
     Role role_ = Role::None;
     double scale_ = 1.0;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -330,6 +332,44 @@ TEST_F(LoginScreenTest, TheCardIsAtMost400WideCentredAndScrollsInALowWindow) {
 }
 
 // ---- the background ----
+
+// What the page paints while it waits: a few specks' places on most frames, the glow's
+// area when its strength steps, and after any number of such frames the window shows
+// exactly what a whole redraw shows (no speck leaves a trail, no step is missed).
+TEST_F(LoginScreenTest, TheMovingBackgroundRepaintsOnlyWhatChangedAndShowsTheWholePicture) {
+    openLogin();
+    struct Areas : QObject {
+        QWidget* page;
+        std::vector<double> shares;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o == page && e->type() == QEvent::Paint) {
+                double area = 0;
+                for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) area += double(r.width()) * r.height();
+                shares.push_back(area / (double(page->width()) * page->height()));
+            }
+            return false;
+        }
+    } areas;
+    areas.page = page;
+    page->installEventFilter(&areas);
+    for (int i = 0; i < 200; ++i) {
+        time->advance(16ms);
+        QCoreApplication::processEvents();
+    }
+    page->removeEventFilter(&areas);
+    ASSERT_GT(areas.shares.size(), 150u);  // the specks move on every frame
+    const auto small = std::count_if(areas.shares.begin(), areas.shares.end(), [](double share) { return share < 0.05; });
+    EXPECT_GT(small, static_cast<long>(areas.shares.size() / 2));
+
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            if (shown.pixel(x, y) != whole.pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+}
 
 QImage render(double t) {
     QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);

@@ -26,6 +26,7 @@ public:
     // Everything the program still writes, until it closes its output.
     std::string readAll();
     void kill(int signal);
+    [[nodiscard]] pid_t pid() const { return pid_; }
     // The exit code, or 128 + the signal that ended it.
     int wait();
 
