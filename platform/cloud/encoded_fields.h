@@ -4,6 +4,7 @@
 // rest: the other fields are stepped over. For the store's own scans (aggregations),
 // where building every document would cost far more than the answer.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,9 @@ namespace cloud {
 // The named fields that the encoded map holds, in its order. Throws cloud::Error
 // (data-loss) on a malformed buffer, like decodeMap.
 Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& keys);
+
+// One field, with an array cut down to its last element (the others are stepped
+// over): what a look at a list's newest entry needs. Nullopt when the map lacks it.
+std::optional<Value> decodeFieldTail(std::string_view encodedMap, std::string_view key);
 
 }  // namespace cloud

@@ -35,5 +35,8 @@ bool comesAfter(const Query& query, const Map& data, const std::string& id, cons
 
 // Counts a matching document into `result` and adds its `sumFields`.
 void addToAggregate(AggregateResult& result, const std::vector<std::string>& sumFields, const Map& data);
+// Counts a matching document into `tally` by its value of the rule's field (null when
+// it has none); only the list's last element is looked at.
+void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* field);
 
 }  // namespace cloud

@@ -1,6 +1,7 @@
 #include "format.h"
 
-#include <QRegularExpression>
+#include "iso_time.h"
+
 #include <QTimeZone>
 
 #include <array>
@@ -32,32 +33,6 @@ void incrementDigits(std::string &digits)
         digits[i] = '0';
     }
     digits.insert(digits.begin(), '1');
-}
-
-// The local zone's offset from UTC, in seconds, at the instant `epochSeconds`.
-std::int64_t localOffsetAt(std::int64_t epochSeconds)
-{
-    return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime).offsetFromUtc();
-}
-
-// The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
-// stands for. Zone rules change at most once within a day, so the offsets half a day
-// either side are the only candidates. A time the clocks show twice (the hour after
-// summer time ends) is its first occurrence; a time they skip (the hour summer time
-// starts) is read with the offset before the change, as if the clocks had not yet
-// moved: 02:30 in Berlin's spring gap is 03:30 summer time.
-std::int64_t localToEpoch(std::int64_t wallSeconds)
-{
-    constexpr std::int64_t halfDay = 12 * 3600;
-    const std::int64_t before = localOffsetAt(wallSeconds - halfDay);
-    const std::int64_t after = localOffsetAt(wallSeconds + halfDay);
-    const std::int64_t earlier = wallSeconds - std::max(before, after);
-    const std::int64_t later = wallSeconds - std::min(before, after);
-    if (wallSeconds - localOffsetAt(earlier) == earlier)
-        return earlier;
-    if (wallSeconds - localOffsetAt(later) == later)
-        return later;
-    return wallSeconds - before; // in a gap
 }
 
 } // namespace
@@ -160,49 +135,11 @@ QString Format::isoLocal(const QDateTime &time)
 
 std::optional<Format::TimePoint> Format::parseIso(QStringView text)
 {
-    using namespace std::chrono;
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"                   // date
-        R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
-        R"( ?(?:([Zz])|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
-    const QRegularExpressionMatch m = pattern.match(text.toString());
-    if (!m.hasMatch())
+    // One reading of these texts for the module and the store, which counts by them.
+    const std::optional<std::int64_t> micros = cloud::parseIsoMicros(text.toUtf8().toStdString());
+    if (!micros)
         return std::nullopt;
-
-    auto number = [&m](int group) { return m.capturedView(group).isEmpty() ? 0 : m.capturedView(group).toInt(); };
-    const int year = number(1), month = number(2), day = number(3);
-    const int hour = number(4), minute = number(5), second = number(6);
-    QDate date(year, month, day);
-    if (!date.isValid() || date.year() != year || hour > 24 || minute > 59 || second > 59)
-        return std::nullopt;
-
-    // The fraction, to the microsecond, rounded by the seventh digit.
-    const QString fraction = (m.captured(7) + QStringLiteral("0000000")).left(7);
-    std::int64_t micros = fraction.left(6).toLongLong() + (fraction[6] >= u'5' ? 1 : 0);
-    if (hour == 24) {
-        if (minute != 0 || second != 0 || micros != 0)
-            return std::nullopt;
-        date = date.addDays(1);
-    }
-    const int h = hour % 24;
-
-    // Keep within what a TimePoint can hold (some 290,000 years either side of 1970).
-    const std::int64_t days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    if (days > 100'000'000 || days < -100'000'000)
-        return std::nullopt;
-
-    const std::int64_t wallSeconds = days * 86400 + h * 3600 + minute * 60 + second;
-    std::int64_t epochSeconds = 0;
-    if (!m.capturedView(8).isEmpty() || !m.capturedView(9).isEmpty()) {
-        const int offsetHours = number(10), offsetMinutes = number(11);
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
-        const int sign = m.capturedView(9) == u"-" ? -1 : 1;
-        epochSeconds = wallSeconds - sign * (offsetHours * 3600 + offsetMinutes * 60);
-    } else {
-        epochSeconds = localToEpoch(wallSeconds);
-    }
-    return TimePoint{seconds{epochSeconds} + microseconds{micros}};
+    return TimePoint{std::chrono::microseconds{*micros}};
 }
 
 } // namespace fw
