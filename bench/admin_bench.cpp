@@ -204,6 +204,13 @@ int main(int argc, char** argv) {
         const auto t0 = SteadyClock::now();
         fillStore(backend->database(), players);
         std::printf("(stored %d player documents in %.0f ms)\n", players, msSince(t0));
+        // The store's own share of the figures, on the calling thread.
+        Database& db = backend->database();
+        const LastEntryRule rule{"gameHistory", "timestamp", monotonicMicros()};
+        std::printf("(in the store: sums %.0f ms, active tally %.0f ms, pending count %.0f ms)\n",
+                    bench::millisecondsOf([&] { db.aggregate(Query("users"), {"walletBalance", "depositRequest", "withdrawalRequest"}); }),
+                    bench::millisecondsOf([&] { db.tallyLastEntries(Query("users"), rule); }),
+                    bench::millisecondsOf([&] { db.aggregate(Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0)), {}); }));
     }
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
@@ -244,9 +251,21 @@ int main(int argc, char** argv) {
         button("tabUsers")->click();
         waitFor(cardsShown);
         window.repaint();
-        PaintCounter painted(&window);
-        QTimer frames;  // a display asking for a frame at 60 Hz
-        QObject::connect(&frames, &QTimer::timeout, &window, [&] { window.update(); });
+        // The page paints what changes; a 60 Hz tick that paints nothing tells whether
+        // the UI thread was free for a frame every 16 ms.
+        PaintCounter painted(usersList->viewport());
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        std::int64_t lastTick = monotonicMicros(), ticks = 0, missed = 0;
+        double worstGap = 0.0;
+        QObject::connect(&frames, &QTimer::timeout, &window, [&] {
+            const std::int64_t now = monotonicMicros();
+            const double gap = static_cast<double>(now - lastTick) / 1000.0;
+            worstGap = std::max(worstGap, gap);
+            if (gap > 1000.0 / 60.0 * 2) ++missed;
+            ++ticks;
+            lastTick = now;
+        });
         frames.start(16);
         const double startMb = residentMegabytes();
         double lowMb = startMb, highMb = startMb;
@@ -268,8 +287,9 @@ int main(int argc, char** argv) {
                     "resident memory under live writes", startMb, lowMb, highMb, 100.0 * (lowMb - startMb) / startMb,
                     100.0 * (highMb - startMb) / startMb);
         std::printf("%-46s %10.1f %% | target <= 10 %%\n", "UI thread busy under live writes", busy);
-        std::printf("%-46s %d of %.0f (60 Hz over %.1f s) | target every frame\n", "frames painted under live writes", painted.paints,
-                    wallMs / (1000.0 / 60.0), wallMs / 1000.0);
+        std::printf("%-46s %lld of %lld 60 Hz frames missed, longest gap %.1f ms; users list painted %d times in %.1f s | target none missed\n",
+                    "frames under live writes", static_cast<long long>(missed), static_cast<long long>(ticks), worstGap, painted.paints,
+                    wallMs / 1000.0);
         return 0;
     }
 

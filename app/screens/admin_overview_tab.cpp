@@ -245,14 +245,19 @@ QWidget* AdminDashboard::_buildRecentActivityList() {
 QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
     if (busyView) setBusy(true);
     try {
-        // Counted and summed by the store over the stored players; none of them is read here.
+        // Counted and summed by the store over the stored players; none of them is read
+        // here. The four run side by side in the store's threads.
         const clients::CollectionReference users = database_.collection("users");
-        const cloud::AggregateResult sums = co_await guard(users.aggregate(admin::kSummedFields));
-        _totalUsers = sums.count;
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        const cloud::LastEntryTally active = co_await guard(users.tallyLastEntries(admin::activeRule(now)));
-        const cloud::AggregateResult deposits = co_await guard(admin::RequestsTab::query(admin::RequestKind::deposit).aggregate());
-        const cloud::AggregateResult withdrawals = co_await guard(admin::RequestsTab::query(admin::RequestKind::withdrawal).aggregate());
+        QCoro::Task<cloud::AggregateResult> summing = guard(users.aggregate(admin::kSummedFields));
+        QCoro::Task<cloud::LastEntryTally> tallying = guard(users.tallyLastEntries(admin::activeRule(now)));
+        QCoro::Task<cloud::AggregateResult> depositCount = guard(admin::RequestsTab::query(admin::RequestKind::deposit).aggregate());
+        QCoro::Task<cloud::AggregateResult> withdrawalCount = guard(admin::RequestsTab::query(admin::RequestKind::withdrawal).aggregate());
+        const cloud::AggregateResult sums = co_await summing;
+        _totalUsers = sums.count;
+        const cloud::LastEntryTally active = co_await tallying;
+        const cloud::AggregateResult deposits = co_await depositCount;
+        const cloud::AggregateResult withdrawals = co_await withdrawalCount;
         const admin::DashboardFigures figures = admin::readFigures(sums, active, deposits.count, withdrawals.count);
         _totalBalance = figures.totalBalance;
         _activeGamers = figures.activeGamers;

@@ -44,7 +44,8 @@ AggregateResult Database::aggregate(const Query& q, const std::vector<std::strin
 
 LastEntryTally Database::tallyLastEntries(const Query& q, const LastEntryRule& rule) {
     LastEntryTally out;
-    for (const auto& d : query(q).documents) addToTally(out, rule, d.data.find(rule.field));
+    LocalOffsets offsets;
+    for (const auto& d : query(q).documents) addToTally(out, rule, d.data.find(rule.field), offsets);
     return out;
 }
 

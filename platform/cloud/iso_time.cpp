@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace cloud {
 namespace {
@@ -65,7 +66,8 @@ std::int64_t daysSinceEpoch(std::int64_t year, std::int64_t month, std::int64_t 
 // The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
 // stands for. Zone rules change at most once within a day, so the offsets half a day
 // either side are the only candidates.
-std::int64_t localToEpoch(std::int64_t wallSeconds) {
+std::int64_t localToEpoch(std::int64_t wallSeconds, LocalOffsets* offsets) {
+    auto localOffsetAt = [offsets](std::int64_t epochSeconds) { return offsets ? offsets->at(epochSeconds) : cloud::localOffsetAt(epochSeconds); };
     constexpr std::int64_t halfDay = 12 * 3600;
     const std::int64_t before = localOffsetAt(wallSeconds - halfDay);
     const std::int64_t after = localOffsetAt(wallSeconds + halfDay);
@@ -85,7 +87,26 @@ std::int64_t localOffsetAt(std::int64_t epochSeconds) {
     return local.tm_gmtoff;
 }
 
-std::optional<std::int64_t> parseIsoMicros(std::string_view s) {
+namespace {
+
+constexpr std::int64_t kQuarter = 900;
+constexpr std::int64_t kChanging = std::numeric_limits<std::int64_t>::min();  // a quarter with a change of offset
+
+}  // namespace
+
+LocalOffsets::LocalOffsets() { ::tzset(); }
+
+std::int64_t LocalOffsets::at(std::int64_t epochSeconds) {
+    const std::int64_t quarter = epochSeconds >= 0 ? epochSeconds / kQuarter : (epochSeconds - kQuarter + 1) / kQuarter;
+    auto [it, added] = byQuarter_.try_emplace(quarter, 0);
+    if (added) {
+        const std::int64_t first = localOffsetAt(quarter * kQuarter), last = localOffsetAt(quarter * kQuarter + kQuarter - 1);
+        it->second = first == last ? first : kChanging;
+    }
+    return it->second == kChanging ? localOffsetAt(epochSeconds) : it->second;
+}
+
+std::optional<std::int64_t> parseIsoMicros(std::string_view s, LocalOffsets* offsets) {
     std::size_t pos = 0;
     std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, micros = 0;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -149,8 +170,8 @@ std::optional<std::int64_t> parseIsoMicros(std::string_view s) {
     // Keep within what a time point in microseconds can hold (some 290,000 years).
     if (days > 100'000'000 || days < -100'000'000) return std::nullopt;
     const std::int64_t wallSeconds = days * 86400 + (hour % 24) * 3600 + minute * 60 + second;
-    if (!zoned) ::tzset();  // the zone in force now, as the module's clock reads it
-    const std::int64_t epochSeconds = zoned ? wallSeconds - offset : localToEpoch(wallSeconds);
+    if (!zoned && !offsets) ::tzset();  // the zone in force now, as the module's clock reads it
+    const std::int64_t epochSeconds = zoned ? wallSeconds - offset : localToEpoch(wallSeconds, offsets);
     return epochSeconds * 1'000'000 + micros;
 }
 

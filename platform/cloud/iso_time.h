@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace cloud {
 
@@ -17,7 +18,20 @@ namespace cloud {
 // +hhmm, or with "-"). 24:00:00 is the start of the next day. A local time the clocks
 // show twice is its first occurrence; one they skip is read with the offset before
 // the change. Nullopt for anything else, an impossible date included.
-std::optional<std::int64_t> parseIsoMicros(std::string_view text);
+std::optional<std::int64_t> parseIsoMicros(std::string_view text, class LocalOffsets* offsets = nullptr);
+
+// The local zone's offsets remembered by quarter hour, for many readings in a row (one
+// scan of the store): asking the C library for each costs more than the rest of the
+// reading. The zone's rules never change twice within a quarter hour, so equal offsets
+// at both ends of one hold throughout it. The zone is the one in force when it is made.
+class LocalOffsets {
+public:
+    LocalOffsets();
+    std::int64_t at(std::int64_t epochSeconds);
+
+private:
+    std::unordered_map<std::int64_t, std::int64_t> byQuarter_;
+};
 
 // The local zone's offset from UTC, in seconds, at an instant.
 std::int64_t localOffsetAt(std::int64_t epochSeconds);

@@ -104,7 +104,7 @@ void addToAggregate(AggregateResult& result, const std::vector<std::string>& sum
     }
 }
 
-void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* field) {
+void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* field, LocalOffsets& offsets) {
     if (!field || field->isNull()) return;
     if (!field->isArray()) {
         ++tally.others;
@@ -118,7 +118,7 @@ void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* f
     }
     const Value* stamp = entries.back().asMap().find(rule.key);
     if (!stamp) return;
-    const std::optional<std::int64_t> time = stamp->isText() ? parseIsoMicros(stamp->asText()) : std::nullopt;
+    const std::optional<std::int64_t> time = stamp->isText() ? parseIsoMicros(stamp->asText(), &offsets) : std::nullopt;
     if (!time)
         ++tally.others;
     else if (*time > rule.afterMicros)

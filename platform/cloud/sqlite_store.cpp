@@ -355,6 +355,7 @@ public:
         for (const auto& f : q.filters) needed.push_back(f.field);
         for (const auto& o : q.orderBy) needed.push_back(o.field);
         LastEntryTally out;
+        LocalOffsets offsets;
         auto c = pool_.acquire();
         SqlTransaction tx(*c, "BEGIN");
         scanCandidates(*c, q, nullptr, [&](const std::string&, std::string_view data, Version, std::string_view) {
@@ -363,7 +364,7 @@ public:
                 if (!matchesFilters(q, fields) || !hasOrderKeys(q, fields)) return true;
             }
             const std::optional<Value> field = decodeFieldTail(data, rule.field);
-            addToTally(out, rule, field ? &*field : nullptr);
+            addToTally(out, rule, field ? &*field : nullptr, offsets);
             return true;
         });
         tx.commit();

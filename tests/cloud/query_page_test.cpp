@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "error.h"
@@ -148,6 +150,28 @@ TEST(LastEntryTally, CountsByTheLastEntrysTimeAndSetsOddShapesApart) {
     const LastEntryTally all = db.tallyLastEntries(Query("users"), rule);
     EXPECT_EQ(all.later, 3);
     EXPECT_EQ(all.others, 5);
+}
+
+// The offsets a scan remembers read every local time as the C library does, also in
+// the hours around the clock changes.
+TEST(LastEntryTally, RememberedOffsetsReadLocalTimesExactly) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "UTC0"}) {
+        ::setenv("TZ", zone, 1);
+        LocalOffsets offsets;
+        for (const char* day : {"2025-03-30", "2025-10-26", "2025-03-09", "2025-11-02"})
+            for (int minute = 0; minute < 24 * 60; minute += 7) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%sT%02d:%02d:30.5", day, minute / 60, minute % 60);
+                EXPECT_EQ(parseIsoMicros(text, &offsets), parseIsoMicros(text)) << zone << " " << text;
+            }
+    }
+    if (saved)
+        ::setenv("TZ", before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 }  // namespace
