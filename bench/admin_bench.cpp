@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     fw::DialogLayer::find(&window)->current()->findChild<QAbstractButton*>("confirmSignOutButton")->click();
     waitFor([&] { return open.isNull(); });
     waitFor([] { return false; }, 500);
-    std::printf("%-46s %10.1f MB | %.1f MB with the users page up, %.1f MB before the dashboard\n", "resident memory after signing out",
-                residentMegabytes(), withUsers, baseline);
+    std::printf("%-46s %10.1f MB | %.1f MB with the users page up, %.1f MB before the dashboard (the login page is up now)\n",
+                "resident memory after signing out", residentMegabytes(), withUsers, baseline);
     return 0;
 }
