@@ -1,17 +1,26 @@
 // Administrator dashboard figures with many players (10,000 by default), through
 // the real database plug-in on a temporary store, in a 1280 x 720 window:
-//   - the overview's statistics load (one read of every player and the figures),
-//   - the users page's first paint (query, sort, cards in view, painted),
+//   - the overview's first figures and Refresh Data,
+//   - the users page's first paint (query, cards in view, painted),
+//   - resident memory with the users page up, and after signing out,
 //   - a player's request written by another process until its card is on the
-//     Deposits tab and painted.
-// Prints medians, 95th percentiles and maxima; run it on demand, never by ctest.
+//     Deposits tab and painted;
+// with --live SECONDS instead: the users page up while another process writes a
+// player document every 50 ms: resident memory over time, the UI thread's share of
+// a core and the frames painted.
+// Prints each figure beside its target; run it on demand, never by ctest.
 //
-//   admin_bench [--players N] [--samples N]
-//   admin_bench --writer PATH N     (internal: the other process)
+//   admin_bench [--players N] [--samples N] [--live SECONDS]
+//   admin_bench --writer PATH N             (internal: the other process, requests)
+//   admin_bench --live-writer PATH N SECONDS (internal: the other process, players)
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,16 +67,41 @@ void report(const char* what, const std::vector<double>& ms, const char* target)
     std::printf("%-46s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (n=%zu, target %s)\n", what, f.median, f.p95, f.max, ms.size(), target);
 }
 
-// Runs the event loop until `done` holds; false after the timeout.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
+// Runs the event loop, sleeping in it, until `done` holds (looked at every
+// millisecond); false after the timeout.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 600000) {
+    if (done()) return true;
+    QEventLoop loop;
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > timeoutMs) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    return done();
 }
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Counts the paints of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 using bench::msSince;
 
@@ -75,7 +109,7 @@ using bench::msSince;
 // week), mixed integer and double numbers, a few pending withdrawals.
 void fillStore(Database& db, int players) {
     const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    constexpr int kBatch = 1000;
+    constexpr int kBatch = 5000;
     for (int start = 0; start < players; start += kBatch) {
         std::vector<Write> writes;
         for (int i = start; i < std::min(players, start + kBatch); ++i) {
@@ -128,18 +162,39 @@ int runWriter(const char* path, int samples) {
     return 0;
 }
 
+// The other process of --live: every 50 ms one player document changes, alternately
+// one of the richest (its card is on the users page) and any player.
+int runLiveWriter(const char* path, int players, int seconds) {
+    auto backend = openSqliteStore(path);
+    const auto end = SteadyClock::now() + std::chrono::seconds(seconds);
+    auto next = SteadyClock::now();
+    for (int i = 0; SteadyClock::now() < end; ++i) {
+        next += std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(next);
+        const int who = i % 2 ? (i * 7919) % players : players - 1 - (i / 2) % 20;
+        const DocumentPath player{"users", "player" + std::to_string(who)};
+        backend->database().commit({Write::update(player, {{"walletBalance", Value(static_cast<double>((i * 104729) % 10000))},
+                                                           {"username", Value("Player " + std::to_string(who) + " v" + std::to_string(i))}})});
+    }
+    return 0;
+}
+
 using bench::residentKilobytes;
+
+double residentMegabytes() { return static_cast<double>(residentKilobytes()) / 1024.0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--live-writer") == 0) return runLiveWriter(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    int players = 10000, samples = 20;
+    int players = 10000, samples = 20, live = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--players") == 0) players = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--samples") == 0) samples = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--live") == 0) live = std::atoi(argv[i + 1]);
     }
 
     TempDir dir;
@@ -149,6 +204,13 @@ int main(int argc, char** argv) {
         const auto t0 = SteadyClock::now();
         fillStore(backend->database(), players);
         std::printf("(stored %d player documents in %.0f ms)\n", players, msSince(t0));
+        // The store's own share of the figures, on the calling thread.
+        Database& db = backend->database();
+        const LastEntryRule rule{"gameHistory", "timestamp", monotonicMicros()};
+        std::printf("(in the store: sums %.0f ms, active tally %.0f ms, pending count %.0f ms)\n",
+                    bench::millisecondsOf([&] { db.aggregate(Query("users"), {"walletBalance", "depositRequest", "withdrawalRequest"}); }),
+                    bench::millisecondsOf([&] { db.tallyLastEntries(Query("users"), rule); }),
+                    bench::millisecondsOf([&] { db.aggregate(Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0)), {}); }));
     }
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
@@ -160,29 +222,22 @@ int main(int argc, char** argv) {
     QWidget& window = page.window;
     fw::Navigator* navigator = page.navigator;
     auto button = [&](const char* name) { return window.findChild<QAbstractButton*>(name); };
+    waitFor([] { return false; }, 300);
+    const double baseline = residentMegabytes();
+    std::printf("%d players%s\n", players, live ? ", live writes" : "");
 
     // 1. The statistics load: the first one as the dashboard opens, then Refresh Data.
-    std::vector<double> loads;
     auto t0 = SteadyClock::now();
     auto* dashboard = new app::AdminDashboard;
     navigator->push(dashboard, fw::Transition::none());
     waitFor([&] { return !dashboard->isLoading(); });
     window.repaint();
     const double firstLoad = msSince(t0);
-    for (int i = 0; i < samples; ++i) {
-        t0 = SteadyClock::now();
-        button("refreshButton")->click();
-        waitFor([&] { return !dashboard->isLoading(); });
-        window.repaint();
-        loads.push_back(msSince(t0));
-    }
-    std::printf("first statistics load with the page: %.1f ms (figures: %s users, %s)\n", firstLoad,
+    std::printf("%-46s %10.1f ms | target <= 1000 ms   (figures: %s users, %s active, %s)\n", "first figures (dashboard opened)", firstLoad,
                 qPrintable(window.findChild<QLabel*>("totalUsersValue")->text()),
+                qPrintable(window.findChild<QLabel*>("activeGamersValue")->text()),
                 qPrintable(window.findChild<QLabel*>("walletBalanceValue")->text()));
-    report("overview statistics load (Refresh Data)", loads, "<= 1000 ms");
 
-    // 2. The users page from a click on its tab to its first paint with cards.
-    std::vector<double> paints;
     auto* usersList = window.findChild<app::admin::CardList*>("usersList");
     auto cardsShown = [&] {
         for (QObject* child : usersList->viewport()->children()) {
@@ -191,17 +246,77 @@ int main(int argc, char** argv) {
         }
         return false;
     };
+
+    if (live > 0) {
+        button("tabUsers")->click();
+        waitFor(cardsShown);
+        window.repaint();
+        // The page paints what changes; a 60 Hz tick that paints nothing tells whether
+        // the UI thread was free for a frame every 16 ms.
+        PaintCounter painted(usersList->viewport());
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        std::int64_t lastTick = monotonicMicros(), ticks = 0, missed = 0;
+        double worstGap = 0.0;
+        QObject::connect(&frames, &QTimer::timeout, &window, [&] {
+            const std::int64_t now = monotonicMicros();
+            const double gap = static_cast<double>(now - lastTick) / 1000.0;
+            worstGap = std::max(worstGap, gap);
+            if (gap > 1000.0 / 60.0 * 2) ++missed;
+            ++ticks;
+            lastTick = now;
+        });
+        frames.start(16);
+        const double startMb = residentMegabytes();
+        double lowMb = startMb, highMb = startMb;
+        const double cpu0 = threadCpuMilliseconds();
+        const auto started = SteadyClock::now();
+        ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--live-writer", storePath, std::to_string(players),
+                             std::to_string(live)});
+        for (int s = 0; s < live; ++s) {
+            waitFor([] { return false; }, 1000);
+            const double mb = residentMegabytes();
+            lowMb = std::min(lowMb, mb);
+            highMb = std::max(highMb, mb);
+        }
+        writer.wait();
+        const double wallMs = msSince(started);
+        const double busy = 100.0 * (threadCpuMilliseconds() - cpu0) / wallMs;
+        frames.stop();
+        std::printf("%-46s start %.1f MB  low %.1f MB  high %.1f MB  (%+.1f %% / %+.1f %%) | target within +-10 %%\n",
+                    "resident memory under live writes", startMb, lowMb, highMb, 100.0 * (lowMb - startMb) / startMb,
+                    100.0 * (highMb - startMb) / startMb);
+        std::printf("%-46s %10.1f %% | target <= 10 %%\n", "UI thread busy under live writes", busy);
+        std::printf("%-46s %lld of %lld 60 Hz frames missed, longest gap %.1f ms; users list painted %d times in %.1f s | target none missed\n",
+                    "frames under live writes", static_cast<long long>(missed), static_cast<long long>(ticks), worstGap, painted.paints,
+                    wallMs / 1000.0);
+        return 0;
+    }
+
+    std::vector<double> loads;
+    for (int i = 0; i < samples; ++i) {
+        t0 = SteadyClock::now();
+        button("refreshButton")->click();
+        waitFor([&] { return !dashboard->isLoading(); });
+        window.repaint();
+        loads.push_back(msSince(t0));
+    }
+    report("overview figures refresh (Refresh Data)", loads, "<= 1000 ms");
+
+    // 2. The users page from a click on its tab to its first paint with cards.
+    std::vector<double> paints;
     for (int i = 0; i < samples; ++i) {
         button("tabOverview")->click();
-        QCoreApplication::processEvents();
+        waitFor([] { return false; }, 5);
         t0 = SteadyClock::now();
         button("tabUsers")->click();
         if (!waitFor(cardsShown)) break;
         window.repaint();
         paints.push_back(msSince(t0));
     }
-    report("users page: tab click to first paint", paints, "<= 1000 ms");
-    std::printf("(resident memory with the users page up: %ld MB)\n", residentKilobytes() / 1024);
+    report("users page: tab click to first paint", paints, "<= 300 ms");
+    std::printf("%-46s %10.1f MB | target <= 200 MB (%.1f MB before the dashboard)\n", "resident memory, users page up", residentMegabytes(),
+                baseline);
 
     // 3. Another process's request until its card is painted on the Deposits tab.
     button("tabDeposits")->click();
@@ -224,5 +339,18 @@ int main(int argc, char** argv) {
     }
     writer.wait();
     if (!arrivals.empty()) report("other process's request -> its card painted", arrivals, "<= 250 ms");
+
+    // 4. Signing out: the dashboard and its live queries end.
+    button("tabUsers")->click();
+    waitFor(cardsShown);
+    const double withUsers = residentMegabytes();
+    QPointer<app::AdminDashboard> open(dashboard);
+    button("signOutButton")->click();
+    waitFor([&] { return fw::DialogLayer::find(&window)->current() != nullptr; });
+    fw::DialogLayer::find(&window)->current()->findChild<QAbstractButton*>("confirmSignOutButton")->click();
+    waitFor([&] { return open.isNull(); });
+    waitFor([] { return false; }, 500);
+    std::printf("%-46s %10.1f MB | %.1f MB with the users page up, %.1f MB before the dashboard (the login page is up now)\n",
+                "resident memory after signing out", residentMegabytes(), withUsers, baseline);
     return 0;
 }

@@ -4,8 +4,13 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "admin_requests_tab.h"
 #include "admin_users_tab.h"
@@ -67,7 +72,13 @@ AdminDashboard::AdminDashboard()
     _rebuild();
 }
 
-AdminDashboard::~AdminDashboard() = default;
+AdminDashboard::~AdminDashboard() {
+#ifdef __GLIBC__
+    // The pages' rows and the live results were many small blocks, which the allocator
+    // keeps for reuse; once the widgets are gone too, hand the free memory back.
+    QTimer::singleShot(0, [] { malloc_trim(0); });
+#endif
+}
 
 QString AdminDashboard::formatRefreshTime(const QDateTime& time) {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(time, QStringLiteral("MMM dd, yyyy - hh:mm:ss AP"));

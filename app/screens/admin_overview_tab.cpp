@@ -1,4 +1,4 @@
-// The dashboard's overview: the four figures counted from one read of every player,
+// The dashboard's overview: the four figures the store counts over every player,
 // the Game Activity chart and the Recent Activity list (both fixed sample data).
 
 #include <QChart>
@@ -16,6 +16,7 @@
 
 #include "admin_dashboard.h"
 #include "admin_figures.h"
+#include "admin_requests_tab.h"
 #include "admin_widgets.h"
 #include "colors.h"
 #include "database_client.h"
@@ -244,11 +245,20 @@ QWidget* AdminDashboard::_buildRecentActivityList() {
 QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
     if (busyView) setBusy(true);
     try {
+        // Counted and summed by the store over the stored players; none of them is read
+        // here. The four run side by side in the store's threads.
         const clients::CollectionReference users = database_.collection("users");
-        const clients::QuerySnapshot all = co_await guard(users.get());
-        _totalUsers = static_cast<std::int64_t>(all.docs.size());
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        const admin::DashboardFigures figures = admin::countFigures(all.docs, now);
+        QCoro::Task<cloud::AggregateResult> summing = guard(users.aggregate(admin::kSummedFields));
+        QCoro::Task<cloud::LastEntryTally> tallying = guard(users.tallyLastEntries(admin::activeRule(now)));
+        QCoro::Task<cloud::AggregateResult> depositCount = guard(admin::RequestsTab::query(admin::RequestKind::deposit).aggregate());
+        QCoro::Task<cloud::AggregateResult> withdrawalCount = guard(admin::RequestsTab::query(admin::RequestKind::withdrawal).aggregate());
+        const cloud::AggregateResult sums = co_await summing;
+        _totalUsers = sums.count;
+        const cloud::LastEntryTally active = co_await tallying;
+        const cloud::AggregateResult deposits = co_await depositCount;
+        const cloud::AggregateResult withdrawals = co_await withdrawalCount;
+        const admin::DashboardFigures figures = admin::readFigures(sums, active, deposits.count, withdrawals.count);
         _totalBalance = figures.totalBalance;
         _activeGamers = figures.activeGamers;
         _pendingDeposits = figures.pendingDeposits;

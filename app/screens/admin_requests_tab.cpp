@@ -81,9 +81,9 @@ public:
         auto* who = new QVBoxLayout;
         who->setSpacing(2);
         name_ = named(new Text(QString(), 16, QFont::Bold, textColour()), "requestName");
-        name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name_->setElided(true);
         subtitle_ = named(new Text(QString(), 12, QFont::Normal, subtle()), "requestSubtitle");
-        subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        subtitle_->setElided(true);
         who->addWidget(name_);
         who->addWidget(subtitle_);
         top->addLayout(who, 1);
@@ -214,15 +214,15 @@ RequestsTab::RequestsTab(RequestKind kind, Action approve, Action reject, QWidge
                             "requestsEmpty"));
 
     auto rowAt = [this](int index) -> const RequestRow* {
-        return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(index)] : nullptr;
+        return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_.rows()[static_cast<std::size_t>(index)] : nullptr;
     };
     CardList::Rows rows;
     rows.count = [this] { return static_cast<int>(rows_.size()); };
-    rows.height = [this](int i) { return cardHeight(rows_[static_cast<std::size_t>(i)]); };
+    rows.height = [this](int i) { return cardHeight(rows_.rows()[static_cast<std::size_t>(i)]); };
     rows.create = [this, rowAt](QWidget* parent) -> QWidget* {
         return new RequestCard(kind_, rowAt, approve_, reject_, parent);
     };
-    rows.bind = [this](QWidget* card, int i) { static_cast<RequestCard*>(card)->bind(rows_[static_cast<std::size_t>(i)], i); };
+    rows.bind = [this](QWidget* card, int i) { static_cast<RequestCard*>(card)->bind(rows_.rows()[static_cast<std::size_t>(i)], i); };
     list_ = named(new CardList(std::move(rows)), "requestsList");
     pages_->addWidget(list_);
 
@@ -248,8 +248,8 @@ void RequestsTab::listen() {
     if (listening_) return;
     listening_ = true;
     pages_->setCurrentIndex(0);
-    listener_ = query(kind_).listen(
-        this, [this](const clients::QuerySnapshot& snapshot) { showRows(snapshot); },
+    listener_ = query(kind_).listenChanges(
+        this, [this](const clients::QueryChanges& changes) { apply(changes); },
         [this](const cloud::Error& error) { showError(error); });
 }
 
@@ -261,10 +261,14 @@ void RequestsTab::stop() {
     pages_->setCurrentIndex(0);
 }
 
-void RequestsTab::showRows(const clients::QuerySnapshot& snapshot) {
-    rows_.clear();
-    rows_.reserve(snapshot.docs.size());
-    for (const cloud::DocumentSnapshot& doc : snapshot.docs) rows_.push_back(RequestRow::read(doc, kind_));
+void RequestsTab::apply(const clients::QueryChanges& changes) {
+    if (changes.initial()) rows_.clear();
+    for (const cloud::DocumentChange& change : changes.docChanges()) {
+        if (change.type == cloud::DocumentChange::Type::Removed)
+            rows_.erase(change.document.id());
+        else
+            rows_.put(RequestRow::read(change.document, kind_));
+    }
     list_->reload();
     pages_->setCurrentIndex(rows_.empty() ? 2 : 3);
 }

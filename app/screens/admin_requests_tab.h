@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "admin_rows.h"
 #include "admin_widgets.h"
 #include "database_client.h"
 
@@ -49,7 +50,7 @@ public:
     void listen();
     void stop();
     [[nodiscard]] bool isListening() const { return listening_; }
-    [[nodiscard]] const std::vector<RequestRow>& rows() const { return rows_; }
+    [[nodiscard]] const std::vector<RequestRow>& rows() const { return rows_.rows(); }
     [[nodiscard]] CardList* list() const { return list_; }
 
     // The query: users whose request field is greater than the double 0.0, which the
@@ -57,7 +58,8 @@ public:
     static clients::Query query(RequestKind kind);
 
 private:
-    void showRows(const clients::QuerySnapshot& snapshot);
+    // Applies what changed; the store delivers the requests in id order.
+    void apply(const clients::QueryChanges& changes);
     void showError(const cloud::Error& error);
     int cardHeight(const RequestRow& row) const;
 
@@ -69,7 +71,7 @@ private:
     CardList* list_;
     clients::ListenerRegistration listener_;
     bool listening_ = false;
-    std::vector<RequestRow> rows_;
+    OrderedRows<RequestRow, std::string> rows_{[](const RequestRow& r) { return r.id; }};
     int plainHeight_ = 0, warningHeight_ = 0;
 };
 

@@ -5,10 +5,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <QPointer>
+#include <QScrollBar>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "colors.h"
 #include "format.h"
+#include "tab_guard.h"
 #include "theme.h"
 #include "user_model.h"
 
@@ -75,9 +81,9 @@ public:
         auto* who = new QVBoxLayout;
         who->setSpacing(2);
         name_ = named(new Text(QString(), 16, QFont::Bold, [](const Scheme& s) { return s.text; }), "userName");
-        name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name_->setElided(true);
         email_ = named(new Text(QString(), 13, QFont::Normal, [](const Scheme& s) { return s.subtleText; }), "userEmail");
-        email_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        email_->setElided(true);
         who->addWidget(name_);
         who->addWidget(email_);
         top->addLayout(who, 1);
@@ -173,8 +179,19 @@ UserRow UserRow::read(const cloud::DocumentSnapshot& doc) {
     return r;
 }
 
-void sortByBalance(std::vector<UserRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const UserRow& a, const UserRow& b) { return a.balance > b.balance; });
+BalanceOrder::Key BalanceOrder::of(const UserRow& row) {
+    // The store puts NaN below every other number.
+    return {std::isnan(row.balance) ? -std::numeric_limits<double>::infinity() : row.balance, row.id};
+}
+
+clients::Query UsersTab::rankedQuery(std::size_t limit) {
+    // A range filter keeps the numbers only; the ordering alone would also rank texts
+    // and other values by their kind.
+    return clients::Database::instance()
+        .collection("users")
+        .whereGreaterThanOrEqualTo("walletBalance", cloud::Value(-std::numeric_limits<double>::infinity()))
+        .orderBy("walletBalance", true)
+        .limit(limit);
 }
 
 UsersTab::UsersTab(Action toggleAdmin, Action adjustBalance, QWidget* parent)
@@ -193,24 +210,25 @@ UsersTab::UsersTab(Action toggleAdmin, Action adjustBalance, QWidget* parent)
     pages_->addWidget(error_);
     pages_->addWidget(named(new Notice("people", "No users found"), "usersEmpty"));
 
-    auto rowAt = [this](int i) -> const UserRow* {
-        return i >= 0 && i < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(i)] : nullptr;
-    };
+    auto rowAt = [this](int i) -> const UserRow* { return i >= 0 ? this->rowAt(static_cast<std::size_t>(i)) : nullptr; };
     auto toggleOpen = [this, rowAt](int i) {
         if (const UserRow* r = rowAt(i)) setExpanded(r->id, !isExpanded(r->id));
     };
     CardList::Rows rows;
-    rows.count = [this] { return static_cast<int>(rows_.size()); };
-    rows.height = [this](int i) { return isExpanded(rows_[static_cast<std::size_t>(i)].id) ? openHeight_ : closedHeight_; };
+    rows.count = [this] { return static_cast<int>(rowCount()); };
+    rows.height = [this](int i) { return isExpanded(this->rowAt(static_cast<std::size_t>(i))->id) ? openHeight_ : closedHeight_; };
     rows.create = [this, toggleOpen, rowAt](QWidget* parent) -> QWidget* {
         return new UserCard(toggleOpen, rowAt, toggleAdmin_, adjustBalance_, parent);
     };
     rows.bind = [this](QWidget* card, int i) {
-        const UserRow& r = rows_[static_cast<std::size_t>(i)];
+        const UserRow& r = *this->rowAt(static_cast<std::size_t>(i));
         static_cast<UserCard*>(card)->bind(r, i, isExpanded(r.id));
     };
     list_ = named(new CardList(std::move(rows)), "usersList");
     pages_->addWidget(list_);
+    QScrollBar* bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { moreIfNeeded(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { moreIfNeeded(); });
 
     UserCard probe([](int) {}, rowAt, nullptr, nullptr, nullptr);
     const UserRow sample;
@@ -231,37 +249,136 @@ void UsersTab::setExpanded(const std::string& id, bool open) {
     list_->reload();
 }
 
+const UserRow* UsersTab::rowAt(std::size_t i) const {
+    if (i < ranked_.size()) return &ranked_.rows()[i];
+    i -= ranked_.size();
+    return i < unranked_.size() ? &unranked_[i] : nullptr;
+}
+
 void UsersTab::listen() {
     if (listening_) return;
     listening_ = true;
+    ++epoch_;
     pages_->setCurrentIndex(0);
-    listener_ = clients::Database::instance().collection("users").listen(
-        this, [this](const clients::QuerySnapshot& snapshot) { showRows(snapshot); },
-        [this](const cloud::Error& error) { showError(error); });
+    follow(kPage);
 }
 
 void UsersTab::stop() {
-    listener_.cancel();
-    listening_ = false;
-    rows_.clear();
-    list_->reload();
+    reset();
     pages_->setCurrentIndex(0);
 }
 
-void UsersTab::showRows(const clients::QuerySnapshot& snapshot) {
-    std::vector<UserRow> rows;
-    rows.reserve(snapshot.docs.size());
-    for (const cloud::DocumentSnapshot& doc : snapshot.docs) rows.push_back(UserRow::read(doc));
-    sortByBalance(rows);
-    rows_ = std::move(rows);
+void UsersTab::reset() {
+    listener_.cancel();
+    listening_ = false;
+    ++epoch_;
+    ranked_.clear();
+    limit_ = 0;
+    rankedWaiting_ = rankedDone_ = false;
+    unranked_.clear();
+    unrankedAfter_.reset();
+    unrankedReading_ = unrankedDone_ = false;
     list_->reload();
-    pages_->setCurrentIndex(rows_.empty() ? 2 : 3);
+}
+
+void UsersTab::follow(std::size_t limit) {
+    // The wider query's first delivery stands in for what the narrower one held.
+    limit_ = limit;
+    rankedWaiting_ = true;
+    listener_ = rankedQuery(limit).listenChanges(
+        this, [this](const clients::QueryChanges& changes) { apply(changes); },
+        [this](const cloud::Error& error) { showError(error); });
+}
+
+void UsersTab::apply(const clients::QueryChanges& changes) {
+    if (changes.initial()) ranked_.clear();
+    for (const cloud::DocumentChange& change : changes.docChanges()) {
+        const std::string& id = change.document.id();
+        if (change.type == cloud::DocumentChange::Type::Removed) {
+            ranked_.erase(id);
+            continue;
+        }
+        ranked_.put(UserRow::read(change.document));
+        // A player who has just been given a balance moves up among the ranked.
+        if (change.type == cloud::DocumentChange::Type::Added && !unranked_.empty()) {
+            const auto at = std::find_if(unranked_.begin(), unranked_.end(), [&](const UserRow& r) { return r.id == id; });
+            if (at != unranked_.end()) unranked_.erase(at);
+        }
+    }
+    rankedWaiting_ = false;
+    rankedDone_ = changes.size() < limit_;
+    list_->reload();
+    showPage();
+    moreIfNeeded();
+}
+
+void UsersTab::showPage() {
+    if (rowCount() > 0)
+        pages_->setCurrentIndex(3);
+    else if (rankedDone_ && unrankedDone_)
+        pages_->setCurrentIndex(2);
+    else if (!rankedWaiting_ && !unrankedReading_ && pages_->currentIndex() != 1)
+        pages_->setCurrentIndex(0);
+}
+
+void UsersTab::moreIfNeeded() {
+    if (!listening_ || rankedWaiting_ || unrankedReading_) return;
+    const QScrollBar* bar = list_->verticalScrollBar();
+    if (bar->value() < bar->maximum() - 2 * bar->pageStep()) return;
+    if (!rankedDone_)
+        follow(limit_ + kPage);
+    else if (!unrankedDone_)
+        readUnranked(epoch_);
+}
+
+QCoro::Task<> UsersTab::readUnranked(std::uint64_t epoch) {
+    constexpr std::size_t kScan = 1000;  // documents read per step of the id-order reading
+    unrankedReading_ = true;
+    QPointer<QWidget> self(this);
+    try {
+        const clients::CollectionReference users = clients::Database::instance().collection("users");
+        // How many there are, from the stored balances alone; none is the usual case.
+        std::vector<std::string> balance{"walletBalance"};
+        const cloud::AggregateResult all = co_await tabGuard(self, users.aggregate(std::move(balance)));
+        if (epoch != epoch_) co_return;
+        std::int64_t missing = all.count - all.sums[0].numbers - static_cast<std::int64_t>(unranked_.size());
+        bool more = true;
+        while (missing > 0 && more) {
+            clients::Query page = users.limit(kScan);
+            if (unrankedAfter_) page = page.startAfter(*unrankedAfter_);
+            const clients::QuerySnapshot read = co_await tabGuard(self, page.get());
+            if (epoch != epoch_) co_return;
+            more = read.docs.size() == kScan;
+            if (!read.docs.empty()) unrankedAfter_ = read.docs.back();
+            std::size_t found = 0;
+            for (const cloud::DocumentSnapshot& doc : read.docs) {
+                const cloud::Value* balance = doc.data.find("walletBalance");
+                if (balance && balance->isNumber()) continue;
+                unranked_.push_back(UserRow::read(doc));
+                ++found;
+            }
+            missing -= static_cast<std::int64_t>(found);
+            // A screenful at a time, unless nothing was found in this stretch.
+            if (found > 0 && found >= kPage / 4) break;
+        }
+        unrankedDone_ = missing <= 0 || !more;
+    } catch (const fw::PageClosed&) {
+        co_return;
+    } catch (const cloud::Error& e) {
+        if (epoch != epoch_) co_return;
+        unrankedReading_ = false;
+        showError(e);
+        co_return;
+    }
+    unrankedReading_ = false;
+    list_->reload();
+    showPage();
+    moreIfNeeded();
 }
 
 void UsersTab::showError(const cloud::Error& error) {
-    listening_ = false;
-    rows_.clear();
-    list_->reload();
+    // The query has ended; the next listen() starts afresh.
+    reset();
     error_->setText(QStringLiteral("Error: ") + QString::fromStdString(error.message()));
     pages_->setCurrentIndex(1);
 }

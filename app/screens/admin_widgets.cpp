@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,6 +145,34 @@ void Text::setItalic(bool italic) {
     QFont f = font();
     f.setItalic(italic);
     setFont(f);
+}
+
+void Text::setElided(bool elided) {
+    elided_ = elided;
+    if (elided) {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    updateGeometry();
+    update();
+}
+
+QString Text::shownText() const {
+    return elided_ ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text();
+}
+
+QSize Text::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return elided_ ? QSize(0, hint.height()) : hint;
+}
+
+void Text::paintEvent(QPaintEvent* event) {
+    if (!elided_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
 }
 
 void Text::applyScheme(const Scheme& scheme) {

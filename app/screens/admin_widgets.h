@@ -84,10 +84,20 @@ public:
     Text(const QString& text, int pixelSize, int weight, Paint colour, QWidget* parent = nullptr);
     void setColour(Paint colour);
     void setItalic(bool italic);
+    // One line that never asks for more width than it gets: a text wider than the label
+    // is drawn cut with "…" at its end (a player's name). text() keeps the whole text.
+    void setElided(bool elided);
+    // What the label draws at its present width.
+    [[nodiscard]] QString shownText() const;
+    QSize minimumSizeHint() const override;
     void applyScheme(const Scheme& scheme) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void restyle();
+    bool elided_ = false;
     Paint colour_;
     QColor current_;
     const Scheme* scheme_ = nullptr;

@@ -123,6 +123,12 @@ ListenerRegistration Query::listen(QObject* context, std::function<void(const Qu
     return listenChanges(context, [onData](const QueryChanges& c) { onData(QuerySnapshot{c.docs()}); }, std::move(onError));
 }
 
+QCoro::Task<cloud::LastEntryTally> Query::tallyLastEntries(cloud::LastEntryRule rule) const {
+    const Value message(Map{{"query", wire::fromQuery(query_)}, {"rule", wire::fromLastEntryRule(rule)}});
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "tallyLastEntries", message);
+    co_return wire::toLastEntryTally(reply);
+}
+
 ListenerRegistration Query::listenChanges(QObject* context, std::function<void(const QueryChanges&)> onChanges,
                                           ErrorHandler onError) const {
     auto held = std::make_shared<cloud::LiveResult>();

@@ -129,6 +129,8 @@ public:
     // Counts the documents and sums the named fields, where the data is: no document
     // crosses the channel.
     [[nodiscard]] QCoro::Task<cloud::AggregateResult> aggregate(std::vector<std::string> sumFields = {}) const;
+    // Counts the documents by the time in the last entry of a list, where the data is.
+    [[nodiscard]] QCoro::Task<cloud::LastEntryTally> tallyLastEntries(cloud::LastEntryRule rule) const;
     // The whole result first, then the whole result again after every change.
     [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const QuerySnapshot&)> onData,
                                               ErrorHandler onError = {}) const;

@@ -193,6 +193,10 @@ void AsyncStore::aggregate(Query q, std::vector<std::string> sumFields, QObject*
                          [this, q = std::move(q), sumFields = std::move(sumFields)] { return db_->aggregate(q, sumFields); });
 }
 
+void AsyncStore::tallyLastEntries(Query q, LastEntryRule rule, QObject* context, Callback<LastEntryTally> done) {
+    run<LastEntryTally>(context, std::move(done), [this, q = std::move(q), rule = std::move(rule)] { return db_->tallyLastEntries(q, rule); });
+}
+
 void AsyncStore::commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done) {
     run<Version>(context, std::move(done),
                  [this, writes = std::move(writes), reads = std::move(reads)] { return db_->commit(writes, reads); });

@@ -65,6 +65,7 @@ public:
     void query(Query query, QObject* context, Callback<QueryResult> done);
     void queryAfter(Query query, Cursor after, QObject* context, Callback<QueryResult> done);
     void aggregate(Query query, std::vector<std::string> sumFields, QObject* context, Callback<AggregateResult> done);
+    void tallyLastEntries(Query query, LastEntryRule rule, QObject* context, Callback<LastEntryTally> done);
     void commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done);
 
     ListenerId listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult);

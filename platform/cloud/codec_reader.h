@@ -28,6 +28,10 @@ public:
     [[nodiscard]] bool atEnd() const { return pos_ == in_.size(); }
     [[nodiscard]] std::size_t pos() const { return pos_; }
 
+    [[nodiscard]] unsigned char peek() const {
+        if (pos_ >= in_.size()) malformed("truncated");
+        return static_cast<unsigned char>(in_[pos_]);
+    }
     unsigned char byte() {
         if (pos_ >= in_.size()) malformed("truncated");
         return static_cast<unsigned char>(in_[pos_++]);

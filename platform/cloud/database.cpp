@@ -52,6 +52,13 @@ AggregateResult Database::aggregate(const Query& q, const std::vector<std::strin
     return out;
 }
 
+LastEntryTally Database::tallyLastEntries(const Query& q, const LastEntryRule& rule) {
+    LastEntryTally out;
+    LocalOffsets offsets;
+    for (const auto& d : query(q).documents) addToTally(out, rule, d.data.find(rule.field), offsets);
+    return out;
+}
+
 QueryResult Database::queryAfter(const Query& q, const Cursor& after) {
     validateCursor(q, after);
     Query unlimited = q;

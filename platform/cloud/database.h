@@ -51,6 +51,24 @@ struct AggregateResult {
     std::vector<FieldSum> sums;  // one per field asked for, in that order
 };
 
+// Counting documents by the time in the last entry of one of their lists (a
+// player's newest game): the field holds an array of maps, the last map's `key` an
+// ISO-8601 date and time (local time when it names no zone, see iso_time.h).
+struct LastEntryRule {
+    std::string field;
+    std::string key;
+    std::int64_t afterMicros = 0;  // count times later than this, in microseconds since 1970 UTC
+};
+
+struct LastEntryTally {
+    std::int64_t later = 0;   // documents whose last entry's time is later than afterMicros
+    // Documents where the reading goes wrong: the field is not a list (nor null), its
+    // last element is not a map, or the key holds something other than such a text.
+    // An absent or null field, an empty list or a last entry without the key is
+    // neither counted nor wrong.
+    std::int64_t others = 0;
+};
+
 // A place in a query's order: its order keys' values and the document id there
 // (see cursorAt in query_match.h).
 struct Cursor {
@@ -95,6 +113,9 @@ public:
     // Counts the query's documents (its filters and limit) and sums the named fields
     // over them. This default runs the query; a backend can do better.
     virtual AggregateResult aggregate(const Query& query, const std::vector<std::string>& sumFields);
+    // Tallies the query's documents (its filters and limit) by the rule. This default
+    // runs the query; a backend can do better.
+    virtual LastEntryTally tallyLastEntries(const Query& query, const LastEntryRule& rule);
     // The query's documents that come after `after` in its order, up to its limit.
     // This default runs the query without its limit and skips.
     virtual QueryResult queryAfter(const Query& query, const Cursor& after);

@@ -90,4 +90,28 @@ std::string encodedSortKey(std::string_view encodedValue) {
     return sortKey(Value(std::move(prefix)));
 }
 
+std::optional<Value> decodeFieldTail(std::string_view encodedMap, std::string_view key) {
+    Skipper r(encodedMap);
+    std::optional<Value> out;
+    for (std::uint64_t n = r.count(); n > 0; --n) {
+        const bool wanted = r.take(r.varint()) == key;
+        const std::size_t start = r.pos();
+        if (wanted && r.peek() == kArray) {
+            r.byte();
+            Array tail;
+            for (std::uint64_t left = r.count(); left > 0; --left) {
+                const std::size_t element = r.pos();
+                r.skipValue(2);
+                if (left == 1) tail.push_back(decodeValue(encodedMap.substr(element, r.pos() - element)));
+            }
+            out = Value(std::move(tail));
+            continue;
+        }
+        r.skipValue(1);
+        if (wanted) out = decodeValue(encodedMap.substr(start, r.pos() - start));
+    }
+    if (!r.atEnd()) malformed("trailing bytes");
+    return out;
+}
+
 }  // namespace cloud

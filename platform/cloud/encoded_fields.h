@@ -4,6 +4,7 @@
 // rest: the other fields are stepped over. For the store's own scans (aggregations),
 // where building every document would cost far more than the answer.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,9 @@ std::vector<EncodedField> splitFields(std::string_view encodedMap);
 
 // sortKey of an encoded value; of an array only the elements the key reaches are decoded.
 std::string encodedSortKey(std::string_view encodedValue);
+
+// One field, with an array cut down to its last element (the others are stepped
+// over): what a look at a list's newest entry needs. Nullopt when the map lacks it.
+std::optional<Value> decodeFieldTail(std::string_view encodedMap, std::string_view key);
 
 }  // namespace cloud

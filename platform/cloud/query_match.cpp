@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "error.h"
+#include "iso_time.h"
 
 namespace cloud {
 
@@ -101,6 +102,27 @@ void addToAggregate(AggregateResult& result, const std::vector<std::string>& sum
             ++s.others;
         }
     }
+}
+
+void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* field, LocalOffsets& offsets) {
+    if (!field || field->isNull()) return;
+    if (!field->isArray()) {
+        ++tally.others;
+        return;
+    }
+    const Array& entries = field->asArray();
+    if (entries.empty()) return;
+    if (!entries.back().isMap()) {
+        ++tally.others;
+        return;
+    }
+    const Value* stamp = entries.back().asMap().find(rule.key);
+    if (!stamp) return;
+    const std::optional<std::int64_t> time = stamp->isText() ? parseIsoMicros(stamp->asText(), &offsets) : std::nullopt;
+    if (!time)
+        ++tally.others;
+    else if (*time > rule.afterMicros)
+        ++tally.later;
 }
 
 }  // namespace cloud

@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "document.h"
+#include "iso_time.h"
 
 namespace cloud {
 
@@ -35,5 +36,9 @@ bool comesAfter(const Query& query, const Map& data, const std::string& id, cons
 
 // Counts a matching document into `result` and adds its `sumFields`.
 void addToAggregate(AggregateResult& result, const std::vector<std::string>& sumFields, const Map& data);
+// Counts a matching document into `tally` by its value of the rule's field (null when
+// it has none); only the list's last element is looked at.
+// `offsets` serves the local times of one scan.
+void addToTally(LastEntryTally& tally, const LastEntryRule& rule, const Value* field, LocalOffsets& offsets);
 
 }  // namespace cloud

@@ -360,6 +360,30 @@ public:
         return out;
     }
 
+    // Steps over every entry of the list but the last.
+    LastEntryTally tallyLastEntries(const Query& q, const LastEntryRule& rule) override {
+        validateQuery(q);
+        if (q.limit) return Database::tallyLastEntries(q, rule);
+        std::vector<std::string> needed;
+        for (const auto& f : q.filters) needed.push_back(f.field);
+        for (const auto& o : q.orderBy) needed.push_back(o.field);
+        LastEntryTally out;
+        LocalOffsets offsets;
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
+        scanCandidates(*c, q, nullptr, [&](const std::string&, std::string_view data, Version, std::string_view) {
+            if (!needed.empty()) {
+                const Map fields = decodeFields(data, needed);
+                if (!matchesFilters(q, fields) || !hasOrderKeys(q, fields)) return true;
+            }
+            const std::optional<Value> field = decodeFieldTail(data, rule.field);
+            addToTally(out, rule, field ? &*field : nullptr, offsets);
+            return true;
+        });
+        tx.commit();
+        return out;
+    }
+
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
         for (const auto& w : writes) validateWrite(w);
         auto c = pool_.acquire();

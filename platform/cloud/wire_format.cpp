@@ -148,6 +148,25 @@ AggregateResult toAggregateResult(const Value& v) {
     return r;
 }
 
+Value fromLastEntryRule(const LastEntryRule& r) {
+    return Value(Map{{"field", Value(r.field)}, {"key", Value(r.key)}, {"after", Value(r.afterMicros)}});
+}
+
+LastEntryRule toLastEntryRule(const Value& v) {
+    const Value& after = field(v, "after");
+    if (!after.isInteger()) malformed("after is not an integer");
+    return LastEntryRule{textField(v, "field"), textField(v, "key"), after.asInteger()};
+}
+
+Value fromLastEntryTally(const LastEntryTally& t) { return Value(Map{{"later", Value(t.later)}, {"others", Value(t.others)}}); }
+
+LastEntryTally toLastEntryTally(const Value& v) {
+    const Value& later = field(v, "later");
+    const Value& others = field(v, "others");
+    if (!later.isInteger() || !others.isInteger()) malformed("tally fields");
+    return LastEntryTally{later.asInteger(), others.asInteger()};
+}
+
 namespace {
 const char* changeName(DocumentChange::Type t) {
     switch (t) {

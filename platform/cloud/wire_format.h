@@ -28,6 +28,11 @@ Cursor toCursor(const Value& value);
 Value fromAggregateResult(const AggregateResult& result);
 AggregateResult toAggregateResult(const Value& value);
 
+Value fromLastEntryRule(const LastEntryRule& rule);
+LastEntryRule toLastEntryRule(const Value& value);
+Value fromLastEntryTally(const LastEntryTally& tally);
+LastEntryTally toLastEntryTally(const Value& value);
+
 Value fromQueryChanges(const QueryChanges& changes);
 QueryChanges toQueryChanges(const Value& value);
 

@@ -1,13 +1,13 @@
 #include "format.h"
 
-#include <QRegularExpression>
+#include "iso_time.h"
+
 #include <QTimeZone>
 
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace fw {
@@ -41,68 +41,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-// The system's answer: each one looks at the zone's file again.
-std::int64_t systemOffsetAt(std::int64_t epochSeconds)
-{
-    return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::LocalTime).offsetFromUtc();
-}
-
-// The local zone's offset from UTC, in seconds, at the instant `epochSeconds`. A
-// player's history holds thousands of times, mostly on a few days, so each thread
-// remembers the offsets of the days it was asked about: a day whose offset is the same
-// at both ends keeps it throughout, as zone rules change at most once within a day.
-// What it remembers is dropped when TZ changes and after a second, so a change of the
-// system's zone file shows within a second.
-std::int64_t localOffsetAt(std::int64_t epochSeconds)
-{
-    struct Day {
-        std::int64_t day = 0;
-        std::int64_t offset = 0;
-    };
-    thread_local std::array<Day, 32> days;
-    thread_local std::size_t used = 0, next = 0;
-    thread_local std::chrono::steady_clock::time_point since;
-    thread_local std::string zone;
-    const auto now = std::chrono::steady_clock::now();
-    const char *tz = std::getenv("TZ");
-    if (now - since > std::chrono::seconds(1) || zone != (tz ? tz : "")) {
-        used = next = 0;
-        since = now;
-        zone = tz ? tz : "";
-    }
-    const std::int64_t day = floorDiv(epochSeconds, kSecondsPerDay);
-    for (std::size_t i = 0; i < used; ++i)
-        if (days[i].day == day)
-            return days[i].offset;
-    const std::int64_t start = systemOffsetAt(day * kSecondsPerDay);
-    if (systemOffsetAt((day + 1) * kSecondsPerDay) != start)
-        return systemOffsetAt(epochSeconds); // the day of a change
-    days[next] = {day, start};
-    next = (next + 1) % days.size();
-    used = std::max(used, next == 0 ? days.size() : next);
-    return start;
-}
-
-// The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
-// stands for. Zone rules change at most once within a day, so the offsets half a day
-// either side are the only candidates. A time the clocks show twice (the hour after
-// summer time ends) is its first occurrence; a time they skip (the hour summer time
-// starts) is read with the offset before the change, as if the clocks had not yet
-// moved: 02:30 in Berlin's spring gap is 03:30 summer time.
-std::int64_t localToEpoch(std::int64_t wallSeconds)
-{
-    constexpr std::int64_t halfDay = 12 * 3600;
-    const std::int64_t before = localOffsetAt(wallSeconds - halfDay);
-    const std::int64_t after = localOffsetAt(wallSeconds + halfDay);
-    const std::int64_t earlier = wallSeconds - std::max(before, after);
-    const std::int64_t later = wallSeconds - std::min(before, after);
-    if (wallSeconds - localOffsetAt(earlier) == earlier)
-        return earlier;
-    if (wallSeconds - localOffsetAt(later) == later)
-        return later;
-    return wallSeconds - before; // in a gap
 }
 
 } // namespace
@@ -181,7 +119,7 @@ QString Format::isoLocal(TimePoint time)
     const auto ms = floor<milliseconds>(sinceEpoch);
     const auto micros = (sinceEpoch - ms).count(); // 0 to 999
     const std::int64_t epochSeconds = floorDiv(ms.count(), 1000);
-    const std::int64_t wall = epochSeconds + localOffsetAt(epochSeconds);
+    const std::int64_t wall = epochSeconds + cloud::localOffsetAt(epochSeconds);
     const std::int64_t wallDays = floorDiv(wall, kSecondsPerDay);
     const QDate d = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + wallDays);
     const QTime t = QTime::fromMSecsSinceStartOfDay(
@@ -208,49 +146,11 @@ QString Format::isoLocal(const QDateTime &time)
 
 std::optional<Format::TimePoint> Format::parseIso(QStringView text)
 {
-    using namespace std::chrono;
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]\d{6}|\d{4})-?(\d\d)-?(\d\d))"                   // date
-        R"((?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"  // time
-        R"( ?(?:([Zz])|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));           // zone
-    const QRegularExpressionMatch m = pattern.match(text.toString());
-    if (!m.hasMatch())
+    // One reading of these texts for the module and the store, which counts by them.
+    const std::optional<std::int64_t> micros = cloud::parseIsoMicros(text.toUtf8().toStdString());
+    if (!micros)
         return std::nullopt;
-
-    auto number = [&m](int group) { return m.capturedView(group).isEmpty() ? 0 : m.capturedView(group).toInt(); };
-    const int year = number(1), month = number(2), day = number(3);
-    const int hour = number(4), minute = number(5), second = number(6);
-    QDate date(year, month, day);
-    if (!date.isValid() || date.year() != year || hour > 24 || minute > 59 || second > 59)
-        return std::nullopt;
-
-    // The fraction, to the microsecond, rounded by the seventh digit.
-    const QString fraction = (m.captured(7) + QStringLiteral("0000000")).left(7);
-    std::int64_t micros = fraction.left(6).toLongLong() + (fraction[6] >= u'5' ? 1 : 0);
-    if (hour == 24) {
-        if (minute != 0 || second != 0 || micros != 0)
-            return std::nullopt;
-        date = date.addDays(1);
-    }
-    const int h = hour % 24;
-
-    // Keep within what a TimePoint can hold (some 290,000 years either side of 1970).
-    const std::int64_t days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    if (days > 100'000'000 || days < -100'000'000)
-        return std::nullopt;
-
-    const std::int64_t wallSeconds = days * 86400 + h * 3600 + minute * 60 + second;
-    std::int64_t epochSeconds = 0;
-    if (!m.capturedView(8).isEmpty() || !m.capturedView(9).isEmpty()) {
-        const int offsetHours = number(10), offsetMinutes = number(11);
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
-        const int sign = m.capturedView(9) == u"-" ? -1 : 1;
-        epochSeconds = wallSeconds - sign * (offsetHours * 3600 + offsetMinutes * 60);
-    } else {
-        epochSeconds = localToEpoch(wallSeconds);
-    }
-    return TimePoint{seconds{epochSeconds} + microseconds{micros}};
+    return TimePoint{std::chrono::microseconds{*micros}};
 }
 
 } // namespace fw

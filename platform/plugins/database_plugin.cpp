@@ -70,6 +70,14 @@ public:
                 else
                     result.error(r.error().code(), r.error().message());
             });
+        } else if (method == "tallyLastEntries") {
+            store.tallyLastEntries(wire::toQuery(wire::field(args, "query")), wire::toLastEntryRule(wire::field(args, "rule")), this,
+                                   [result](cloud::Result<cloud::LastEntryTally> r) {
+                                       if (r.ok())
+                                           result.success(wire::fromLastEntryTally(r.value()));
+                                       else
+                                           result.error(r.error().code(), r.error().message());
+                                   });
         } else if (method == "commit" || method == "add") {
             std::vector<cloud::Write> writes;
             std::vector<cloud::ReadVersion> reads;

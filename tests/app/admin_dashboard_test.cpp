@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <limits>
+#include <set>
+
 #include "admin_dashboard.h"
+#include "admin_users_tab.h"
 #include "admin_widgets.h"
 #include "app_test.h"
 #include "colors.h"
@@ -89,6 +93,18 @@ protected:
         const cloud::DocumentSnapshot snapshot = storedDoc("users", id);
         const Value* v = snapshot.field(key);
         return v ? *v : Value();
+    }
+
+    // Scrolls the users list to its end until it reads no more.
+    void scrollToTheEnd() {
+        auto* list = find<app::admin::CardList>("usersList");
+        auto* users = find<app::admin::UsersTab>("usersTab");
+        for (int round = 0; round < 200; ++round) {
+            const std::size_t held = users->rowCount();
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            ASSERT_TRUE(settleUntil([&] { return !users->isReading(); }));
+            if (users->rowCount() == held) return;
+        }
     }
 
     QColor backgroundColour() { return dashboard->grab().toImage().pixelColor(dashboard->width() / 2, dashboard->height() - 5); }
@@ -434,11 +450,57 @@ TEST_F(AdminDashboardTest, TheUsersPageMakesCardsOnlyForTheRowsInView) {
         return n;
     };
     EXPECT_LT(cards(), 30);
-    auto* list = find<app::admin::CardList>("usersList");
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    // The page holds what has been scrolled to, a page at a time, not every player.
+    auto* users = find<app::admin::UsersTab>("usersTab");
+    EXPECT_LT(users->rowCount(), 3 * app::admin::UsersTab::kPage);
+    scrollToTheEnd();
     EXPECT_TRUE(waitForCard("player0"));
     EXPECT_EQ(card("player2999"), nullptr);
     EXPECT_LT(cards(), 30);
+}
+
+// Pages of the balance order, with ties across their bounds, then the players the
+// ordering cannot rank (no balance, a text, null), each exactly once.
+TEST_F(AdminDashboardTest, PagingThroughTheUsersReachesEveryPlayerOnceInBalanceOrder) {
+    std::vector<std::pair<std::string, Map>> docs;
+    for (int i = 0; i < 150; ++i) docs.push_back({"tie" + std::to_string(1000 + i), {{"walletBalance", Value(i % 2 ? Value(5) : Value(5.0))}}});
+    for (int i = 0; i < 60; ++i) docs.push_back({"rich" + std::to_string(i), {{"walletBalance", Value(10.0 + i)}}});
+    docs.push_back({"poor", {{"walletBalance", Value(-1.0)}}});
+    docs.push_back({"absent", {{"username", Value("Absent")}}});
+    docs.push_back({"text", {{"walletBalance", Value("100")}}});
+    docs.push_back({"null", {{"walletBalance", Value()}}});
+    players(docs);
+    openTab("tabUsers");
+    ASSERT_TRUE(waitForCard("rich59"));
+    auto* users = find<app::admin::UsersTab>("usersTab");
+    scrollToTheEnd();
+    ASSERT_TRUE(settleUntil([&] { return users->rowCount() == docs.size(); }));
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    double previous = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < users->rowCount(); ++i) {
+        const app::admin::UserRow* row = users->rowAt(i);
+        EXPECT_TRUE(seen.insert(row->id).second) << row->id;
+        if (i < 211) {
+            EXPECT_LE(row->balance, previous) << row->id;
+            previous = row->balance;
+        }
+        order.push_back(row->id);
+    }
+    EXPECT_EQ(order[0], "rich59");
+    EXPECT_EQ(order[210], "poor");
+    EXPECT_EQ(std::vector<std::string>(order.begin() + 211, order.end()), (std::vector<std::string>{"absent", "null", "text"}));
+
+    // Given a balance, a player moves up among the ranked, once; a ranked one follows
+    // a change of balance live.
+    other->database().commit({Write::update({"users", "absent"}, {{"walletBalance", Value(1000.0)}}),
+                              Write::update({"users", "rich0"}, {{"walletBalance", Value(999.0)}})});
+    ASSERT_TRUE(settleUntil([&] { return users->rowAt(0)->id == "absent"; }));
+    EXPECT_EQ(users->rowAt(1)->id, "rich0");
+    EXPECT_EQ(users->rowCount(), docs.size());
+    find<app::admin::CardList>("usersList")->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(waitForCard("absent"));
+    EXPECT_EQ(text(card("absent"), "userBalance"), "₹1000.00");
 }
 
 // ---- Sign-out ----
@@ -470,13 +532,20 @@ TEST_F(AdminDashboardTest, SigningOutAsksFirstAndThenOpensTheLoginPage) {
 
 TEST_F(AdminDashboardTest, AfterSigningOutABackRequestBringsNothingBack) {
     navigator->push(new fw::Page, fw::Transition::none());  // a page the administrator came through
-    open();
+    players({{"amy", {{"walletBalance", Value(1.0)}}}});
+    openTab("tabUsers");  // a live query runs
+    ASSERT_TRUE(waitForCard("amy"));
     QPointer<fw::Page> signedOut(dashboard);
     click(find<QAbstractButton>("signOutButton"));
     click(button(fw::DialogLayer::find(window.get())->current(), "confirmSignOutButton"));
     ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::LoginScreen*>(navigator->top()) != nullptr && !navigator->isTransitioning(); }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_TRUE(!signedOut || signedOut->isClosed());
+    // The dashboard is gone, and its live queries with it.
+    EXPECT_TRUE(settleUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the application's own loop does
+        return signedOut.isNull();
+    }));
     fw::Page* login = navigator->top();
     EXPECT_FALSE(navigator->requestBack());
     settle();

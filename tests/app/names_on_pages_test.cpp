@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include "admin_dashboard.h"
+#include "admin_widgets.h"
 #include "app_test.h"
 #include "home_screen.h"
 #include "plain_label.h"
@@ -82,6 +84,47 @@ TEST_P(LongNameTest, IsCutInsideTheWindow) {
     expectFits(header);
     expectInsideWindow("profile");
 }
+// The dashboard's cards: the name cut inside its card, the balance, the amount and
+// the buttons whole and inside it.
+TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
+    const QString name = QString::fromUtf8(GetParam());
+    createPlayer("player@example.com", "secret1", GetParam());
+    const std::string uid = clients::Auth::instance().currentUser()->uid;
+    runTask(clients::Database::instance().collection("users").doc(uid).update(
+        {{"walletBalance", cloud::Value(123456.0)}, {"withdrawalRequest", cloud::Value(50.0)}, {"upiId", cloud::Value(GetParam())}}));
+    navigator->push(new app::AdminDashboard, fw::Transition::none());
+    auto expectCard = [&](const QString& cardName, std::initializer_list<const char*> texts, std::initializer_list<const char*> whole) {
+        QWidget* card = nullptr;
+        ASSERT_TRUE(settleUntil([&] { return (card = window->findChild<QWidget*>(cardName)) && card->isVisible(); })) << cardName.toStdString();
+        const QRect inside(QPoint(0, 0), card->size());
+        for (const char* label : texts) {
+            auto* text = card->findChild<app::admin::Text*>(label);
+            ASSERT_NE(text, nullptr) << label;
+            EXPECT_LE(text->fontMetrics().horizontalAdvance(text->shownText()), text->contentsRect().width()) << label;
+            if (text->shownText() != text->text()) {
+                EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << label;
+            }
+            EXPECT_TRUE(inside.contains(QRect(text->mapTo(card, QPoint(0, 0)), text->size()))) << label;
+        }
+        for (const char* widget : whole) {
+            auto* w = card->findChild<QWidget*>(widget);
+            ASSERT_NE(w, nullptr) << widget;
+            EXPECT_TRUE(inside.contains(QRect(w->mapTo(card, QPoint(0, 0)), w->size()))) << widget;
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << widget;
+            }
+        }
+    };
+    click(find<QAbstractButton>("tabUsers"));
+    expectCard(QString::fromStdString("userCard_" + uid), {"userName"}, {"userBalance"});
+    if (name.startsWith('a')) {
+        EXPECT_NE(window->findChild<app::admin::Text*>("userName")->shownText(), name);
+    }
+    click(find<QAbstractButton>("tabWithdrawals"));
+    expectCard(QString::fromStdString("withdrawalCard_" + uid), {"requestName", "requestSubtitle"},
+               {"requestAmount", "approveButton", "rejectButton"});
+}
+
 // 150 letters; 50 full-width letters; 50 of the widest Latin letter.
 INSTANTIATE_TEST_SUITE_P(Names, LongNameTest,
                          ::testing::Values("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",

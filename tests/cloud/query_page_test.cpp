@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "error.h"
+#include "iso_time.h"
 #include "query_match.h"
 #include "store_backend.h"
 #include "temp_dir.h"
@@ -100,6 +103,75 @@ TEST_F(QueryPageTest, AnAggregationEqualsCountingTheQuerysDocuments) {
     const AggregateResult all = db.aggregate(Query("users"), {"balance"});
     EXPECT_EQ(all.count, 400);
     EXPECT_GT(all.sums[0].others, 0);  // the text balances are counted apart, not added
+}
+
+// Players counted by their newest game: only the last entry counts, and only a time
+// strictly later than the bound; every shape the reading cannot take is counted apart.
+TEST(LastEntryTally, CountsByTheLastEntrysTimeAndSetsOddShapesApart) {
+    TempDir dir;
+    auto backend = openSqliteStore(dir.file("t.db").string());
+    Database& db = backend->database();
+    const std::string bound = "2026-06-01T00:00:00Z", later = "2026-06-01T00:00:00.000001Z";
+    auto entry = [](Value stamp) { return Value(Map{{"timestamp", std::move(stamp)}, {"isWin", Value(true)}}); };
+    struct Case {
+        const char* id;
+        std::optional<Value> history;
+        int later, others;
+    };
+    const std::vector<Case> cases = {
+        {"noHistory", std::nullopt, 0, 0},
+        {"nullHistory", Value(), 0, 0},
+        {"empty", Value(Array{}), 0, 0},
+        {"notAList", Value("x"), 0, 1},
+        {"recent", Value(Array{entry(Value(later))}), 1, 0},
+        {"recentLocal", Value(Array{entry(Value("2030-01-01T10:00:00"))}), 1, 0},
+        {"recentThenOld", Value(Array{entry(Value(later)), entry(Value(bound))}), 0, 0},
+        {"oldThenRecent", Value(Array{entry(Value(bound)), entry(Value("garbage")), entry(Value(later))}), 1, 0},
+        {"atTheBound", Value(Array{entry(Value(bound))}), 0, 0},
+        {"lastNotAMap", Value(Array{entry(Value(later)), Value(5)}), 0, 1},
+        {"noStamp", Value(Array{Value(Map{{"isWin", Value(true)}})}), 0, 0},
+        {"numberStamp", Value(Array{entry(Value(5))}), 0, 1},
+        {"nullStamp", Value(Array{entry(Value())}), 0, 1},
+        {"wordStamp", Value(Array{entry(Value("yesterday"))}), 0, 1},
+    };
+    const std::int64_t after = *parseIsoMicros(bound);
+    const LastEntryRule rule{"gameHistory", "timestamp", after};
+    for (const Case& c : cases) {
+        Map data{{"pick", Value(1)}};
+        if (c.history) data.set("gameHistory", *c.history);
+        db.commit({Write::set({"users", c.id}, data)});
+        const Query one = Query("users").where("pick", Filter::Op::Equal, Value(1));
+        for (const LastEntryTally& t : {db.tallyLastEntries(one, rule), db.Database::tallyLastEntries(one, rule)}) {
+            EXPECT_EQ(t.later, c.later) << c.id;
+            EXPECT_EQ(t.others, c.others) << c.id;
+        }
+        db.commit({Write::update({"users", c.id}, {{"pick", Value(0)}})});
+    }
+    const LastEntryTally all = db.tallyLastEntries(Query("users"), rule);
+    EXPECT_EQ(all.later, 3);
+    EXPECT_EQ(all.others, 5);
+}
+
+// The offsets a scan remembers read every local time as the C library does, also in
+// the hours around the clock changes.
+TEST(LastEntryTally, RememberedOffsetsReadLocalTimesExactly) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "UTC0"}) {
+        ::setenv("TZ", zone, 1);
+        LocalOffsets offsets;
+        for (const char* day : {"2025-03-30", "2025-10-26", "2025-03-09", "2025-11-02"})
+            for (int minute = 0; minute < 24 * 60; minute += 7) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%sT%02d:%02d:30.5", day, minute / 60, minute % 60);
+                EXPECT_EQ(parseIsoMicros(text, &offsets), parseIsoMicros(text)) << zone << " " << text;
+            }
+    }
+    if (saved)
+        ::setenv("TZ", before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 }  // namespace
