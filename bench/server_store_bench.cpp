@@ -141,13 +141,13 @@ int runAdder(const char* location, int n) {
     int failures = 0;
     for (int i = 0; i < n; ++i) {
         try {
-            attempts += runTransaction(backend->database(), [&](Transaction& tx) {
+            runTransaction(backend->database(), [&](Transaction& tx) {
+                ++attempts;
                 const double b = tx.get({"users", "contended"}).field("walletBalance")->asNumber();
                 tx.update({"users", "contended"}, {{"walletBalance", Value(b + 1.0)}});
             });
         } catch (const Error& e) {
             if (e.code() != code::kAborted) throw;
-            attempts += kMaxTransactionAttempts;
             ++failures;
         }
     }
