@@ -20,6 +20,7 @@
 #include "plugin_registrar.h"
 #include "run_task.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "wait.h"
 
 using namespace clients;
@@ -32,9 +33,16 @@ protected:
     engine::Messenger messenger;
     engine::EngineView view;
     std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
+    std::optional<TestStore> server;  // the test's database when the suite runs on the server
+
+    [[nodiscard]] std::string storeLocation() const { return server ? server->location() : (dir.path() / "store.db").string(); }
 
     void SetUp() override {
-        ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+        if (pluginSuiteBackend() == StoreKind::Postgres) {
+            if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
+            server.emplace(StoreKind::Postgres);
+        }
+        ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
             registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
@@ -71,7 +79,7 @@ TEST_F(ClientsTest, NothingWorksBeforeTheAppIsInitialised) {
 
 TEST_F(ClientsTest, AccountsSignInAndOutAndSurviveARestartOfTheApp) {
     const AppInfo info = await(App::initializeApp());
-    EXPECT_EQ(info.store, (dir.path() / "store.db").string());
+    EXPECT_EQ(info.store, storeLocation());
     EXPECT_FALSE(Auth::instance().currentUser());
 
     const User user = await(Auth::instance().createUserWithEmailAndPassword("p@example.com", "secret1"));
