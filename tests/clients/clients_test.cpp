@@ -246,6 +246,42 @@ TEST_F(ClientsTest, ADamagedStoreIsReportedByInitialisation) {
     EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
 }
 
+// What the start-up error page shows when the server cannot be used: the reason the
+// operator has to mend, without the password.
+TEST_F(ClientsTest, AServerThatCannotBeUsedIsReportedByInitialisationWithItsReason) {
+    if (!server) GTEST_SKIP() << "for the server suite";
+    struct Case {
+        const char* what;
+        std::string location;
+        const char* password;  // PGPASSWORD, which libpq prefers to the password file; null: none
+        const char* says;
+    };
+    const Case cases[] = {
+        {"closed port", "postgresql://postgres@127.0.0.1:1/zorvanta?connect_timeout=2", nullptr, "cannot be reached"},
+        {"wrong password", storeLocation(), "not-the-password", "refused the password of its role"},
+        {"no password for the role", testServerUriFor(server->databaseName(), "zorvanta_nobody"), nullptr,
+         "needs a password for its role"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("ZORVANTA_STORE", c.location.c_str(), 1);
+        if (c.password) ::setenv("PGPASSWORD", c.password, 1);
+        std::string code, message;
+        try {
+            await(App::initializeApp());
+        } catch (const cloud::Error& e) {
+            code = e.code();
+            message = e.message();
+        }
+        ::unsetenv("PGPASSWORD");
+        EXPECT_EQ(code, cloud::code::kUnavailable);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        if (c.password) {
+            EXPECT_EQ(message.find(c.password), std::string::npos) << message;
+        }
+    }
+}
+
 TEST_F(ClientsTest, TheUnansweredPerformanceSwitchIsHarmless) {
     setPerformanceCollectionEnabled(true);
     EXPECT_EQ(errorCode([]() -> QCoro::Task<> { co_await callChannel("zorvanta/performance", "setPerformanceCollectionEnabled"); }()),
