@@ -62,6 +62,15 @@ protected:
     }
     void await(QCoro::Task<> task) { runTask(std::move(task)); }
 
+    // The code and message of a failed initialisation: what the start-up error page shows.
+    std::pair<std::string, std::string> initialisationError() {
+        try {
+            await(App::initializeApp());
+        } catch (const cloud::Error& e) {
+            return {e.code(), e.message()};
+        }
+        return {"no error", ""};
+    }
     std::string errorCode(QCoro::Task<> task) {
         try {
             runTask(std::move(task));
@@ -235,13 +244,7 @@ TEST_F(ClientsTest, ADamagedStoreIsReportedByInitialisation) {
     const auto bad = dir.path() / "bad.db";
     std::ofstream(bad) << std::string(4096, 'x');
     ::setenv("ZORVANTA_STORE", bad.c_str(), 1);
-    std::string code, message;
-    try {
-        await(App::initializeApp());
-    } catch (const cloud::Error& e) {
-        code = e.code();
-        message = e.message();
-    }
+    const auto [code, message] = initialisationError();
     EXPECT_EQ(code, cloud::code::kDataLoss);
     EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
 }
@@ -266,13 +269,7 @@ TEST_F(ClientsTest, AServerThatCannotBeUsedIsReportedByInitialisationWithItsReas
         SCOPED_TRACE(c.what);
         ::setenv("ZORVANTA_STORE", c.location.c_str(), 1);
         if (c.password) ::setenv("PGPASSWORD", c.password, 1);
-        std::string code, message;
-        try {
-            await(App::initializeApp());
-        } catch (const cloud::Error& e) {
-            code = e.code();
-            message = e.message();
-        }
+        const auto [code, message] = initialisationError();
         ::unsetenv("PGPASSWORD");
         EXPECT_EQ(code, cloud::code::kUnavailable);
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
