@@ -116,16 +116,19 @@ void fill(Database& db, int docs) {
     }
 }
 
-void benchTransactions(Database& db, RawStore& raw, int samples) {
-    const DocumentPath who{"users", "player12345"};
+void benchTransactions(Database& db, RawStore& raw, int docs, int samples) {
+    // One player well inside the filled store, however small it is.
+    const DocumentPath who{"users", "player" + std::to_string(std::min(12345, docs / 2))};
     const auto store = samplesOf(samples, [&] {
         runTransaction(db, [&](Transaction& tx) {
             const double b = tx.get(who).field("walletBalance")->asNumber();
             tx.update(who, {{"walletBalance", Value(b + 1.0)}});
         });
     });
-    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = 'player12345'");
-    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = 'player12345'");
+    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = ?1");
+    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = ?3");
+    sqlite3_bind_text(read, 1, who.id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(write, 3, who.id.c_str(), -1, SQLITE_TRANSIENT);
     const auto bare = samplesOf(samples, [&] {
         raw.exec("BEGIN IMMEDIATE");
         sqlite3_step(read);
@@ -375,7 +378,7 @@ int main(int argc, char** argv) {
         raw.fill(docs);
     });
     std::printf("(filled %d player documents, store and raw, in %.0f ms)\n", docs, filled);
-    benchTransactions(backend->database(), raw, samples);
+    benchTransactions(backend->database(), raw, docs, samples);
     benchQueries(backend->database(), raw, docs, samples);
     std::filesystem::create_directories(dir.path() / "wake");
     benchListenerLatency(location, (dir.path() / "wake").string(), backend, std::min(samples, 100));
