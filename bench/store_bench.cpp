@@ -3,12 +3,15 @@
 // same run: a single-document transaction, a filtered query, an ordered query with a
 // limit whose boundary value has 200 ties, the overview's aggregation, a page after
 // a cursor, and how long another process's commit takes to reach a live listener
-// (against a raw inotify wake-up after a raw commit), and decoding and parsing very
-// big maps. Run it from scripts/bench.
+// (against a raw inotify wake-up after a raw commit); how many attempts single-document
+// transactions of 4 and 16 processes on one balance need, and whether any gives up;
+// and decoding and parsing very big maps. Run it from scripts/bench.
 //
-//   store_bench [--docs N] [--samples N]
-//   store_bench --writer PATH N        (internal: the other process, through the store)
-//   store_bench --raw-writer DIR N     (internal: the other process, raw SQLite + a file)
+//   store_bench [--docs N] [--samples N] [--store LOCATION]
+//        (default: a fresh SQLite file; a postgresql:// URI names an empty database on a server)
+//   store_bench --writer LOCATION N     (internal: the other process, through the store)
+//   store_bench --raw-writer DIR N      (internal: the other process, raw SQLite + a file)
+//   store_bench --adder LOCATION N      (internal: one of the processes on one balance)
 
 #include <QCoreApplication>
 
@@ -113,16 +116,19 @@ void fill(Database& db, int docs) {
     }
 }
 
-void benchTransactions(Database& db, RawStore& raw, int samples) {
-    const DocumentPath who{"users", "player12345"};
+void benchTransactions(Database& db, RawStore& raw, int docs, int samples) {
+    // One player well inside the filled store, however small it is.
+    const DocumentPath who{"users", "player" + std::to_string(std::min(12345, docs / 2))};
     const auto store = samplesOf(samples, [&] {
         runTransaction(db, [&](Transaction& tx) {
             const double b = tx.get(who).field("walletBalance")->asNumber();
             tx.update(who, {{"walletBalance", Value(b + 1.0)}});
         });
     });
-    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = 'player12345'");
-    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = 'player12345'");
+    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = ?1");
+    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = ?3");
+    sqlite3_bind_text(read, 1, who.id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(write, 3, who.id.c_str(), -1, SQLITE_TRANSIENT);
     const auto bare = samplesOf(samples, [&] {
         raw.exec("BEGIN IMMEDIATE");
         sqlite3_step(read);
@@ -222,7 +228,7 @@ std::vector<double> rawWakeUps(const std::string& folder, int samples) {
     return ms;
 }
 
-void benchListenerLatency(const std::string& path, const std::string& folder, const std::shared_ptr<StoreBackend>& backend, int samples) {
+void benchListenerLatency(const std::string& location, const std::string& folder, const std::shared_ptr<StoreBackend>& backend, int samples) {
     std::vector<double> ms;
     double cpu = 0, wall = 0;
     {
@@ -237,7 +243,7 @@ void benchListenerLatency(const std::string& path, const std::string& folder, co
         });
         const double cpu0 = cpuMilliseconds();
         const auto t0 = SteadyClock::now();
-        ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", path, std::to_string(samples)});
+        ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", location, std::to_string(samples)});
         waiter.wait(120000);
         cpu = cpuMilliseconds() - cpu0;
         wall = msSince(t0);
@@ -274,8 +280,57 @@ void benchBigMaps() {
     reportTarget(label, samplesOf(kSamples, [&] { parseJsonObject(json); }), "milliseconds, not seconds");
 }
 
-int runWriter(const char* path, int n) {
-    auto backend = openSqliteStore(path);
+// N transactions adding 1 to one balance; prints "attempts A failures F".
+int runAdder(const char* location, int n) {
+    auto backend = openStore(location);
+    long attempts = 0;
+    int failures = 0;
+    for (int i = 0; i < n; ++i) {
+        try {
+            runTransaction(backend->database(), [&](Transaction& tx) {
+                ++attempts;
+                const double b = tx.get({"users", "contended"}).field("walletBalance")->asNumber();
+                tx.update({"users", "contended"}, {{"walletBalance", Value(b + 1.0)}});
+            });
+        } catch (const Error& e) {
+            if (e.code() != code::kAborted) throw;
+            ++failures;
+        }
+    }
+    std::printf("attempts %ld failures %d\n", attempts, failures);
+    return 0;
+}
+
+void benchContention(const std::string& location, Database& db, int processes, int each) {
+    db.commit({Write::set({"users", "contended"}, {{"walletBalance", Value(0.0)}})});
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    const double ms = millisecondsOf([&] {
+        for (int p = 0; p < processes; ++p)
+            children.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+                QCoreApplication::applicationFilePath().toStdString(), "--adder", location, std::to_string(each)}));
+        for (auto& c : children) c->wait();
+    });
+    long attempts = 0;
+    int failures = 0;
+    for (auto& c : children) {
+        long a = 0;
+        int f = 0;
+        if (auto line = c->readLine(); line && std::sscanf(line->c_str(), "attempts %ld failures %d", &a, &f) == 2) {
+            attempts += a;
+            failures += f;
+        }
+    }
+    const int total = processes * each;
+    const double balance = db.get({"users", "contended"}).field("walletBalance")->asNumber();
+    std::printf("%2d processes x %d transactions on one balance: %.2f attempts each, %d gave up (%.2f %%), "
+                "balance %s (%.0f of %d), %.0f commits/s\n",
+                processes, each, static_cast<double>(attempts) / total, failures, 100.0 * failures / total,
+                balance == total - failures ? "exact" : "WRONG", balance, total - failures, (total - failures) / (ms / 1000.0));
+    std::fflush(stdout);
+}
+
+int runWriter(const char* location, int n) {
+    auto backend = openStore(location);
     for (int i = 0; i < n; ++i) {
         spacedOut(i);
         backend->database().commit({Write::set({"pulse", "p"}, {{"sentAt", Value(monotonicMicros())}, {"i", Value(i)}})});
@@ -304,25 +359,30 @@ int runRawWriter(const std::string& folder, int n) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--raw-writer") == 0) return runRawWriter(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--adder") == 0) return runAdder(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     int docs = 100000, samples = 200;
+    std::string location;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--docs") == 0) docs = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--samples") == 0) samples = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--store") == 0) location = argv[i + 1];
     }
     TempDir dir;
-    const std::string path = dir.file("bench.db").string();
-    std::shared_ptr<StoreBackend> backend = openSqliteStore(path);
+    if (location.empty()) location = dir.file("bench.db").string();
+    std::printf("(store: %s; bare minimum: raw SQLite)\n", isServerLocation(location) ? "PostgreSQL" : "SQLite");
+    std::shared_ptr<StoreBackend> backend = openStore(location);
     RawStore raw(dir.file("raw.db").string());
     const double filled = millisecondsOf([&] {
         fill(backend->database(), docs);
         raw.fill(docs);
     });
     std::printf("(filled %d player documents, store and raw, in %.0f ms)\n", docs, filled);
-    benchTransactions(backend->database(), raw, samples);
+    benchTransactions(backend->database(), raw, docs, samples);
     benchQueries(backend->database(), raw, docs, samples);
     std::filesystem::create_directories(dir.path() / "wake");
-    benchListenerLatency(path, (dir.path() / "wake").string(), backend, std::min(samples, 100));
+    benchListenerLatency(location, (dir.path() / "wake").string(), backend, std::min(samples, 100));
+    for (int processes : {4, 16}) benchContention(location, backend->database(), processes, 50);
     benchBigMaps();
     return 0;
 }

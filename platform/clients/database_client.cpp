@@ -175,7 +175,7 @@ QCoro::Task<> Database::commit(const Transaction& tx) {
 
 bool Database::retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started) {
     if (e.code() != cloud::code::kAborted) return false;
-    if (cloud::mayRetryTransaction(attempt, started)) return true;
+    if (cloud::mayRetryTransaction(started)) return true;
     throw cloud::Error(cloud::code::kAborted,
                        "The transaction gave up after " + std::to_string(attempt) + " attempts because its documents kept changing");
 }

@@ -66,9 +66,15 @@ Connection::Connection(const std::string& uri) : location_(describe(uri)) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string detail = conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+        // Say what the operator has to mend: the password, or the server's address.
+        std::string why = "cannot be reached";
+        if (conn_ && PQconnectionNeedsPassword(conn_))
+            why = "needs a password for its role, and none is in the PostgreSQL password file (PGPASSFILE or ~/.pgpass)";
+        else if (conn_ && PQconnectionUsedPassword(conn_))
+            why = "refused the password of its role";
         PQfinish(conn_);
         conn_ = nullptr;
-        throw Error(code::kUnavailable, "The store " + location_ + " cannot be reached (" + detail + ")");
+        throw Error(code::kUnavailable, "The store " + location_ + " " + why + " (" + detail + ")");
     }
     // Plans made for the values at hand: an index range that holds a handful of rows
     // is read through the index, whatever a generic plan would guess.

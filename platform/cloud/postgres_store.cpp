@@ -232,12 +232,26 @@ public:
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
         for (const auto& w : writes) validateWrite(w);
         return pool_.with([&](pg::Connection& c) {
+            // The commit lands without waiting for the disk, so the sequence row and the
+            // documents' locks are held for the work alone, not for a WAL flush each: commits
+            // queue for a moment instead of one flush after another, and the flushes of
+            // many commits are shared. It is acknowledged only once made durable below.
             pg::Transaction tx(c);
+            c.exec("SET LOCAL synchronous_commit = off");
             const Version seq = commitIn(c, writes, reads);
             tx.commit();
+            waitUntilDurable(c);
             return seq;
         });
     }
+
+    // A small transaction that writes to the WAL and commits with the session's own
+    // synchronous_commit: its flush (and a synchronous standby's confirmation) covers
+    // every record before it, the commit just made included. A later commit that read
+    // what this one wrote is behind it in the WAL, so a crash before the flush loses
+    // both, never the earlier one alone; only a reader may briefly see a commit that is
+    // not yet on disk, as with any commit whose acknowledgement is still on its way.
+    static void waitUntilDurable(pg::Connection& c) { c.exec("SELECT pg_logical_emit_message(true, 'zorvanta', '')"); }
 
     // The commit's work inside an open transaction on `c`.
     Version commitIn(pg::Connection& c, const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) {

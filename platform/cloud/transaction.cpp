@@ -8,8 +8,8 @@
 
 namespace cloud {
 
-bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started) {
-    return attempt < kMaxTransactionAttempts && std::chrono::steady_clock::now() - started < kTransactionDeadline;
+bool mayRetryTransaction(std::chrono::steady_clock::time_point started, std::chrono::steady_clock::duration budget) {
+    return std::chrono::steady_clock::now() - started < budget;
 }
 
 void TransactionBuffer::checkReadAllowed() const {
@@ -35,11 +35,12 @@ DocumentSnapshot Transaction::get(const DocumentPath& path) {
 std::chrono::microseconds retryPause(int attempt) {
     // Full jitter: rivals that collided spread out instead of colliding again.
     thread_local std::minstd_rand random{std::random_device{}()};
-    const auto ceiling = std::min<std::int64_t>(kRetryBackoffCeiling.count(), kRetryBackoffBase.count() << (attempt - 1));
+    const int doublings = std::clamp(attempt - 1, 0, 20);  // the ceiling is reached long before the shift overflows
+    const auto ceiling = std::min<std::int64_t>(kRetryBackoffCeiling.count(), kRetryBackoffBase.count() << doublings);
     return std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(0, ceiling)(random));
 }
 
-int runTransaction(Database& db, const std::function<void(Transaction&)>& handler) {
+int runTransaction(Database& db, const std::function<void(Transaction&)>& handler, std::chrono::steady_clock::duration budget) {
     const auto started = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         Transaction tx(db);
@@ -49,7 +50,7 @@ int runTransaction(Database& db, const std::function<void(Transaction&)>& handle
             return attempt;
         } catch (const Error& e) {
             if (e.code() != code::kAborted) throw;
-            if (!mayRetryTransaction(attempt, started))
+            if (!mayRetryTransaction(started, budget))
                 throw Error(code::kAborted, "The transaction gave up after " + std::to_string(attempt) +
                                                 " attempts because its documents kept changing");
             std::this_thread::sleep_for(retryPause(attempt));

@@ -3,8 +3,10 @@
 // Optimistic transactions: the handler reads through the transaction, which notes
 // each document's version, and buffers its writes; the commit applies them only if
 // none of the documents read has changed since. On a conflict the handler runs
-// again, at most kMaxAttempts times within kTransactionDeadline, after a random pause
-// that grows with each attempt.
+// again after a random pause that grows with each attempt, for as long as the
+// transaction's time allows (kTransactionDeadline): however many rivals there are, each
+// attempt has its chance, so a transaction gives up only when its documents have kept
+// changing under it for all that time, not after a fixed number of lost races.
 
 #include <chrono>
 #include <functional>
@@ -14,14 +16,14 @@
 
 namespace cloud {
 
-inline constexpr int kMaxTransactionAttempts = 5;
 inline constexpr std::chrono::seconds kTransactionDeadline{30};
 // The pause before attempt n+1 is drawn from [0, min(ceiling, base * 2^(n-1))].
 inline constexpr std::chrono::microseconds kRetryBackoffBase{25000};
 inline constexpr std::chrono::microseconds kRetryBackoffCeiling{400000};
 
-// Whether another attempt is allowed after `attempt` attempts started at `started`.
-bool mayRetryTransaction(int attempt, std::chrono::steady_clock::time_point started);
+// Whether another attempt is allowed for a transaction started at `started`.
+bool mayRetryTransaction(std::chrono::steady_clock::time_point started,
+                         std::chrono::steady_clock::duration budget = kTransactionDeadline);
 // The pause before another attempt after `attempt` attempts have failed.
 std::chrono::microseconds retryPause(int attempt);
 
@@ -55,8 +57,9 @@ private:
 };
 
 // Runs `handler` until its commit succeeds. An exception from the handler ends the
-// call at once and writes nothing; contention beyond the attempts fails with "aborted".
+// call at once and writes nothing; contention that outlasts `budget` fails with "aborted".
 // Returns the number of attempts used.
-int runTransaction(Database& db, const std::function<void(Transaction&)>& handler);
+int runTransaction(Database& db, const std::function<void(Transaction&)>& handler,
+                   std::chrono::steady_clock::duration budget = kTransactionDeadline);
 
 }  // namespace cloud

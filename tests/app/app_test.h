@@ -1,7 +1,8 @@
 #pragma once
 
 // A fixture for the app's pages: a temporary store behind the host's real
-// database, accounts and core plug-ins, the framework prepared with the
+// database, accounts and core plug-ins (an SQLite file, or a database on the test
+// server when the suite runs on PostgreSQL: see pluginSuiteBackend), the framework prepared with the
 // repository's assets, virtual time, and a 1280 x 720 window whose navigator
 // (with its message bars and dialog layer) holds the page under test.
 
@@ -14,6 +15,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app_client.h"
@@ -34,6 +37,7 @@
 #include "run_task.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "user_model.h"
 #include "virtual_time_scope.h"
 
@@ -47,11 +51,20 @@ protected:
     fw::Navigator* navigator = nullptr;
     std::unique_ptr<fw::VirtualTimeScope> time;
 
-    // The store file the plug-ins open: the fixture's own, unless a test shares another's.
-    virtual std::filesystem::path storeFile() const { return dir.path() / "store.db"; }
+    std::optional<TestStore> server;  // the test's database when the suite runs on the server
 
+    // The store the plug-ins open (a file or a URI): the fixture's own, unless a test
+    // shares another's.
+    virtual std::string storeLocation() const { return server ? server->location() : (dir.path() / "store.db").string(); }
+    [[nodiscard]] bool onServer() const { return server.has_value(); }
+
+    // A fixture that adds to SetUp returns when this one skipped the test (IsSkipped()).
     void SetUp() override {
-        ::setenv("ZORVANTA_STORE", storeFile().c_str(), 1);
+        if (pluginSuiteBackend() == StoreKind::Postgres) {
+            if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
+            server.emplace(StoreKind::Postgres);
+        }
+        ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
             registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
@@ -127,7 +140,7 @@ protected:
     // console or a second instance writes: a page learns of it only as of any other
     // process's commit. Nothing runs on the event loop meanwhile.
     void writeElsewhere(const std::string& collection, const std::string& id, cloud::Map change) {
-        const auto other = cloud::openSqliteStore((dir.path() / "store.db").string());
+        const auto other = cloud::openStore(storeLocation());
         other->database().commit({cloud::Write::update({collection, id}, std::move(change))});
     }
 

@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
+        if (IsSkipped()) return;
         QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
                          [this](fw::MessageBar* bar) { barsShown << bar->text(); });
     }

@@ -17,6 +17,7 @@ class GameListTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        if (IsSkipped()) return;
         page = show(new app::GameListScreen);
         tabs = find<QTabBar>("categoryTabs");
         banner = find<QWidget>("featuredBanner");

@@ -63,8 +63,10 @@ protected:
             if (dynamic_cast<app::HomeScreen*>(p)) return true;
         return false;
     }
-    // Runs SQL on the store behind the plug-ins: the only way to make it refuse a write.
-    void onStore(const char* sql) {
+    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
+    // the server): the only way to make it refuse a write.
+    void onStore(const char* sql, const char* serverSql) {
+        if (onServer()) return server->superuserExec(serverSql);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
         char* error = nullptr;
@@ -164,7 +166,11 @@ TEST_F(LoginScreenTest, EachRefusalShowsItsMessageAndLeavesThePageIdleWithItsFie
          "Try again later."},
         {"store out of reach",
          [this] {
-             onStore("CREATE TRIGGER refuse_failures BEFORE INSERT ON failed_sign_ins BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+             onStore("CREATE TRIGGER refuse_failures BEFORE INSERT ON failed_sign_ins BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                     "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$BEGIN RAISE EXCEPTION 'refused' USING ERRCODE = '08006'; END$$; "
+                     "CREATE TRIGGER refuse_failures BEFORE INSERT ON zorvanta.failed_sign_ins "
+                     "FOR EACH ROW EXECUTE FUNCTION zorvanta.refuse();");
          },
          "someone@example.com", "secret1", "Network error. Check your internet connection."},
     };

@@ -29,7 +29,7 @@ class MoneyRoadTest : public AppTest {
 protected:
     // The player's side of the road, as another program on the same store.
     void askFromAnotherProcess(const std::string& uid, const std::string& json) {
-        ChildProcess player({STORE_WORKER, "update", (dir.path() / "store.db").string(), "users", uid, json});
+        ChildProcess player({STORE_WORKER, "update", storeLocation(), "users", uid, json});
         ASSERT_EQ(player.readLine(), std::optional<std::string>("done"));
         ASSERT_EQ(player.wait(), 0);
     }
@@ -78,7 +78,7 @@ protected:
 // with the shared store named in its environment (see DoubleApproval below).
 class SecondAdministrator : public MoneyRoadTest {
 protected:
-    std::filesystem::path storeFile() const override { return std::getenv("MONEY_ROAD_STORE"); }
+    std::string storeLocation() const override { return std::getenv("MONEY_ROAD_STORE"); }
 };
 
 // Not a test of its own: run by TwoAdministratorsApprovingOneRequestPayItOnce. Opens the
@@ -181,7 +181,7 @@ TEST_F(MoneyRoadTest, TwoAdministratorsApprovingOneRequestPayItOnce) {
 
     const std::filesystem::path go = dir.path() / "go";
     ChildProcess::Options options;
-    options.environment = {"MONEY_ROAD_STORE=" + storeFile().string(), "MONEY_ROAD_CARD=" + name, "MONEY_ROAD_GO=" + go.string()};
+    options.environment = {"MONEY_ROAD_STORE=" + storeLocation(), "MONEY_ROAD_CARD=" + name, "MONEY_ROAD_GO=" + go.string()};
     ChildProcess second({std::filesystem::read_symlink("/proc/self/exe").string(),
                          "--gtest_filter=SecondAdministrator.DISABLED_ApprovesTheCardWhenTold", "--gtest_also_run_disabled_tests"},
                         options);

@@ -63,8 +63,10 @@ protected:
             if (dynamic_cast<app::HomeScreen*>(p)) return true;
         return false;
     }
-    // Runs SQL on the store behind the plug-ins: the only way to make it refuse a write.
-    void onStore(const char* sql) {
+    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
+    // the server): the only way to make it refuse a write.
+    void onStore(const char* sql, const char* serverSql) {
+        if (onServer()) return server->superuserExec(serverSql);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
         char* error = nullptr;
@@ -278,7 +280,10 @@ TEST_F(RegisterScreenTest, AFailedRegistrationShowsTheQuestMessageAndLeavesTheAd
 
     // The account is made but its record cannot be written: it is taken back.
     onStore("CREATE TRIGGER refuse_players BEFORE INSERT ON documents WHEN NEW.collection = 'users' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+            "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; "
+            "CREATE TRIGGER refuse_players BEFORE INSERT ON zorvanta.documents FOR EACH ROW "
+            "WHEN (NEW.collection = 'users') EXECUTE FUNCTION zorvanta.refuse();");
     fw::MessageBarHost::of(window.get())->clear();
     type(on<QLineEdit>("emailField"), "fresh@example.com");
     pressStart();
@@ -290,7 +295,7 @@ TEST_F(RegisterScreenTest, AFailedRegistrationShowsTheQuestMessageAndLeavesTheAd
     EXPECT_FALSE(homeShown());
 
     // Once the store takes records again, the same address registers.
-    onStore("DROP TRIGGER refuse_players;");
+    onStore("DROP TRIGGER refuse_players;", "DROP TRIGGER refuse_players ON zorvanta.documents;");
     fw::MessageBarHost::of(window.get())->clear();
     pressStart();
     EXPECT_EQ(messageBarText(), "Account created! Welcome to Zorvanta!");

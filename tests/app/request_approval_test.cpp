@@ -57,9 +57,10 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
+        if (IsSkipped()) return;
         QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
                          [this](fw::MessageBar* bar) { bars.push_back({bar->text(), bar->options().background}); });
-        other = cloud::openSqliteStore((dir.path() / "store.db").string());
+        other = cloud::openStore(storeLocation());
         admin = runTask(clients::Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
     }
     void TearDown() override {

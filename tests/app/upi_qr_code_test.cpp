@@ -38,6 +38,7 @@ protected:
     void SetUp() override {
         ::setenv("ZORVANTA_UPI_PAYEE", "shop.owner@okbank", 1);
         AppTest::SetUp();
+        if (IsSkipped()) return;
     }
     void TearDown() override {
         AppTest::TearDown();

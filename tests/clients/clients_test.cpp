@@ -20,6 +20,7 @@
 #include "plugin_registrar.h"
 #include "run_task.h"
 #include "temp_dir.h"
+#include "test_store.h"
 #include "wait.h"
 
 using namespace clients;
@@ -32,9 +33,16 @@ protected:
     engine::Messenger messenger;
     engine::EngineView view;
     std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
+    std::optional<TestStore> server;  // the test's database when the suite runs on the server
+
+    [[nodiscard]] std::string storeLocation() const { return server ? server->location() : (dir.path() / "store.db").string(); }
 
     void SetUp() override {
-        ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
+        if (pluginSuiteBackend() == StoreKind::Postgres) {
+            if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
+            server.emplace(StoreKind::Postgres);
+        }
+        ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
             registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
@@ -54,6 +62,15 @@ protected:
     }
     void await(QCoro::Task<> task) { runTask(std::move(task)); }
 
+    // The code and message of a failed initialisation: what the start-up error page shows.
+    std::pair<std::string, std::string> initialisationError() {
+        try {
+            await(App::initializeApp());
+        } catch (const cloud::Error& e) {
+            return {e.code(), e.message()};
+        }
+        return {"no error", ""};
+    }
     std::string errorCode(QCoro::Task<> task) {
         try {
             runTask(std::move(task));
@@ -71,7 +88,7 @@ TEST_F(ClientsTest, NothingWorksBeforeTheAppIsInitialised) {
 
 TEST_F(ClientsTest, AccountsSignInAndOutAndSurviveARestartOfTheApp) {
     const AppInfo info = await(App::initializeApp());
-    EXPECT_EQ(info.store, (dir.path() / "store.db").string());
+    EXPECT_EQ(info.store, storeLocation());
     EXPECT_FALSE(Auth::instance().currentUser());
 
     const User user = await(Auth::instance().createUserWithEmailAndPassword("p@example.com", "secret1"));
@@ -227,15 +244,39 @@ TEST_F(ClientsTest, ADamagedStoreIsReportedByInitialisation) {
     const auto bad = dir.path() / "bad.db";
     std::ofstream(bad) << std::string(4096, 'x');
     ::setenv("ZORVANTA_STORE", bad.c_str(), 1);
-    std::string code, message;
-    try {
-        await(App::initializeApp());
-    } catch (const cloud::Error& e) {
-        code = e.code();
-        message = e.message();
-    }
+    const auto [code, message] = initialisationError();
     EXPECT_EQ(code, cloud::code::kDataLoss);
     EXPECT_NE(message.find(bad.string()), std::string::npos) << message;
+}
+
+// What the start-up error page shows when the server cannot be used: the reason the
+// operator has to mend, without the password.
+TEST_F(ClientsTest, AServerThatCannotBeUsedIsReportedByInitialisationWithItsReason) {
+    if (!server) GTEST_SKIP() << "for the server suite";
+    struct Case {
+        const char* what;
+        std::string location;
+        const char* password;  // PGPASSWORD, which libpq prefers to the password file; null: none
+        const char* says;
+    };
+    const Case cases[] = {
+        {"closed port", "postgresql://postgres@127.0.0.1:1/zorvanta?connect_timeout=2", nullptr, "cannot be reached"},
+        {"wrong password", storeLocation(), "not-the-password", "refused the password of its role"},
+        {"no password for the role", testServerUriFor(server->databaseName(), "zorvanta_nobody"), nullptr,
+         "needs a password for its role"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("ZORVANTA_STORE", c.location.c_str(), 1);
+        if (c.password) ::setenv("PGPASSWORD", c.password, 1);
+        const auto [code, message] = initialisationError();
+        ::unsetenv("PGPASSWORD");
+        EXPECT_EQ(code, cloud::code::kUnavailable);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        if (c.password) {
+            EXPECT_EQ(message.find(c.password), std::string::npos) << message;
+        }
+    }
 }
 
 TEST_F(ClientsTest, TheUnansweredPerformanceSwitchIsHarmless) {

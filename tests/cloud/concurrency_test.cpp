@@ -62,14 +62,10 @@ TEST_P(Concurrency, ThreadsAndProcessesLoseNoUpdate) {
     }
     // Every addition that reported success is in the balance, and no other.
     EXPECT_DOUBLE_EQ(balanceOf(db), static_cast<double>(kThreads * kEach - failures + addedByChildren));
-    // Contention is retried, so nearly all of them get through. On the server how many
-    // give up after their attempts depends on the machine's load (store_bench and
-    // server_store_bench measure it), so there only the exact sum above is a rule.
-    const int through = kThreads * kEach - failures + addedByChildren;
-    RecordProperty("through", through);
-    if (GetParam() == StoreKind::Sqlite) {
-        EXPECT_GT(through, (kThreads + kProcesses) * kEach * 9 / 10);
-    }
+    // Contention is retried for as long as the transaction's time allows, so on either
+    // backend every one of them gets through.
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(addedByChildren, kProcesses * kEach);
     EXPECT_GE(attempts.load(), kThreads * kEach - failures);
 }
 

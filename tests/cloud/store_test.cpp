@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -445,17 +446,26 @@ TEST_P(StoreTest, TransactionsRetryOnConflictAndAHandlerErrorWritesNothing) {
                  Error);
     EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
 
+    // A rival that wins every race: the transaction keeps trying for its whole time, not
+    // for a fixed number of attempts (six at least fit into a second of growing pauses),
+    // and then gives up having written nothing.
     calls = 0;
+    const auto started = std::chrono::steady_clock::now();
+    constexpr std::chrono::seconds kBudget{1};
     EXPECT_EQ(codeOf([&] {
-                  runTransaction(db, [&](Transaction& tx) {
-                      ++calls;
-                      tx.get({"users", "u1"});
-                      db.commit({Write::update({"users", "u1"}, {{"rival", Value(calls)}})});
-                      tx.update({"users", "u1"}, {{"walletBalance", Value(1.0)}});
-                  });
+                  runTransaction(
+                      db,
+                      [&](Transaction& tx) {
+                          ++calls;
+                          tx.get({"users", "u1"});
+                          db.commit({Write::update({"users", "u1"}, {{"rival", Value(calls)}})});
+                          tx.update({"users", "u1"}, {{"walletBalance", Value(1.0)}});
+                      },
+                      kBudget);
               }),
               code::kAborted);
-    EXPECT_EQ(calls, kMaxTransactionAttempts);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kBudget);
+    EXPECT_GT(calls, 5);
     EXPECT_DOUBLE_EQ(db.get({"users", "u1"}).field("walletBalance")->asDouble(), 160.0);
 }
 

@@ -57,6 +57,11 @@ std::optional<std::string> testServerUri() {
     return std::string(v);
 }
 
+StoreKind pluginSuiteBackend() {
+    const char* v = std::getenv("ZORVANTA_TEST_BACKEND");
+    return v && std::string(v) == "postgres" ? StoreKind::Postgres : StoreKind::Sqlite;
+}
+
 std::string testServerUriFor(const std::string& database, const std::string& user) {
     std::string base = testServerUri().value_or("");
     if (!user.empty()) {

@@ -48,6 +48,11 @@ private:
     std::string database_;
 };
 
+// The backend of the suites that reach the store through the plug-ins (the page and
+// client tests): ctest runs them once as they are and once more with
+// ZORVANTA_TEST_BACKEND=postgres, each test on a database of its own on the test server.
+StoreKind pluginSuiteBackend();
+
 // The URI of `database` on the test server, as `user` (default: the superuser).
 std::string testServerUriFor(const std::string& database, const std::string& user = "");
 
