@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -169,7 +170,16 @@ void ActiveBetsPanel::setPlayers(const std::vector<ActivePlayer>& players) {
         rows_->addWidget(row);
         playerRows_.push_back(row);
     }
-    adjustSize();
+}
+
+// The panel has no layout around it, so it takes its height itself whenever its rows
+// change. Rows added to a shown panel show only at the next turn of the event loop, so a
+// height taken right after adding them would leave them no room; the layout's request,
+// which follows their showing, gives the height that holds them all.
+bool ActiveBetsPanel::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest) resize(width(), sizeHint().height());
+    return handled;
 }
 
 void ActiveBetsPanel::setYou(double multiplier) {
