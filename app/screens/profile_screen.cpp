@@ -566,6 +566,7 @@ QWidget* ProfileScreen::_buildHistoryTab() {
     historyList_->setSelectionMode(QAbstractItemView::NoSelection);
     historyList_->setFocusPolicy(Qt::NoFocus);
     historyList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    historyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     historyList_->setFrameShape(QFrame::NoFrame);
     historyList_->setStyleSheet("QListView { background: transparent; border: none; }" + profile::scrollBarStyle());
     historyList_->viewport()->setAutoFillBackground(false);
