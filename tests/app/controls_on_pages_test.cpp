@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app_test.h"
+#include "aviator_game.h"
 #include "dialog_layer.h"
 #include "field_frame.h"
 #include "home_screen.h"
@@ -134,9 +135,18 @@ TEST_F(ControlsOnPagesTest, ScrollBarsAreDrawnDark) {
              settle(300);
              return page->findChild<QScrollArea*>()->verticalScrollBar();
          }},
+        {"crash game",
+         [&] {
+             createPlayer();
+             show(new app::AviatorGameScreen);
+             settleUntil([&] { return find<QWidget>("aviatorScroll")->isVisible(); });
+             return find<QScrollArea>("aviatorScroll")->verticalScrollBar();
+         }},
         {"spin history",
          [&] {
-             const app::UserModel player = createPlayer();
+             navigator->pop();
+             signOut();
+             const app::UserModel player = createPlayer("spinner@example.com");
              cloud::Array list;
              for (int i = 0; i < 12; ++i)
                  list.push_back(Value(app::GameHistory::createNewEntry("g" + std::to_string(i), "WinGo", i % 2 == 0, {}, 10, 20).toJson()));
