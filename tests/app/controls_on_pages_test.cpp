@@ -139,8 +139,9 @@ TEST_F(ControlsOnPagesTest, ScrollBarsAreDrawnDark) {
          [&] {
              createPlayer();
              show(new app::AviatorGameScreen);
-             settleUntil([&] { return find<QWidget>("aviatorScroll")->isVisible(); });
-             return find<QScrollArea>("aviatorScroll")->verticalScrollBar();
+             QScrollBar* bar = find<QScrollArea>("aviatorScroll")->verticalScrollBar();
+             settleUntil([&] { return bar->isVisible(); });  // once the player is read and the page laid out
+             return bar;
          }},
         {"spin history",
          [&] {
