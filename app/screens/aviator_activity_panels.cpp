@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,14 +29,18 @@ const char* const kFillerPlayers[] = {"Alex", "Sam", "Taylor", "Jordan", "Casey"
 const char* const kFillerWinners[] = {"Vikram", "Neha", "Raj", "Meera", "Arjun"};
 constexpr const char* kDefaultAvatar = "assets/default_avatar.png";
 
-QLabel* rowLabel(const QString& text, const QColor& colour, const char* name, int weight = QFont::Normal) {
-    auto* l = plainLabel(text);
+// `l` in the panel's look.
+QLabel* styled(QLabel* l, const QColor& colour, const char* name, int weight) {
     l->setObjectName(name);
     l->setFont(paint::font(11, weight));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
     return l;
+}
+
+QLabel* rowLabel(const QString& text, const QColor& colour, const char* name, int weight = QFont::Normal) {
+    return styled(plainLabel(text), colour, name, weight);
 }
 
 void setValue(QLabel* label, double multiplier) {
@@ -149,10 +154,8 @@ QWidget* ActiveBetsPanel::_buildPlayerListItem(const QString& name, double multi
     row->setObjectName("activeBetRow");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* nameLabel = rowLabel(name, fw::colors::white70, "activeBetName");
-    nameLabel->setMaximumWidth(64);
-    line->addWidget(nameLabel);
-    line->addStretch();
+    // A long name is cut with "…" and leaves the value its room.
+    line->addWidget(styled(new ElidedLabel(name), fw::colors::white70, "activeBetName", QFont::Normal), 1);
     auto* value = rowLabel(QString(), fw::colors::white, "activeBetValue", QFont::Bold);
     setValue(value, multiplier);
     line->addWidget(value);
@@ -169,7 +172,16 @@ void ActiveBetsPanel::setPlayers(const std::vector<ActivePlayer>& players) {
         rows_->addWidget(row);
         playerRows_.push_back(row);
     }
-    adjustSize();
+}
+
+// The panel has no layout around it, so it takes its height itself whenever its rows
+// change. Rows added to a shown panel show only at the next turn of the event loop, so a
+// height taken right after adding them would leave them no room; the layout's request,
+// which follows their showing, gives the height that holds them all.
+bool ActiveBetsPanel::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::LayoutRequest) resize(width(), sizeHint().height());
+    return handled;
 }
 
 void ActiveBetsPanel::setYou(double multiplier) {
@@ -218,7 +230,7 @@ QWidget* WinnersPanel::_buildLeaderboardItem(const QString& name, const QColor& 
     person->setAlignment(Qt::AlignCenter);
     person->setStyleSheet("QLabel { background: #616161; border-radius: 22px; }");
     column->addWidget(person, 0, Qt::AlignHCenter);
-    auto* nameLabel = plainLabel(name);
+    auto* nameLabel = new ElidedLabel(name);
     nameLabel->setObjectName("winnerName");
     nameLabel->setFont(paint::font(14, QFont::Bold));
     nameLabel->setAlignment(Qt::AlignHCenter);

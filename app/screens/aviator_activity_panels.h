@@ -78,6 +78,9 @@ public:
 
     static QString multiplierText(double multiplier);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QWidget* _buildPlayerListItem(const QString& name, double multiplier);
 

@@ -21,10 +21,12 @@
 #include "aviator_game_painters.h"
 #include "colors.h"
 #include "format.h"
+#include "home_palette.h"
 #include "icons.h"
 #include "navigator.h"
 #include "paint_helpers.h"
 #include "plain_label.h"
+#include "transparent_scroll_area.h"
 
 namespace app {
 namespace {
@@ -138,12 +140,9 @@ QWidget* AviatorGameScreen::_buildGameScreen() {
     column->addWidget(_buildTopBar());
     column->addWidget(_buildGameArea());
 
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = transparentScrollArea();
     scroll->setObjectName("aviatorScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; }");
     auto* content = new QWidget;
     content->setObjectName("aviatorScrollContent");
     content->setStyleSheet("QWidget#aviatorScrollContent { background: transparent; }");
@@ -313,7 +312,7 @@ QWidget* AviatorGameScreen::_buildControlPanel() {
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroller->setStyleSheet("QScrollArea { background: transparent; }");
+    scroller->setStyleSheet("QScrollArea { background: transparent; }" + home::scrollBarStyle());
     auto* chipsBox = new QWidget;
     chipsBox->setObjectName("recentMultiplierStrip");
     chipsBox->setStyleSheet("QWidget#recentMultiplierStrip { background: transparent; }");

@@ -17,7 +17,15 @@ void FieldFrame::setError(bool error) {
     update();
 }
 
+void FieldFrame::focusOnClick(QWidget* caption) { caption->installEventFilter(this); }
+
+void FieldFrame::mousePressEvent(QMouseEvent*) { field_->setFocus(Qt::MouseFocusReason); }
+
 bool FieldFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ && event->type() == QEvent::MouseButtonPress) {
+        field_->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
     if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
     return QWidget::eventFilter(watched, event);
 }

@@ -18,6 +18,7 @@
 #include "home_palette.h"
 #include "icons.h"
 #include "navigator.h"
+#include "page_controls.h"
 #include "page_links.h"
 #include "paint_helpers.h"
 #include "plain_label.h"
@@ -167,6 +168,7 @@ QWidget* GameListScreen::_buildCategoryTabs() {
                                       .arg(home::css(fw::colors::grey), home::css(fw::colors::pinkAccent), home::css(home::surface)));
     for (const QString& category : _categories) _tabController->addTab(category);
     _tabController->setCurrentIndex(0);
+    wheelScrollsPage(_tabController);
     row->addWidget(_tabController, 1, Qt::AlignBottom);
     return strip;
 }

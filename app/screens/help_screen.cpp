@@ -19,6 +19,7 @@
 #include "database_client.h"
 #include "icons.h"
 #include "media_clients.h"
+#include "page_controls.h"
 #include "paint_helpers.h"
 #include "profile_parts.h"
 #include "theme.h"
@@ -286,6 +287,7 @@ QWidget* HelpPage::_buildTabSection() {
                                                  "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
                                                  "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
                                       .arg(css(kSurface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
+    wheelScrollsPage(_tabController);
     column->addWidget(_tabController);
     auto* pages = new QStackedWidget;
     pages->setObjectName("helpTabView");

@@ -1,5 +1,9 @@
 #include "page_controls.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTabBar>
 #include <QToolButton>
 
 #include "colors.h"
@@ -9,6 +13,28 @@
 #include "text_label.h"
 
 namespace app {
+namespace {
+
+// Hands the wheel turns over a tab bar to the scroll area around it.
+class WheelToPage final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        for (QWidget* w = static_cast<QWidget*>(watched)->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                QCoreApplication::sendEvent(area->viewport(), event);
+                return true;
+            }
+        }
+        event->ignore();  // outside a scroll area: on to the widgets around the bar
+        return true;
+    }
+};
+
+}  // namespace
 
 QToolButton* roundBackButton(fw::Page* page) {
     auto* back = new QToolButton;
@@ -34,5 +60,7 @@ QString gradientButtonStyle(const QColor& from, const QColor& to, int radius, co
         .arg(css(from), css(to), css(disabled))
         .arg(radius);
 }
+
+void wheelScrollsPage(QTabBar* bar) { bar->installEventFilter(new WheelToPage(bar)); }
 
 }  // namespace app

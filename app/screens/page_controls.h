@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 
+class QTabBar;
 class QToolButton;
 
 namespace fw {
@@ -19,5 +20,9 @@ QToolButton* roundBackButton(fw::Page* page);
 // The style of a wide button filled with a horizontal gradient, darker while pressed
 // and grey while disabled.
 QString gradientButtonStyle(const QColor& from, const QColor& to, int radius, const QColor& disabled);
+
+// A turn of the mouse wheel over `bar` scrolls the page the bar sits in (the nearest
+// scroll area around it) and never switches the tab.
+void wheelScrollsPage(QTabBar* bar);
 
 }  // namespace app

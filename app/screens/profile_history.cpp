@@ -66,9 +66,9 @@ QString ProfileHistoryModel::formatDate(const TimePoint& date) {
     return two(d.day()) + "/" + two(d.month()) + "/" + QString::number(d.year()) + " " + two(t.hour()) + ":" + two(t.minute());
 }
 
-QSize ProfileHistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRowHeight + kRowGap};
-}
+// No width of its own: the list gives each row its viewport's width, which shrinks when
+// the vertical bar shows, so a row never reaches past the list's side.
+QSize ProfileHistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {0, kRowHeight + kRowGap}; }
 
 void ProfileHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool won = index.data(ProfileHistoryModel::WinRole).toBool();

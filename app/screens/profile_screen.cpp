@@ -1,3 +1,4 @@
+#include "page_controls.h"
 #include "profile_screen.h"
 
 #include <QAbstractButton>
@@ -471,6 +472,7 @@ QWidget* ProfileScreen::_buildTabSection() {
                                                  "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
                                                  "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
                                       .arg(css(kSurface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
+    wheelScrollsPage(_tabController);
     column->addWidget(_tabController);
 
     auto* pages = new QStackedWidget;
@@ -564,6 +566,7 @@ QWidget* ProfileScreen::_buildHistoryTab() {
     historyList_->setSelectionMode(QAbstractItemView::NoSelection);
     historyList_->setFocusPolicy(Qt::NoFocus);
     historyList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    historyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     historyList_->setFrameShape(QFrame::NoFrame);
     historyList_->setStyleSheet("QListView { background: transparent; border: none; }" + profile::scrollBarStyle());
     historyList_->viewport()->setAutoFillBackground(false);

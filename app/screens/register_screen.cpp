@@ -33,6 +33,7 @@
 #include "paint_helpers.h"
 #include "progress_indicator.h"
 #include "theme.h"
+#include "transparent_scroll_area.h"
 #include "tween.h"
 #include "user_model.h"
 #include "field_frame.h"
@@ -214,9 +215,7 @@ void RegisterScreen::build() {
     State& s = *state_;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    s.scroll = new QScrollArea;
-    s.scroll->setFrameShape(QFrame::NoFrame);
-    s.scroll->setWidgetResizable(true);
+    s.scroll = transparentScrollArea();
     s.scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(s.scroll);
 
@@ -366,10 +365,11 @@ QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& l
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(makeLabel(label, paint::font(13, QFont::Medium, 0.5), fw::colors::white70));
-
     auto* frame = new FieldFrame(controller, FieldLook{fw::colors::white10, Theme::withOpacity(fw::colors::purpleAccent, 0.4),
                                                        fw::colors::pinkAccent, kFieldError, kFieldError, 1.2, 2.0});
+    QLabel* caption = makeLabel(label, paint::font(13, QFont::Medium, 0.5), fw::colors::white70);
+    frame->focusOnClick(caption);
+    layout->addWidget(caption);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 6, 8, 6);
     row->setSpacing(10);

@@ -519,12 +519,9 @@ QCoro::Task<> SpinGameScreen::_showHistoryDialog() {
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = transparentScrollArea();
     scroll->setObjectName("historyList");
     scroll->setFixedHeight(350);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 4, 0);

@@ -408,6 +408,7 @@ QTabBar* WalletScreen::_buildTabBar() {
         "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
         "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
                                       .arg(css(kSurface), css(fw::colors::white54), css(fw::colors::pinkAccent)));
+    wheelScrollsPage(_tabController);
     return _tabController;
 }
 

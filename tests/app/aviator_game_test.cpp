@@ -856,6 +856,28 @@ TEST_F(AviatorTest, ActiveBetsListsOpenRoundsThenInventedPlayersThenYou) {
     EXPECT_EQ(rows[4].first, "Userbobb");  // the five newest, no invented player
 }
 
+// The rows are made after the panel was sized; each must still get its full height at once,
+// not only at the next refresh.
+TEST_F(AviatorTest, ActiveBetsRowsTakeTheirFullHeightAsSoonAsTheyLoad) {
+    open();
+    auto* panel = find<QWidget>("activeBets");
+    for (const char* when : {"first load", "refresh"}) {
+        time->advance(std::string(when) == "refresh" ? 30000ms : 1000ms);
+        ASSERT_TRUE(waitUntil([&] { return activeRows().size() == 3; })) << when;
+        settle();
+        int bottom = 0;
+        for (QWidget* row : panel->findChildren<QWidget*>("activeBetRow")) {
+            EXPECT_GE(row->height(), row->sizeHint().height()) << when;
+            EXPECT_GE(row->y(), bottom) << when;  // no two rows overlap
+            bottom = row->geometry().bottom();
+        }
+        QWidget* you = find<QWidget>("activeBetYou");
+        EXPECT_GE(you->height(), you->sizeHint().height()) << when;
+        EXPECT_GT(you->y(), bottom) << when;
+        EXPECT_GE(panel->height(), panel->sizeHint().height()) << when;
+    }
+}
+
 TEST_F(AviatorTest, AFailedActiveBetsLoadShowsTheFallbackPlayers) {
     openRound("r1", "ghostuid", nowMicros());  // its player has no users document
     open();

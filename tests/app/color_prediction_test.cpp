@@ -9,6 +9,7 @@
 
 #include "app_test.h"
 #include "color_prediction.h"
+#include "home_screen.h"
 #include "scripted_random.h"
 
 using app::ColorPredictionGameScreen;
@@ -87,6 +88,44 @@ protected:
         settle();
     }
 };
+
+// Keeps the painter's warnings while it lives; every message still reaches the handler before.
+class PainterWarnings {
+public:
+    PainterWarnings() : previous_(qInstallMessageHandler(keep)) { current_ = this; }
+    ~PainterWarnings() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList list;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!current_) return;
+        if (message.contains("QPainter")) current_->list.append(message);
+        if (current_->previous_) current_->previous_(type, context, message);
+    }
+    static inline PainterWarnings* current_ = nullptr;
+    QtMessageHandler previous_;
+};
+
+// Opened from its home card, with the slide in, the page paints every frame without the
+// painter complaining on standard error.
+TEST_F(ColorTest, OpensWithoutPainterWarnings) {
+    PainterWarnings warnings;
+    player = createPlayer();
+    navigator->push(new app::HomeScreen, fw::Transition::none());
+    ASSERT_TRUE(settleUntil([&] { auto* c = find<QAbstractButton>("card_Color Prediction"); return c && c->isVisible(); }));
+    click(find<QAbstractButton>("card_Color Prediction"));
+    for (int frame = 0; frame < 30; ++frame) {
+        settle(20);
+        window->repaint();
+    }
+    ASSERT_TRUE(settleUntil([&] { return find<QWidget>("loadingView") && !find<QWidget>("loadingView")->isVisible(); }));
+    window->repaint();
+    (void)window->grab();
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join("\n").toStdString();
+}
 
 TEST_F(ColorTest, StartingWithoutAColourIsRefused) {
     open();

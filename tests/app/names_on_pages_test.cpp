@@ -5,11 +5,18 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <chrono>
+#include <functional>
+
 #include "admin_dashboard.h"
 #include "admin_widgets.h"
 #include "app_test.h"
+#include "aviator_game.h"
+#include "color_prediction.h"
 #include "home_screen.h"
 #include "plain_label.h"
+#include "spin_game.h"
+#include "wingo_game.h"
 
 namespace {
 
@@ -126,9 +133,75 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
 }
 
 // 150 letters; 50 full-width letters; 50 of the widest Latin letter.
-INSTANTIATE_TEST_SUITE_P(Names, LongNameTest,
-                         ::testing::Values("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+const auto kLongNames = ::testing::Values("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                                            "ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ",
-                                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+                                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+INSTANTIATE_TEST_SUITE_P(Names, LongNameTest, kLongNames);
+
+// The game pages with a player of that name, who also has an open crash round and a win
+// today under it, so both crash panels show it: every label with the name is cut inside
+// its place and nothing leaves the window.
+class LongNameOnGamePagesTest : public NamesOnPagesTest {
+protected:
+    void expectNamesCut(const QString& name, const char* where) {
+        int seen = 0;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->text().contains(name)) continue;
+            ++seen;
+            auto* elided = dynamic_cast<app::ElidedLabel*>(label);
+            ASSERT_NE(elided, nullptr) << where << ": " << label->objectName().toStdString();
+            expectFits(elided);
+        }
+        EXPECT_TRUE(std::string(where) != "aviator" || seen >= 2) << where;  // a row and a winner's card
+    }
+    bool shows(const char* panel, const QString& name) {
+        auto* box = find<QWidget>(panel);
+        if (!box) return false;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == name) return true;
+        return false;
+    }
+};
+
+TEST_P(LongNameOnGamePagesTest, IsCutInsideEveryGamePage) {
+    const QString name = QString::fromUtf8(GetParam());
+    const app::UserModel player = createPlayer("player@example.com", "secret1", GetParam());
+    const std::string uid = player.userId;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 1'000'000;
+    runTask(clients::Database::instance().collection("users").doc(uid).update(cloud::Map{{"displayName", cloud::Value(GetParam())}}));
+    storeDoc("active_games", "open1",
+             cloud::Map{{"userId", cloud::Value(uid)}, {"gameType", cloud::Value("aviator")}, {"betAmount", cloud::Value(10.0)},
+                        {"currentMultiplier", cloud::Value(1.0)}, {"gameId", cloud::Value("g1")}, {"active", cloud::Value(true)},
+                        {"timestamp", cloud::Value(cloud::Timestamp{now})}});
+    storeDoc("game_history", "win1",
+             cloud::Map{{"gameType", cloud::Value("aviator")}, {"isWin", cloud::Value(true)}, {"timestamp", cloud::Value(cloud::Timestamp{now})},
+                        {"multiplier", cloud::Value(9.5)}, {"userId", cloud::Value(uid)}});
+    const struct {
+        const char* where;
+        std::function<fw::Page*()> make;
+    } pages[] = {
+        {"aviator", [] { return new app::AviatorGameScreen; }},
+        {"colour", [] { return new app::ColorPredictionGameScreen; }},
+        {"wingo", [] { return new app::WinGoScreen; }},
+        {"spin", [] { return new app::SpinGameScreen; }},
+    };
+    for (const auto& page : pages) {
+        navigator->push(page.make(), fw::Transition::none());
+        settle(300);
+        time->advance(std::chrono::milliseconds(1000));  // the crash panels load after a second
+        const bool crash = std::string(page.where) == "aviator";
+        if (crash) {
+            EXPECT_TRUE(settleUntil([&] { return shows("activeBets", name) && shows("todaysWinners", name); }, 5000));
+        }
+        settle(200);
+        expectNamesCut(name, page.where);
+        expectInsideWindow(page.where);
+        navigator->pop();
+        settle(300);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Names, LongNameOnGamePagesTest, kLongNames);
+
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -140,6 +141,29 @@ TEST_F(ProfileTest, ShowsTheFiguresAndListsFromTheDocument) {
     EXPECT_EQ(text("statTotalLossAmount"), "₹35.50");
     EXPECT_EQ(text("statHighestMultiplier"), "x3.0");
     EXPECT_TRUE(find<QLabel>("statHighestMultiplier")->isVisible());
+}
+
+// Enough rows for the list's own vertical bar, which takes width from the rows: they
+// still fit, with no bar across, also after the window narrows.
+TEST_F(ProfileTest, TheHistoryRowsFitTheListsWidthWithoutASidewaysBar) {
+    Array history;
+    for (int i = 0; i < 12; ++i) history.push_back(game("WinGo", i % 2 == 0, 10, 20, "2025-03-01T10:00:00.000", Value(2.5)));
+    createPlayerWith({{"gameHistory", Value(history)}});
+    openProfile();
+    openTab(1);
+    auto* list = find<QListView>("historyList");
+    for (int width : {1280, 700}) {
+        window->resize(width, 720);
+        navigator->setGeometry(window->rect());
+        settle();
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << width;
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect box = list->visualRect(list->model()->index(row, 0));
+            EXPECT_GE(box.left(), 0) << width;
+            EXPECT_LE(box.right(), list->viewport()->width() - 1) << width << " row " << row;
+        }
+    }
 }
 
 TEST_F(ProfileTest, WithoutWinsOrMultipliersTheHighestRowsFallBack) {
