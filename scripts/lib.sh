@@ -80,7 +80,8 @@ run_sanitizer_suite() {
 
 # A throw-away PostgreSQL cluster for one test run: data and socket under the build
 # folder, a private port on 127.0.0.1 only, password sign-in through a pgpass file.
-# Exports ZORVANTA_TEST_POSTGRES (a superuser URI without the password) and PGPASSFILE.
+# Exports ZORVANTA_TEST_POSTGRES (a superuser URI without the password) and PGPASSFILE,
+# and makes the login roles zorvanta_owner and zorvanta_app.
 PG_TEST_BIN="/usr/lib/postgresql/15/bin"
 # A second argument "durable" keeps fsync on, for benchmarks.
 start_test_postgres() {
@@ -108,6 +109,14 @@ start_test_postgres() {
         -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$PG_TEST_DIR/socket' -c max_connections=400 -c ssl=on $speed" start
     export PGPASSFILE="$PG_TEST_DIR/pgpass"
     export ZORVANTA_TEST_POSTGRES="postgresql://postgres@127.0.0.1:$port/postgres"
+    # The two roles of a deployment, for the access tests: an owner role (the console's)
+    # and the programs' role, each with a password of its own in the pgpass file.
+    local role role_password
+    for role in zorvanta_owner zorvanta_app; do
+        role_password="$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+        printf '127.0.0.1:%s:*:%s:%s\n' "$port" "$role" "$role_password" >>"$PG_TEST_DIR/pgpass"
+        psql -X -q -v ON_ERROR_STOP=1 "$ZORVANTA_TEST_POSTGRES" -c "CREATE ROLE $role LOGIN PASSWORD '$role_password'" >/dev/null
+    done
 }
 
 stop_test_postgres() {

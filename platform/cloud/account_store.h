@@ -3,6 +3,7 @@
 // Where e-mail and password accounts are kept. Only hashes are stored: the
 // argon2id hash of the password and a hash of each session token.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,13 @@ struct AccountRecord {
     std::string emailKey;      // trimmed and lower-cased: what look-ups compare
     std::string passwordHash;  // crypto_pwhash_str output
     Timestamp createdAt;
+};
+
+// The outcome of a sign-in that the store checked itself.
+struct CheckedSignIn {
+    std::string outcome;  // "ok", "too-many-requests", "user-not-found" or "wrong-password"
+    std::string uid;      // the account's, when "ok"
+    std::string email;
 };
 
 class AccountStore {
@@ -47,6 +55,26 @@ public:
         if (countFailedSignIns(emailKey, since) >= limit) return false;
         recordFailedSignIn(emailKey, at);
         return true;
+    }
+
+    // A store shared with programs it cannot trust (a server) checks passwords itself and
+    // answers true here. The program then never sees a stored password hash: it asks for
+    // the hash's settings and salt, computes its proof from the password with them, and
+    // signs in with `signInWithProof`. Such a store also keeps sessions under hashes it
+    // makes itself: insertSession, sessionUid and deleteSession take the session token
+    // itself, not its hash.
+    [[nodiscard]] virtual bool checksPasswords() const { return false; }
+    // "$argon2id$v=19$m=..,t=..,p=..$SALT" of the account stored under either key, if any.
+    virtual std::optional<std::string> passwordSettings(const std::string& /*emailKey*/, const std::string& /*olderKey*/) {
+        return std::nullopt;
+    }
+    // As one step: counts the attempt against `emailKey` (refusing at `limit` failures since
+    // `windowMicros` ago), compares `proof`, clears the count on success and, given a
+    // session token, starts that session; the store then acts for that account.
+    virtual CheckedSignIn signInWithProof(const std::string& /*emailKey*/, const std::string& /*olderKey*/,
+                                          const std::string& /*proof*/, const std::string* /*sessionToken*/,
+                                          std::int64_t /*windowMicros*/, int /*limit*/) {
+        return {"user-not-found", {}, {}};
     }
 };
 

@@ -21,6 +21,7 @@ namespace {
 // argon2id at 19 MiB and two passes: the OWASP minimum for interactive sign-ins.
 constexpr unsigned long long kOpsLimit = 2;
 constexpr std::size_t kMemLimit = 19 * 1024 * 1024;
+constexpr std::size_t kSessionTokenLength = 48;
 
 Timestamp now() {
     using namespace std::chrono;
@@ -69,6 +70,37 @@ auto reachingStore(F&& f) -> decltype(f()) {
     }
 }
 
+Error tooManyRequests() {
+    return Error(authcode::kTooManyRequests,
+                 "Access to this account has been temporarily disabled due to many failed login attempts. Try again later.");
+}
+Error userNotFound() { return Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier."); }
+Error wrongPassword() { return Error(authcode::kWrongPassword, "The password is invalid or the user does not have a password."); }
+
+// What a store that checks passwords itself asks for: the argon2id hash of the password
+// under the stored hash's own settings and salt ("$argon2id$v=19$m=KiB,t=passes,p=1$SALT"),
+// in Base64 as the hash string carries it.
+std::string passwordProof(const std::string& settings, const std::string& password) {
+    static const std::regex pattern(R"(^\$argon2id\$v=19\$m=([0-9]{1,7}),t=([0-9]{1,3}),p=1\$([A-Za-z0-9+/]{1,64})$)");
+    std::smatch m;
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    std::size_t saltLength = 0;
+    const bool usable = std::regex_match(settings, m, pattern) &&
+                        sodium_base642bin(salt, sizeof salt, m[3].str().c_str(), m[3].length(), nullptr, &saltLength, nullptr,
+                                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) == 0 &&
+                        saltLength == sizeof salt;
+    const unsigned long long passes = usable ? std::stoull(m[2].str()) : 0;
+    const std::size_t memory = usable ? std::stoull(m[1].str()) * 1024 : 0;
+    if (!usable || passes < crypto_pwhash_OPSLIMIT_MIN || memory < crypto_pwhash_MEMLIMIT_MIN || memory > crypto_pwhash_MEMLIMIT_SENSITIVE)
+        throw Error(code::kInternal, "The account service keeps a password hash of a kind this program cannot check");
+    unsigned char hash[32];
+    if (crypto_pwhash(hash, sizeof hash, password.data(), password.size(), salt, passes, memory, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw Error(code::kInternal, "The password could not be checked (out of memory)");
+    char out[sodium_base64_ENCODED_LEN(sizeof hash, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+    sodium_bin2base64(out, sizeof out, hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -86,6 +118,26 @@ std::optional<AccountRecord> findByEmail(AccountStore& store, const std::string&
     if (auto account = store.findByEmailKey(key)) return account;
     const std::string older = asciiLowerKey(email);
     return older == key ? std::nullopt : store.findByEmailKey(older);
+}
+
+// A sign-in that the store checks itself (AccountStore::checksPasswords): the same
+// refusals, in the same order, decided on the server; with a token it also starts that
+// session. The address has been checked.
+AuthUser signInChecked(AccountStore& store, const std::string& email, const std::string& password, const SignInPolicy& policy,
+                       const std::string* sessionToken) {
+    const std::string key = emailKey(email);
+    const std::string older = asciiLowerKey(email);
+    return reachingStore([&] {
+        const auto settings = store.passwordSettings(key, older);
+        // No account: nothing to compute, but the attempt is counted all the same.
+        const std::string proof = settings ? passwordProof(*settings, password) : std::string();
+        const auto window = std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count();
+        const CheckedSignIn result = store.signInWithProof(key, older, proof, sessionToken, window, policy.maxFailures);
+        if (result.outcome == "ok") return AuthUser{result.uid, result.email};
+        if (result.outcome == authcode::kTooManyRequests) throw tooManyRequests();
+        if (result.outcome == authcode::kUserNotFound) throw userNotFound();
+        throw wrongPassword();
+    });
 }
 
 }  // namespace
@@ -139,20 +191,17 @@ AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, cons
                            const SignInPolicy& policy) {
     ensureSodium();
     checkEmailAddress(emailIn);
+    if (store.checksPasswords()) return signInChecked(store, emailIn, password, policy, nullptr);
     const std::string key = emailKey(emailIn);
     return reachingStore([&] {
         // The attempt counts as a failure from before the password is checked, so that
         // parallel guesses cannot all slip under the limit; a success clears it again.
         const Timestamp at = now();
         const auto windowStart = Timestamp{at.micros - std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count()};
-        if (!store.admitSignInAttempt(key, windowStart, at, policy.maxFailures))
-            throw Error(authcode::kTooManyRequests,
-                        "Access to this account has been temporarily disabled due to many failed login attempts. "
-                        "Try again later.");
+        if (!store.admitSignInAttempt(key, windowStart, at, policy.maxFailures)) throw tooManyRequests();
         const auto account = findByEmail(store, emailIn);
-        if (!account) throw Error(authcode::kUserNotFound, "There is no user record corresponding to this identifier.");
-        if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0)
-            throw Error(authcode::kWrongPassword, "The password is invalid or the user does not have a password.");
+        if (!account) throw userNotFound();
+        if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0) throw wrongPassword();
         store.clearFailedSignIns(key);
         return AuthUser{account->uid, account->email};
     });
@@ -166,13 +215,25 @@ AuthService::AuthService(AccountStore& store, std::filesystem::path sessionFile,
 
 AuthUser AuthService::createAccount(const std::string& email, const std::string& password) {
     AuthUser user = cloud::createAccount(store_, email, password);
+    // A store that checks passwords starts sessions only for a password it has checked.
+    if (store_.checksPasswords()) return signIn(email, password);
     startSession(user);
     return user;
 }
 
 AuthUser AuthService::signIn(const std::string& email, const std::string& password) {
-    AuthUser user = verifyCredentials(store_, email, password, policy_);
-    startSession(user);
+    if (!store_.checksPasswords()) {
+        AuthUser user = verifyCredentials(store_, email, password, policy_);
+        startSession(user);
+        return user;
+    }
+    ensureSodium();
+    checkEmailAddress(email);
+    // Such a store keeps the session under its own hash of the token.
+    const std::string token = randomAlphanumeric(kSessionTokenLength);
+    AuthUser user = signInChecked(store_, email, password, policy_, &token);
+    if (current_) signOut();
+    keepSession(token, token, user);
     return user;
 }
 
@@ -199,10 +260,13 @@ void AuthService::deleteCurrentUser() {
 
 void AuthService::startSession(const AuthUser& user) {
     if (current_) signOut();
-    const std::string token = randomAlphanumeric(48);
+    const std::string token = randomAlphanumeric(kSessionTokenLength);
     const std::string hash = hashToken(token);
     reachingStore([&] { store_.insertSession(hash, user.uid, now()); });
+    keepSession(token, hash, user);
+}
 
+void AuthService::keepSession(const std::string& token, const std::string& storedKey, const AuthUser& user) {
     std::error_code ec;
     std::filesystem::create_directories(sessionFile_.parent_path(), ec);
     // Created with 0600 before anything is written into it.
@@ -214,7 +278,7 @@ void AuthService::startSession(const AuthUser& user) {
     ::umask(old);
     std::filesystem::permissions(sessionFile_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, ec);
-    tokenHash_ = hash;
+    tokenHash_ = storedKey;
     current_ = user;
 }
 
@@ -222,7 +286,7 @@ void AuthService::restoreSession() {
     std::ifstream in(sessionFile_);
     std::string token;
     if (!in || !std::getline(in, token) || token.empty()) return;
-    const std::string hash = hashToken(trim(token));
+    const std::string hash = store_.checksPasswords() ? trim(token) : hashToken(trim(token));
     try {
         const auto uid = store_.sessionUid(hash);
         if (!uid) return;

@@ -70,13 +70,16 @@ public:
 
 private:
     void startSession(const AuthUser& user);
+    // Writes the token file and makes `user` current; `storedKey` is what the store keeps
+    // the session under (the token's hash, or the token for a store that hashes it itself).
+    void keepSession(const std::string& token, const std::string& storedKey, const AuthUser& user);
     void restoreSession();
 
     AccountStore& store_;
     std::filesystem::path sessionFile_;
     SignInPolicy policy_;
     std::optional<AuthUser> current_;
-    std::string tokenHash_;
+    std::string tokenHash_;  // the session's key in the store
 };
 
 }  // namespace cloud

@@ -7,7 +7,7 @@
 namespace cloud::pg {
 namespace {
 
-constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16;
+constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kTextArray = 1009, kByteaArray = 1001;
 
 // Maps a failed statement or connection to the store's codes. Anything that says
 // the server cannot be used right now is "unavailable": the caller may try again.
@@ -43,6 +43,33 @@ Param int8(std::int64_t v) {
     putBigEndian(p.bytes, static_cast<std::uint64_t>(v), 8);
     return p;
 }
+
+Param boolean(bool v) { return {kBool, std::string(1, v ? '\1' : '\0')}; }
+Param nullText() { return {kText, {}, true}; }
+Param nullBytea() { return {kBytea, {}, true}; }
+
+namespace {
+// The binary form of a one-dimensional array without NULLs: dimensions, flags, element
+// type, then the length and lower bound of the dimension, then each element with its length.
+Param array(Oid arrayType, Oid elementType, const std::vector<std::string>& items) {
+    Param p{arrayType, {}};
+    putBigEndian(p.bytes, items.empty() ? 0 : 1, 4);
+    putBigEndian(p.bytes, 0, 4);
+    putBigEndian(p.bytes, elementType, 4);
+    if (!items.empty()) {
+        putBigEndian(p.bytes, items.size(), 4);
+        putBigEndian(p.bytes, 1, 4);
+    }
+    for (const auto& item : items) {
+        putBigEndian(p.bytes, item.size(), 4);
+        p.bytes += item;
+    }
+    return p;
+}
+}  // namespace
+
+Param textArray(const std::vector<std::string>& items) { return array(kTextArray, kText, items); }
+Param byteaArray(const std::vector<std::string>& items) { return array(kByteaArray, kBytea, items); }
 
 std::int64_t Result::integer(int row, int col) const {
     const auto b = bytes(row, col);

@@ -26,6 +26,12 @@ struct Param {
 Param text(std::string_view s);
 Param bytea(std::string_view s);
 Param int8(std::int64_t v);
+Param boolean(bool v);
+Param nullText();
+Param nullBytea();
+// One-dimensional arrays (text[] and bytea[]).
+Param textArray(const std::vector<std::string>& items);
+Param byteaArray(const std::vector<std::string>& items);
 
 class Result {
 public:
@@ -76,6 +82,9 @@ public:
     void resetStatementCount() { statements_ = 0; }
     PGconn* handle() { return conn_; }
     [[nodiscard]] const std::string& location() const { return location_; }
+    // Which sign-in of its store this connection is bound to on the server (0: none yet).
+    [[nodiscard]] std::uint64_t binding() const { return binding_; }
+    void setBinding(std::uint64_t generation) { binding_ = generation; }
 
 private:
     Result finish(PGresult* r, const std::string& what);
@@ -85,6 +94,7 @@ private:
     std::map<const char*, std::string> prepared_;
     int statements_ = 0;
     bool failed_ = false;
+    std::uint64_t binding_ = 0;
 };
 
 // BEGIN ... COMMIT on a connection; rolled back unless committed.

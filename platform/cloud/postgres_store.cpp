@@ -7,6 +7,11 @@
 // Commits are serialised by the row that holds the commit sequence number: a commit
 // takes that row first, so sequence numbers become visible in order and a listener
 // that has seen commit N has seen every commit before it.
+//
+// Every statement calls one of the store's functions (postgres_schema.h), which decide
+// what the connected role and the signed-in account may do: the programs' role holds no
+// table rights. Each pooled connection is bound on the server to the account signed in
+// through this store (sign_in, bind_session) before it is used.
 
 #include <poll.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 #include "error.h"
 #include "index_scan.h"
 #include "pg_connection.h"
+#include "postgres_schema.h"
 #include "query_match.h"
 #include "sort_key.h"
 #include "store_backend.h"
@@ -31,35 +37,8 @@
 namespace cloud {
 namespace {
 
-constexpr std::int64_t kSchemaVersion = 1;
-constexpr Version kChangeLogLength = 20000;
 // Any constant: serialises the creation of the tables by programs starting together.
 constexpr std::int64_t kSchemaLock = 0x5A525654;
-
-// Text columns compare byte by byte ("C"), as document ids do in the embedded store.
-const char* const kSchema = R"sql(
-CREATE SCHEMA IF NOT EXISTS zorvanta;
-CREATE TABLE IF NOT EXISTS zorvanta.meta(key text COLLATE "C" PRIMARY KEY, value bigint NOT NULL);
-INSERT INTO zorvanta.meta(key, value) VALUES ('sequence', 0), ('pruned_through', 0), ('schema_version', 1)
-  ON CONFLICT DO NOTHING;
-CREATE TABLE IF NOT EXISTS zorvanta.documents(
-  collection text COLLATE "C" NOT NULL, id text COLLATE "C" NOT NULL, data bytea NOT NULL, version bigint NOT NULL,
-  PRIMARY KEY (collection, id));
-CREATE TABLE IF NOT EXISTS zorvanta.field_index(
-  collection text COLLATE "C" NOT NULL, field text COLLATE "C" NOT NULL, key bytea NOT NULL, id text COLLATE "C" NOT NULL,
-  PRIMARY KEY (collection, field, key, id));
-CREATE INDEX IF NOT EXISTS field_index_by_document ON zorvanta.field_index(collection, id);
-CREATE TABLE IF NOT EXISTS zorvanta.changes(seq bigint NOT NULL, collection text COLLATE "C" NOT NULL, id text COLLATE "C" NOT NULL);
-CREATE INDEX IF NOT EXISTS changes_by_seq ON zorvanta.changes(seq);
-CREATE TABLE IF NOT EXISTS zorvanta.accounts(
-  uid text COLLATE "C" PRIMARY KEY, email text NOT NULL, email_key text COLLATE "C" NOT NULL UNIQUE,
-  password_hash text NOT NULL, created_at bigint NOT NULL);
-CREATE TABLE IF NOT EXISTS zorvanta.sessions(
-  token_hash text COLLATE "C" PRIMARY KEY, uid text COLLATE "C" NOT NULL REFERENCES zorvanta.accounts(uid) ON DELETE CASCADE,
-  created_at bigint NOT NULL);
-CREATE TABLE IF NOT EXISTS zorvanta.failed_sign_ins(email_key text COLLATE "C" NOT NULL, at bigint NOT NULL);
-CREATE INDEX IF NOT EXISTS failed_sign_ins_by_key ON zorvanta.failed_sign_ins(email_key, at);
-)sql";
 
 Timestamp nowUtc() {
     using namespace std::chrono;
@@ -155,9 +134,18 @@ private:
 };
 
 class PostgresDatabase final : public Database, public AccountStore {
+    // Runs `work` on a pooled connection bound to this store's signed-in account.
+    template <class F>
+    auto withBound(F&& work) -> decltype(work(std::declval<pg::Connection&>())) {
+        return pool_.with([&](pg::Connection& c) {
+            bind(c);
+            return work(c);
+        });
+    }
+
 public:
     explicit PostgresDatabase(const std::string& uri) : uri_(uri), location_(pg::describe(uri)), pool_(uri) {
-        pool_.with([&](pg::Connection& c) { initialise(c); });
+        pool_.with([&](pg::Connection& c) { initialise(c); });  // before anybody signs in
     }
 
     // ---- documents ----
@@ -165,13 +153,13 @@ public:
     DocumentSnapshot get(const DocumentPath& path) override {
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
-        return pool_.with([&](pg::Connection& c) { return readDocument(c, path); });
+        return withBound([&](pg::Connection& c) { return readDocument(c, path); });
     }
 
     QueryResult query(const Query& q) override {
         validateQuery(q);
         std::vector<DocumentSnapshot> found;
-        pool_.with([&](pg::Connection& c) {
+        withBound([&](pg::Connection& c) {
             found.clear();
             auto consider = [&](const std::string& id, std::string_view data, Version version) {
                 DocumentSnapshot s{{q.collection, id}, true, decodeDocument({q.collection, id}, data), version};
@@ -190,21 +178,9 @@ public:
                 const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
                 std::string lastKeptKey, afterKey, afterId;
                 for (bool first = true, more = true; more; first = false) {
-                    std::vector<pg::Param> params{text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper),
-                                                  int8(page), bytea(afterKey), text(afterId), int8(first ? 1 : 0)};
-                    const auto rows = c.run(
-                        scan->descending
-                            ? "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f CROSS JOIN LATERAL (SELECT data, version "
-                              "FROM zorvanta.documents d WHERE d.collection = f.collection AND d.id = f.id OFFSET 0) d "
-                              "WHERE f.collection = $1 AND f.field = $2 "
-                              "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) < ($6, $7)) "
-                              "ORDER BY f.key DESC, f.id DESC LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END"
-                            : "SELECT f.id, d.data, d.version, f.key FROM zorvanta.field_index f CROSS JOIN LATERAL (SELECT data, version "
-                              "FROM zorvanta.documents d WHERE d.collection = f.collection AND d.id = f.id OFFSET 0) d "
-                              "WHERE f.collection = $1 AND f.field = $2 "
-                              "AND f.key >= $3 AND f.key < $4 AND ($8 = 1 OR (f.key, f.id) > ($6, $7)) "
-                              "ORDER BY f.key, f.id LIMIT CASE WHEN $5 < 0 THEN NULL ELSE $5 END",
-                        params);
+                    const auto rows = c.run("SELECT id, data, version, key FROM zorvanta.scan_index($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                                            {text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper), int8(page),
+                                             bytea(afterKey), text(afterId), pg::boolean(first), pg::boolean(scan->descending)});
                     more = page > 0 && rows.rows() == page;
                     for (int i = 0; i < rows.rows(); ++i) {
                         const auto key = rows.bytes(i, 3);
@@ -220,8 +196,7 @@ public:
                     }
                 }
             } else {
-                const auto rows = c.run("SELECT id, data, version FROM zorvanta.documents WHERE collection = $1 ORDER BY id",
-                                        {text(q.collection)});
+                const auto rows = c.run("SELECT id, data, version FROM zorvanta.collection_documents($1)", {text(q.collection)});
                 for (int i = 0; i < rows.rows(); ++i) consider(rows.text(i, 0), rows.bytes(i, 1), rows.integer(i, 2));
             }
         });
@@ -231,7 +206,7 @@ public:
 
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
         for (const auto& w : writes) validateWrite(w);
-        return pool_.with([&](pg::Connection& c) {
+        return withBound([&](pg::Connection& c) {
             // The commit lands without waiting for the disk, so the sequence row and the
             // documents' locks are held for the work alone, not for a WAL flush each: commits
             // queue for a moment instead of one flush after another, and the flushes of
@@ -260,35 +235,22 @@ public:
         std::set<std::string> touched;
         for (const auto& r : reads) touched.insert(r.path.toString());
         for (const auto& w : writes) touched.insert(w.path.toString());
-        c.run("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT hashtextextended(p, 0) AS h "
-              "FROM unnest(string_to_array($1, '//')) AS p ORDER BY h) AS l",
-              {text(joinPaths(touched.begin(), touched.end()))});
+        c.run("SELECT zorvanta.lock_documents($1)", {text(joinPaths(touched.begin(), touched.end()))});
         for (const auto& r : reads) {
-            const auto rows = c.run("SELECT version FROM zorvanta.documents WHERE collection = $1 AND id = $2",
-                                    {text(r.path.collection), text(r.path.id)});
-            const Version current = rows.rows() ? rows.integer(0, 0) : 0;
+            const Version current =
+                c.run("SELECT zorvanta.document_version($1, $2)", {text(r.path.collection), text(r.path.id)}).integer(0, 0);
             if (current != r.version)
                 throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
         }
         const Timestamp now = nowUtc();
         for (const auto& w : writes) applyOne(c, w, now);
-        // Only now the sequence row, for one statement: it numbers the commit, stamps the
+        // Only now the sequence row (finish_commit): it numbers the commit, stamps the
         // documents and the log with that number, and holds later commits back until this
         // one has landed, so that numbers become visible in order. The notice is delivered
         // to listening programs when the commit lands, not before.
         std::vector<std::string> paths;
         for (const auto& w : writes) paths.push_back(w.path.toString());
-        const Version seq =
-            c.run("WITH s AS (UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value), "
-                  "p AS (SELECT split_part(x, '/', 1) COLLATE \"C\" AS collection, split_part(x, '/', 2) COLLATE \"C\" AS id "
-                  "FROM unnest(string_to_array($1, '//')) AS x), "
-                  "d AS (UPDATE zorvanta.documents t SET version = s.value FROM s, p WHERE t.collection = p.collection AND t.id = p.id), "
-                  "c AS (INSERT INTO zorvanta.changes(seq, collection, id) SELECT s.value, p.collection, p.id FROM s, p) "
-                  "SELECT value, pg_notify('zorvanta_changes', value::text) FROM s",
-                  {text(joinPaths(paths.begin(), paths.end()))})
-                .integer(0, 0);
-        if (seq % 1024 == 0) pruneChanges(c, seq);
-        return seq;
+        return c.run("SELECT zorvanta.finish_commit($1)", {text(joinPaths(paths.begin(), paths.end()))}).integer(0, 0);
     }
 
     // "c/a//c/b": segments never hold '/' and are never empty, so "//" separates.
@@ -300,23 +262,20 @@ public:
     }
 
     Version latestVersion() override {
-        return pool_.with([&](pg::Connection& c) { return metaValue(c, "sequence"); });
+        return withBound([&](pg::Connection& c) { return c.run("SELECT latest FROM zorvanta.change_bounds()").integer(0, 0); });
     }
 
     ChangeBatch changesSince(Version after) override {
-        return pool_.with([&](pg::Connection& c) {
+        return withBound([&](pg::Connection& c) {
             // One snapshot for the sequence number and the log it counts.
             pg::Transaction tx(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
             ChangeBatch batch;
-            const auto meta = c.run(
-                "SELECT (SELECT value FROM zorvanta.meta WHERE key = 'sequence'), "
-                "(SELECT value FROM zorvanta.meta WHERE key = 'pruned_through')");
+            const auto meta = c.run("SELECT latest, pruned_through FROM zorvanta.change_bounds()");
             batch.latest = meta.integer(0, 0);
             batch.truncated = after < meta.integer(0, 1);
             if (!batch.truncated && batch.latest > after) {
                 std::set<DocumentPath> seen;
-                const auto rows = c.run("SELECT collection, id FROM zorvanta.changes WHERE seq > $1 AND seq <= $2 ORDER BY seq",
-                                        {int8(after), int8(batch.latest)});
+                const auto rows = c.run("SELECT collection, id FROM zorvanta.changed_paths($1, $2)", {int8(after), int8(batch.latest)});
                 for (int i = 0; i < rows.rows(); ++i) {
                     DocumentPath p{rows.text(i, 0), rows.text(i, 1)};
                     if (seen.insert(p).second) batch.changed.push_back(std::move(p));
@@ -329,8 +288,8 @@ public:
 
     std::vector<ListedDocument> listCollection(const std::string& collection) override {
         validateSegment(collection, "collection name");
-        return pool_.with([&](pg::Connection& c) {
-            const auto rows = c.run("SELECT id, data, version FROM zorvanta.documents WHERE collection = $1 ORDER BY id", {text(collection)});
+        return withBound([&](pg::Connection& c) {
+            const auto rows = c.run("SELECT id, data, version FROM zorvanta.collection_documents($1)", {text(collection)});
             std::vector<ListedDocument> listed;
             for (int i = 0; i < rows.rows(); ++i) {
                 ListedDocument d{{{collection, rows.text(i, 0)}, false, {}, 0}, {}};
@@ -356,9 +315,9 @@ public:
     // ---- accounts ----
 
     void insertAccount(const AccountRecord& a) override {
-        pool_.with([&](pg::Connection& c) {
+        withBound([&](pg::Connection& c) {
             try {
-                c.run("INSERT INTO zorvanta.accounts(uid, email, email_key, password_hash, created_at) VALUES ($1, $2, $3, $4, $5)",
+                c.run("SELECT zorvanta.create_account($1, $2, $3, $4, $5)",
                       {text(a.uid), text(a.email), text(a.emailKey), text(a.passwordHash), int8(a.createdAt.micros)});
             } catch (const Error& e) {
                 if (e.code() == pg::kAlreadyExists)
@@ -369,102 +328,150 @@ public:
     }
 
     std::optional<AccountRecord> findByEmailKey(const std::string& key) override {
-        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM zorvanta.accounts WHERE email_key = $1", key);
+        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM zorvanta.account_by_key($1)", key);
     }
 
     std::optional<AccountRecord> findByUid(const std::string& uid) override {
-        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM zorvanta.accounts WHERE uid = $1", uid);
+        return findAccount("SELECT uid, email, email_key, password_hash, created_at FROM zorvanta.account_by_uid($1)", uid);
     }
 
     void deleteAccount(const std::string& uid) override {
-        pool_.with([&](pg::Connection& c) { c.run("DELETE FROM zorvanta.accounts WHERE uid = $1", {text(uid)}); });
+        withBound([&](pg::Connection& c) { c.run("SELECT zorvanta.delete_account($1)", {text(uid)}); });
     }
 
-    void insertSession(const std::string& tokenHash, const std::string& uid, Timestamp at) override {
-        pool_.with([&](pg::Connection& c) {
-            c.run("INSERT INTO zorvanta.sessions(token_hash, uid, created_at) VALUES ($1, $2, $3)",
-                  {text(tokenHash), text(uid), int8(at.micros)});
-        });
+    // Sessions are kept under the server's own hash of the token (checksPasswords).
+    void insertSession(const std::string& token, const std::string& uid, Timestamp at) override {
+        withBound([&](pg::Connection& c) { c.run("SELECT zorvanta.insert_session($1, $2, $3)", {text(token), text(uid), int8(at.micros)}); });
     }
 
-    std::optional<std::string> sessionUid(const std::string& tokenHash) override {
-        return pool_.with([&](pg::Connection& c) -> std::optional<std::string> {
-            const auto rows = c.run("SELECT uid FROM zorvanta.sessions WHERE token_hash = $1", {text(tokenHash)});
-            if (!rows.rows()) return std::nullopt;
+    // Finding the session binds the store to it: this is how a restarted program resumes.
+    std::optional<std::string> sessionUid(const std::string& token) override {
+        return withBound([&](pg::Connection& c) -> std::optional<std::string> {
+            const auto rows = c.run("SELECT zorvanta.bind_session($1)", {text(token)});
+            if (rows.isNull(0, 0)) return std::nullopt;
+            boundTo(c, token);
             return rows.text(0, 0);
         });
     }
 
-    void deleteSession(const std::string& tokenHash) override {
-        pool_.with([&](pg::Connection& c) { c.run("DELETE FROM zorvanta.sessions WHERE token_hash = $1", {text(tokenHash)}); });
+    void deleteSession(const std::string& token) override {
+        {
+            std::lock_guard lock(bindingMutex_);
+            if (token_ == token) {
+                token_.clear();
+                ++generation_;
+            }
+        }
+        withBound([&](pg::Connection& c) {
+            c.run("SELECT zorvanta.end_session($1)", {text(token)});
+            c.setBinding(0);  // unbound now: bound again before its next use if somebody is signed in
+        });
     }
 
     void recordFailedSignIn(const std::string& key, Timestamp at) override {
-        pool_.with([&](pg::Connection& c) {
-            pg::Transaction tx(c);
-            c.run("INSERT INTO zorvanta.failed_sign_ins(email_key, at) VALUES ($1, $2)", {text(key), int8(at.micros)});
-            // Old failures no longer count; keep the table small.
-            c.run("DELETE FROM zorvanta.failed_sign_ins WHERE at < $1", {int8(at.micros - std::int64_t{86400} * 1000000)});
-            tx.commit();
-        });
+        withBound([&](pg::Connection& c) { c.run("SELECT zorvanta.record_failed_sign_in($1, $2)", {text(key), int8(at.micros)}); });
     }
 
     int countFailedSignIns(const std::string& key, Timestamp since) override {
-        return pool_.with([&](pg::Connection& c) {
-            return static_cast<int>(
-                c.run("SELECT count(*) FROM zorvanta.failed_sign_ins WHERE email_key = $1 AND at >= $2", {text(key), int8(since.micros)})
-                    .integer(0, 0));
-        });
-    }
-
-    bool admitSignInAttempt(const std::string& key, Timestamp since, Timestamp at, int limit) override {
-        return pool_.with([&](pg::Connection& c) {
-            pg::Transaction tx(c);
-            // Attempts on one address, from any program, take turns for the count and the
-            // record. The two-key advisory locks are a space apart from the documents' (one
-            // key); 1 is the sign-in attempts'.
-            c.run("SELECT pg_advisory_xact_lock(1, hashtext($1))", {text(key)});
-            const auto failures =
-                c.run("SELECT count(*) FROM zorvanta.failed_sign_ins WHERE email_key = $1 AND at >= $2", {text(key), int8(since.micros)})
-                    .integer(0, 0);
-            if (failures >= limit) return false;
-            c.run("INSERT INTO zorvanta.failed_sign_ins(email_key, at) VALUES ($1, $2)", {text(key), int8(at.micros)});
-            c.run("DELETE FROM zorvanta.failed_sign_ins WHERE at < $1", {int8(at.micros - std::int64_t{86400} * 1000000)});
-            tx.commit();
-            return true;
+        return withBound([&](pg::Connection& c) {
+            return static_cast<int>(c.run("SELECT zorvanta.count_failed_sign_ins($1, $2)", {text(key), int8(since.micros)}).integer(0, 0));
         });
     }
 
     void clearFailedSignIns(const std::string& key) override {
-        pool_.with([&](pg::Connection& c) { c.run("DELETE FROM zorvanta.failed_sign_ins WHERE email_key = $1", {text(key)}); });
+        withBound([&](pg::Connection& c) { c.run("SELECT zorvanta.clear_failed_sign_ins($1)", {text(key)}); });
+    }
+
+    [[nodiscard]] bool checksPasswords() const override { return true; }
+
+    std::optional<std::string> passwordSettings(const std::string& key, const std::string& olderKey) override {
+        return withBound([&](pg::Connection& c) -> std::optional<std::string> {
+            const auto rows = c.run("SELECT zorvanta.password_settings($1, $2)", {text(key), text(olderKey)});
+            if (rows.isNull(0, 0)) return std::nullopt;
+            return rows.text(0, 0);
+        });
+    }
+
+    CheckedSignIn signInWithProof(const std::string& key, const std::string& olderKey, const std::string& proof,
+                                  const std::string* token, std::int64_t windowMicros, int limit) override {
+        return withBound([&](pg::Connection& c) {
+            const auto rows = c.run("SELECT outcome, account_uid, account_email FROM zorvanta.sign_in($1, $2, $3, $4, $5, $6)",
+                                    {text(key), text(olderKey), text(proof), token ? text(*token) : pg::nullText(), int8(windowMicros),
+                                     int8(limit)});
+            CheckedSignIn result{rows.text(0, 0), {}, {}};
+            if (result.outcome == "ok") {
+                result.uid = rows.text(0, 1);
+                result.email = rows.text(0, 2);
+                if (token) boundTo(c, *token);
+            }
+            return result;
+        });
     }
 
     [[nodiscard]] const std::string& location() const { return location_; }
 
 private:
+    void bind(pg::Connection& c) {
+        std::string token;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(bindingMutex_);
+            token = token_;
+            generation = generation_;
+        }
+        if (c.binding() == generation) return;
+        // A new connection is bound to nobody already.
+        if (!token.empty() || c.binding() != 0) c.run("SELECT zorvanta.bind_session($1)", {token.empty() ? pg::nullText() : text(token)});
+        c.setBinding(generation);
+    }
+
+    // `c` has just been bound to `token` on the server; the other connections follow.
+    void boundTo(pg::Connection& c, const std::string& token) {
+        std::lock_guard lock(bindingMutex_);
+        token_ = token;
+        c.setBinding(++generation_);
+    }
+
+    // Makes the tables and functions when they are missing or older (the owner role can;
+    // the programs' role finds them made). A store of a newer version is refused.
     void initialise(pg::Connection& c) {
+        const auto version = [&]() -> std::optional<std::int64_t> {
+            const auto rows = c.run(
+                "SELECT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                "WHERE n.nspname = 'zorvanta' AND p.proname = 'schema_version'), "
+                "EXISTS (SELECT 1 FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = 'zorvanta' AND r.relname = 'meta')");
+            if (rows.integer(0, 0)) {
+                const auto v = c.run("SELECT zorvanta.schema_version()");
+                if (v.isNull(0, 0))
+                    throw Error(code::kDataLoss, "The database " + location_ + " holds a schema \"zorvanta\" that is not a Zorvanta store");
+                return v.integer(0, 0);
+            }
+            if (!rows.integer(0, 1)) return std::nullopt;
+            const auto v = c.run("SELECT value FROM zorvanta.meta WHERE key = 'schema_version'");
+            if (!v.rows())
+                throw Error(code::kDataLoss, "The database " + location_ + " holds a schema \"zorvanta\" that is not a Zorvanta store");
+            return v.integer(0, 0);
+        };
+        if (const auto v = version(); v && *v == pg::kStoreSchemaVersion) return;  // the programs' way in
         pg::Transaction tx(c);
         c.run("SELECT pg_advisory_xact_lock($1)", {int8(kSchemaLock)});
-        const bool exists = c.run("SELECT to_regclass('zorvanta.meta') IS NOT NULL").integer(0, 0) != 0;
-        if (exists) {
-            const auto rows = c.run("SELECT value FROM zorvanta.meta WHERE key = 'schema_version'");
-            if (!rows.rows())
-                throw Error(code::kDataLoss, "The database " + location_ + " holds a schema \"zorvanta\" that is not a Zorvanta store");
-            if (rows.integer(0, 0) > kSchemaVersion)
-                throw Error(code::kFailedPrecondition, "The store " + location_ + " was made by a newer version of Zorvanta");
-        } else {
-            PGresult* r = PQexec(c.handle(), kSchema);
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            std::string detail = ok ? "" : PQresultErrorMessage(r);
-            PQclear(r);
-            if (!ok) throw Error(code::kFailedPrecondition, "The store " + location_ + " could not be set up (" + detail + ")");
+        const auto v = version();
+        if (v && *v > pg::kStoreSchemaVersion)
+            throw Error(code::kFailedPrecondition, "The store " + location_ + " was made by a newer version of Zorvanta");
+        if (!v || *v < pg::kStoreSchemaVersion) {
+            for (const char* script : {pg::kStoreTables, pg::kStoreFunctions}) {
+                PGresult* r = PQexec(c.handle(), script);
+                const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+                std::string detail = ok ? "" : PQresultErrorMessage(r);
+                PQclear(r);
+                if (!ok) throw Error(code::kFailedPrecondition, "The store " + location_ + " could not be set up (" + detail + ")");
+            }
         }
         tx.commit();
     }
 
     DocumentSnapshot readDocument(pg::Connection& c, const DocumentPath& path) {
-        const auto rows = c.run("SELECT data, version FROM zorvanta.documents WHERE collection = $1 AND id = $2",
-                                {text(path.collection), text(path.id)});
+        const auto rows = c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(path.collection), text(path.id)});
         DocumentSnapshot s{path, false, {}, 0};
         if (rows.rows()) {
             s.exists = true;
@@ -474,59 +481,31 @@ private:
         return s;
     }
 
-    std::int64_t metaValue(pg::Connection& c, const char* key) {
-        const auto rows = c.run("SELECT value FROM zorvanta.meta WHERE key = $1", {text(key)});
-        return rows.rows() ? rows.integer(0, 0) : 0;
-    }
-
     // Writes the document and its index rows; its version is stamped with the commit's
     // number afterwards.
     void applyOne(pg::Connection& c, const Write& w, Timestamp now) {
         std::optional<Map> old;
-        bool existed = false;
         try {
             DocumentSnapshot before = readDocument(c, w.path);
-            existed = before.exists;
             if (before.exists) old = std::move(before.data);
         } catch (const Error& e) {
             // A damaged document can still be deleted; nothing else may build on it.
             if (e.code() != code::kDataLoss || w.kind != Write::Kind::Delete) throw;
-            existed = true;
         }
         const std::optional<Map> after = applyWrite(old, w, now);
-
-        const auto collection = text(w.path.collection), id = text(w.path.id);
-        if (existed) c.run("DELETE FROM zorvanta.field_index WHERE collection = $1 AND id = $2", {collection, id});
-        if (after) {
-            if (!after->empty()) {
-                // One statement for all the fields: $1 collection, $2 id, then field and key pairs.
-                std::string sql = "INSERT INTO zorvanta.field_index(collection, field, key, id) VALUES ";
-                std::vector<pg::Param> params{collection, id};
-                for (const auto& [field, value] : *after) {
-                    const auto n = params.size();
-                    sql += (n > 2 ? ", ($1, $" : "($1, $") + std::to_string(n + 1) + ", $" + std::to_string(n + 2) + ", $2)";
-                    params.push_back(text(field));
-                    params.push_back(bytea(sortKey(value)));
-                }
-                c.runUnprepared(sql + " ON CONFLICT DO NOTHING", params);
+        std::vector<std::string> fields, keys;
+        if (after)
+            for (const auto& [field, value] : *after) {
+                fields.push_back(field);
+                keys.push_back(sortKey(value));
             }
-            c.run("INSERT INTO zorvanta.documents(collection, id, data, version) VALUES ($1, $2, $3, $4) "
-                  "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, version = excluded.version",
-                  {collection, id, bytea(encodeMap(*after)), int8(0)});
-        } else if (existed) {
-            c.run("DELETE FROM zorvanta.documents WHERE collection = $1 AND id = $2", {collection, id});
-        }
-    }
-
-    void pruneChanges(pg::Connection& c, Version seq) {
-        const Version keepAfter = seq - kChangeLogLength;
-        if (keepAfter <= 0) return;
-        c.run("DELETE FROM zorvanta.changes WHERE seq <= $1", {int8(keepAfter)});
-        c.run("UPDATE zorvanta.meta SET value = $1 WHERE key = 'pruned_through'", {int8(keepAfter)});
+        c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
+              {text(w.path.collection), text(w.path.id), after ? bytea(encodeMap(*after)) : pg::nullBytea(),
+               pg::textArray(fields), pg::byteaArray(keys)});
     }
 
     std::optional<AccountRecord> findAccount(const char* sql, const std::string& arg) {
-        return pool_.with([&](pg::Connection& c) -> std::optional<AccountRecord> {
+        return withBound([&](pg::Connection& c) -> std::optional<AccountRecord> {
             const auto rows = c.run(sql, {text(arg)});
             if (!rows.rows()) return std::nullopt;
             return AccountRecord{rows.text(0, 0), rows.text(0, 1), rows.text(0, 2), rows.text(0, 3), Timestamp{rows.integer(0, 4)}};
@@ -538,6 +517,9 @@ private:
     pg::Pool pool_;
     std::mutex noticesMutex_;
     std::unique_ptr<CommitNotices> notices_;  // started by the first watcher
+    std::mutex bindingMutex_;
+    std::string token_;            // the signed-in session's token; empty: nobody
+    std::uint64_t generation_ = 0;  // raised at every sign-in and sign-out
 };
 
 class PostgresBackend final : public StoreBackend {
