@@ -11,7 +11,7 @@
 #include "engine_view.h"
 #include "error.h"
 #include "my_app.h"
-#include "startup_error_page.h"
+#include "start/startup_error_page.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "icons.h"
 #include "message_bar_host.h"
 #include "navigator.h"
-#include "splash_screen.h"
+#include "start/splash_screen.h"
 #include "theme.h"
 
 namespace app {

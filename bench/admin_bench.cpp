@@ -31,13 +31,12 @@
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
-#include "page_window.h"
-#include "admin_dashboard.h"
-#include "admin_requests_tab.h"
-#include "admin_widgets.h"
+#include "admin/admin_dashboard.h"
+#include "admin/admin_widgets.h"
+#include "admin/requests_tab.h"
 #include "app_client.h"
 #include "auth_plugin.h"
+#include "bench_support.h"
 #include "channel_call.h"
 #include "child_process.h"
 #include "core_plugin.h"
@@ -49,6 +48,7 @@
 #include "messenger.h"
 #include "my_app.h"
 #include "navigator.h"
+#include "page_window.h"
 #include "plugin_registrar.h"
 #include "store_backend.h"
 #include "temp_dir.h"

@@ -32,19 +32,20 @@
 #include <thread>
 #include <vector>
 
-#include "bench_support.h"
 #include "app_client.h"
 #include "auth_client.h"
 #include "auth_plugin.h"
-#include "aviator_game.h"
+#include "bench_support.h"
 #include "channel_call.h"
 #include "core_plugin.h"
 #include "database_client.h"
 #include "database_plugin.h"
 #include "dialog_layer.h"
 #include "engine_view.h"
+#include "games/crash/aviator_game.h"
 #include "message_bar_host.h"
 #include "messenger.h"
+#include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "page.h"
@@ -53,7 +54,6 @@
 #include "scripted_random.h"
 #include "store_backend.h"
 #include "temp_dir.h"
-#include "user_model.h"
 #include "virtual_time_scope.h"
 #include "wait.h"
 

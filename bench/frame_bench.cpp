@@ -17,24 +17,24 @@
 #include <string>
 #include <vector>
 
-#include "admin_dashboard.h"
-#include "aviator_game.h"
+#include "accounts/login_screen.h"
+#include "accounts/register_screen.h"
+#include "admin/admin_dashboard.h"
 #include "bench_support.h"
-#include "color_prediction.h"
 #include "database_client.h"
-#include "game_list_screen.h"
-#include "home_screen.h"
-#include "login_screen.h"
+#include "games/colour/color_prediction.h"
+#include "games/crash/aviator_game.h"
+#include "games/number/wingo_game.h"
+#include "games/spin/spin_game.h"
+#include "home/game_list_screen.h"
+#include "home/home_screen.h"
+#include "models/user_model.h"
+#include "money/deposit/deposit_page.h"
 #include "my_app.h"
 #include "page_window.h"
-#include "qr_code_screen.h"
-#include "register_screen.h"
-#include "spin_game.h"
-#include "splash_screen.h"
+#include "start/splash_screen.h"
 #include "temp_dir.h"
-#include "user_model.h"
 #include "virtual_time_scope.h"
-#include "wingo_game.h"
 
 using namespace std::chrono_literals;
 

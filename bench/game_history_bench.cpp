@@ -18,17 +18,17 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "page_window.h"
+#include "games/number/wingo_game.h"
+#include "games/number/wingo_widgets.h"
+#include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
+#include "page_window.h"
 #include "run_task.h"
 #include "scripted_random.h"
 #include "store_backend.h"
 #include "temp_dir.h"
-#include "user_model.h"
 #include "virtual_time_scope.h"
-#include "wingo_game.h"
-#include "wingo_widgets.h"
 
 using namespace std::chrono_literals;
 using cloud::Array;

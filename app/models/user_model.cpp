@@ -1,4 +1,4 @@
-#include "user_model.h"
+#include "models/user_model.h"
 
 #include <QByteArray>
 
@@ -9,7 +9,7 @@
 #include "auth_client.h"
 #include "database_client.h"
 #include "error.h"
-#include "wallet_balance.h"
+#include "models/wallet_balance.h"
 
 namespace app {
 namespace {

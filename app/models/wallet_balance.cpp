@@ -1,4 +1,4 @@
-#include "wallet_balance.h"
+#include "models/wallet_balance.h"
 
 #include <cmath>
 #include <functional>
@@ -7,7 +7,7 @@
 
 #include "database_client.h"
 #include "error.h"
-#include "user_model.h"
+#include "models/user_model.h"
 
 namespace app {
 

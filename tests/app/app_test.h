@@ -30,6 +30,7 @@
 #include "engine_view.h"
 #include "message_bar_host.h"
 #include "messenger.h"
+#include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "page.h"
@@ -38,7 +39,6 @@
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "test_store.h"
-#include "user_model.h"
 #include "virtual_time_scope.h"
 
 class AppTest : public ::testing::Test {

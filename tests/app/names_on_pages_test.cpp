@@ -8,15 +8,15 @@
 #include <chrono>
 #include <functional>
 
-#include "admin_dashboard.h"
-#include "admin_widgets.h"
+#include "admin/admin_dashboard.h"
+#include "admin/admin_widgets.h"
 #include "app_test.h"
-#include "aviator_game.h"
-#include "color_prediction.h"
-#include "home_screen.h"
-#include "plain_label.h"
-#include "spin_game.h"
-#include "wingo_game.h"
+#include "games/colour/color_prediction.h"
+#include "games/crash/aviator_game.h"
+#include "games/number/wingo_game.h"
+#include "games/spin/spin_game.h"
+#include "home/home_screen.h"
+#include "widgets/plain_label.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTextLayout>
 
 #include "app_test.h"
-#include "paint_helpers.h"
+#include "widgets/paint_helpers.h"
 
 namespace {
 

@@ -1,0 +1,282 @@
+// The dashboard's overview: the four figures the store counts over every player,
+// the Game Activity chart and the Recent Activity list (both fixed sample data).
+
+#include <QChart>
+#include <QChartView>
+#include <QCategoryAxis>
+#include <QHBoxLayout>
+#include <QAreaSeries>
+#include <QGridLayout>
+#include <QLineSeries>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
+
+#include "admin/admin_dashboard.h"
+#include "admin/admin_widgets.h"
+#include "admin/figures.h"
+#include "admin/requests_tab.h"
+#include "colors.h"
+#include "database_client.h"
+#include "format.h"
+#include "theme.h"
+#include "widgets/paint_helpers.h"
+
+namespace app {
+namespace {
+
+namespace c = fw::colors;
+using admin::Scheme;
+
+struct ActivityPoint {
+    double x, y;
+};
+constexpr ActivityPoint kGameActivity[] = {{0, 3}, {1, 2}, {2, 5}, {3, 3.1}, {4, 4}, {5, 6}, {6, 6.5}};
+const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+struct Activity {
+    const char* type;
+    const char* user;
+    double amount;
+    const char* time;
+};
+constexpr Activity kRecentActivity[] = {
+    {"deposit", "GameKing123", 500.0, "10 minutes ago"},
+    {"withdrawal", "FortnitePro", 300.0, "25 minutes ago"},
+    {"game", "SnipeMaster", 1200.0, "1 hour ago"},
+    {"deposit", "PubgLegend", 750.0, "3 hours ago"},
+};
+
+admin::Paint cardFill() {
+    return [](const Scheme& s) { return s.card; };
+}
+admin::Paint textColour() {
+    return [](const Scheme& s) { return s.text; };
+}
+
+// A titled card around `body`.
+admin::Surface* titledCard(const QString& title, QWidget* body, const char* name) {
+    auto* card = admin::named(new admin::Surface(cardFill(), 12), name);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(new admin::Text(title, 18, QFont::Bold, textColour()));
+    column->addWidget(body);
+    return card;
+}
+
+// The chart of the fixed points, recoloured with the scheme: a straight 3-wide line
+// over its area at 20 %, no points, grid or border; integer labels on the left, the
+// day names under it.
+class ActivityChart final : public QChartView, public admin::Themed {
+public:
+    ActivityChart() {
+        setObjectName("gameActivityChart");
+        setFixedHeight(200);
+        setFrameShape(QFrame::NoFrame);
+        setRenderHint(QPainter::Antialiasing);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+
+        auto* chart = new QChart;
+        chart->legend()->hide();
+        chart->setBackgroundVisible(false);
+        chart->setPlotAreaBackgroundVisible(false);
+        chart->setMargins(QMargins(4, 8, 8, 0));
+        chart->setBackgroundRoundness(0);
+
+        line_ = new QLineSeries;
+        auto* upper = new QLineSeries;
+        for (const auto& p : kGameActivity) {
+            line_->append(p.x, p.y);
+            upper->append(p.x, p.y);
+        }
+        area_ = new QAreaSeries(upper);
+        upper->setParent(area_);  // the area series does not take its boundary line over
+        area_->setPen(Qt::NoPen);
+        chart->addSeries(area_);
+        chart->addSeries(line_);
+
+        days_ = new QCategoryAxis;
+        days_->setStartValue(-1);
+        for (int i = 0; i < 7; ++i) days_->append(kDays[i], i);
+        days_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        days_->setRange(0, 6);
+        // Integer labels at every second whole value (the integer part of the value at
+        // each tick); a label on every value would leave each too little height.
+        values_ = new QCategoryAxis;
+        values_->setStartValue(-2);
+        for (int v = 0; v <= 6; v += 2) values_->append(QString::number(v), v);
+        values_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        values_->setRange(0, 7);
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(days_), static_cast<QAbstractAxis*>(values_)}) {
+            axis->setLabelsFont(paint::font(11));
+            axis->setGridLineVisible(false);
+            axis->setMinorGridLineVisible(false);
+            axis->setLinePen(Qt::NoPen);
+        }
+        chart->addAxis(days_, Qt::AlignBottom);
+        chart->addAxis(values_, Qt::AlignLeft);
+        for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(area_), static_cast<QAbstractSeries*>(line_)}) {
+            series->attachAxis(days_);
+            series->attachAxis(values_);
+        }
+        QChart* builtIn = QChartView::chart();  // the empty chart the view made for itself
+        setChart(chart);
+        delete builtIn;  // setChart hands the previous chart back, it does not delete it
+        applyScheme(Scheme::of(true));
+    }
+
+    void applyScheme(const Scheme& scheme) override {
+        line_->setPen(QPen(scheme.chartLine, 3));
+        area_->setBrush(fw::Theme::withOpacity(scheme.chartLine, 0.2));
+        days_->setLabelsColor(scheme.subtleText);
+        values_->setLabelsColor(scheme.subtleText);
+    }
+
+private:
+    QLineSeries* line_;
+    QAreaSeries* area_;
+    QCategoryAxis* days_;
+    QCategoryAxis* values_;
+};
+
+}  // namespace
+
+QWidget* AdminDashboard::_buildOverviewTab() {
+    auto* scroll = admin::named(new QScrollArea, "overviewTab");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(16);
+    outer->addStretch(0);
+    outer->addLayout(column, 1);
+    outer->addStretch(0);
+
+    auto* figures = new QGridLayout;
+    figures->setSpacing(16);
+    totalUsersCard_ = _buildStatCard(c::blue, "people", "Total Users", "0");
+    activeGamersCard_ = _buildStatCard(c::green, "sports_esports", "Active Gamers", "0");
+    walletBalanceCard_ = _buildStatCard(c::amber, "account_balance_wallet", "Wallet Balance", QStringLiteral("₹0.00"));
+    pendingRequestsCard_ = _buildStatCard(c::red, "pending_actions", "Pending Requests", "0");
+    totalUsersCard_->valueLabel()->setObjectName("totalUsersValue");
+    activeGamersCard_->valueLabel()->setObjectName("activeGamersValue");
+    walletBalanceCard_->valueLabel()->setObjectName("walletBalanceValue");
+    pendingRequestsCard_->valueLabel()->setObjectName("pendingRequestsValue");
+    figures->addWidget(totalUsersCard_, 0, 0);
+    figures->addWidget(activeGamersCard_, 0, 1);
+    figures->addWidget(walletBalanceCard_, 1, 0);
+    figures->addWidget(pendingRequestsCard_, 1, 1);
+    figures->setColumnStretch(0, 1);
+    figures->setColumnStretch(1, 1);
+    column->addLayout(figures);
+
+    column->addWidget(titledCard("Game Activity", _buildGameActivityChart(), "gameActivityCard"));
+    column->addWidget(titledCard("Recent Activity", _buildRecentActivityList(), "recentActivityCard"));
+    column->addStretch();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turned it on
+    return scroll;
+}
+
+admin::StatCard* AdminDashboard::_buildStatCard(const QColor& colour, const QString& icon, const QString& title, const QString& value) {
+    return new admin::StatCard(colour, icon, title, value);
+}
+
+QWidget* AdminDashboard::_buildGameActivityChart() { return new ActivityChart; }
+
+QWidget* AdminDashboard::_buildRecentActivityList() {
+    auto* list = admin::named(new QWidget, "recentActivityList");
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bool first = true;
+    for (const Activity& entry : kRecentActivity) {
+        if (!first) {
+            auto* divider = new admin::Surface([](const Scheme& s) { return s.divider; }, 0);
+            divider->setFixedHeight(1);
+            column->addWidget(divider);
+        }
+        first = false;
+        const QString type = QString::fromLatin1(entry.type);
+        QColor tone = c::blue;
+        QString icon = "info";
+        if (type == "deposit") {
+            tone = c::green;
+            icon = "arrow_downward";
+        } else if (type == "withdrawal") {
+            tone = c::red;
+            icon = "arrow_upward";
+        } else if (type == "game") {
+            tone = c::amber;
+            icon = "casino";
+        }
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 10, 0, 10);
+        line->setSpacing(14);
+        auto* circle = new admin::Surface(admin::fixed(fw::Theme::withOpacity(tone, 0.2)), 20);
+        circle->setFixedSize(40, 40);
+        auto* circleLayout = new QHBoxLayout(circle);
+        circleLayout->setContentsMargins(0, 0, 0, 0);
+        circleLayout->addWidget(new admin::Icon(icon, 22, admin::fixed(tone)), 0, Qt::AlignCenter);
+        line->addWidget(circle);
+        auto* who = new QVBoxLayout;
+        who->setSpacing(2);
+        who->addWidget(new admin::Text(QString::fromLatin1(entry.user), 15, QFont::Medium, textColour()));
+        who->addWidget(new admin::Text(QString::fromLatin1(entry.time), 12, QFont::Normal, [](const Scheme& s) { return s.subtleText; }));
+        line->addLayout(who, 1);
+        auto* amount = new admin::Text(QStringLiteral("₹") + fw::Format::shortest(entry.amount), 15, QFont::Bold,
+                                       admin::fixed(type == "deposit" ? c::green : c::red));
+        amount->setObjectName("activityAmount");
+        line->addWidget(amount);
+        column->addWidget(row);
+    }
+    return list;
+}
+
+QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
+    if (busyView) setBusy(true);
+    try {
+        // Counted and summed by the store over the stored players; none of them is read
+        // here. The four run side by side in the store's threads.
+        const clients::CollectionReference users = database_.collection("users");
+        const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        QCoro::Task<cloud::AggregateResult> summing = guard(users.aggregate(admin::kSummedFields));
+        QCoro::Task<cloud::LastEntryTally> tallying = guard(users.tallyLastEntries(admin::activeRule(now)));
+        QCoro::Task<cloud::AggregateResult> depositCount = guard(admin::RequestsTab::query(admin::RequestKind::deposit).aggregate());
+        QCoro::Task<cloud::AggregateResult> withdrawalCount = guard(admin::RequestsTab::query(admin::RequestKind::withdrawal).aggregate());
+        const cloud::AggregateResult sums = co_await summing;
+        _totalUsers = sums.count;
+        const cloud::LastEntryTally active = co_await tallying;
+        const cloud::AggregateResult deposits = co_await depositCount;
+        const cloud::AggregateResult withdrawals = co_await withdrawalCount;
+        const admin::DashboardFigures figures = admin::readFigures(sums, active, deposits.count, withdrawals.count);
+        _totalBalance = figures.totalBalance;
+        _activeGamers = figures.activeGamers;
+        _pendingDeposits = figures.pendingDeposits;
+        _pendingWithdrawals = figures.pendingWithdrawals;
+    } catch (const std::exception& e) {
+        // The figures keep their values; the count of players is new when the read succeeded.
+        std::fprintf(stderr, "Error loading dashboard stats: %s\n", e.what());
+    }
+    _lastRefreshed = QDateTime::currentDateTime();
+    if (busyView)
+        setBusy(false);
+    else
+        _rebuild();
+}
+
+QCoro::Task<> AdminDashboard::_refreshData() {
+    co_await guard(_loadDashboardStats());
+    showMessage("Dashboard refreshed", std::chrono::seconds(1));
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#include "games/colour/color_prediction_round.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+#include "games/colour/color_prediction.h"
+#include "models/wallet_balance.h"
+#include "random.h"
+
+namespace app::color {
+namespace {
+
+constexpr double kPayoutMultiplier = 2.0;  // a match pays twice the stake, gross
+
+}  // namespace
+
+QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round) {
+    const Stake stake{round->stake, kPayoutMultiplier * round->stake, false};
+    co_await takeStoredStake(round->uid, stake);
+    round->stage = ColorRound::Stage::staked;
+    if (round->pageGone) co_await drawAndBook(round);
+}
+
+QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
+    round->stage = ColorRound::Stage::booking;
+    const auto& options = ColorPredictionGameScreen::options();
+    Outcome o;
+    o.drawn = fw::Random::instance().nextInt(static_cast<int>(options.size()));
+    o.won = round->pick && *round->pick == options[static_cast<std::size_t>(o.drawn)].color;
+    if (o.won) {
+        o.payout = kPayoutMultiplier * round->stake;
+        try {
+            co_await changeStoredBalance(round->uid, o.payout);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Error updating balance: %s\n", e.what());
+            o.creditFailed = true;
+        }
+    }
+    UserModel record;
+    record.userId = round->uid;
+    record.gameHistory = round->history;
+    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won, record.gameHistory,
+                                          round->stake, o.payout);
+    try {
+        co_await record.appendToHistory(o.entry);
+        o.entry = record.gameHistory.back();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error updating game history: %s\n", e.what());
+    }
+    co_return o;
+}
+
+}  // namespace app::color

@@ -1,0 +1,49 @@
+#pragma once
+
+// A round of the colour game as its money and records need it, from the stake to the
+// booking: the stake taken from the stored balance, the draw, the payout of a win and
+// the history entry. Nothing here touches the page, so a round whose page closes after
+// its stake was taken is still drawn and booked.
+
+#include <QCoro/QCoroTask>
+#include <QRgb>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/user_model.h"
+
+namespace app::color {
+
+struct ColorRound {
+    enum class Stage { staking, staked, booking };
+    std::string uid;
+    double stake = 0.0;
+    std::vector<GameHistory> history;  // the page's list; the stored totals decide the entry's
+    std::optional<QRgb> pick;          // the colour the round is played with
+    Stage stage = Stage::staking;
+    bool pageGone = false;  // set by the page when it closes before the booking began
+};
+
+struct Outcome {
+    int drawn = 0;  // index into the page's options
+    bool won = false;
+    double payout = 0.0;
+    bool creditFailed = false;
+    GameHistory entry;  // as stored; as made when its write failed
+};
+
+// Takes the stake from the stored balance (refused, nothing written, when its win could not
+// be paid as a finite number). When the page has closed meanwhile, the round is drawn and
+// booked here before this ends. Failures (a BalanceRefused among them) reach the caller;
+// nothing is drawn then.
+QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round);
+
+// Draws the colour, pays twice the stake for a match, and appends the history entry with
+// its running totals from the stored history. A failed payout is logged and reported in
+// the outcome; a failed history write is logged.
+QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round);
+
+}  // namespace app::color

@@ -1,0 +1,1034 @@
+#include "games/number/wingo_game.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "animation_controller.h"
+#include "auth_client.h"
+#include "clock.h"
+#include "colors.h"
+#include "curve.h"
+#include "database_client.h"
+#include "delay.h"
+#include "dialog_layer.h"
+#include "format.h"
+#include "games/number/wingo_widgets.h"
+#include "icons.h"
+#include "message_bar_host.h"
+#include "models/wallet_balance.h"
+#include "navigator.h"
+#include "random.h"
+#include "theme.h"
+#include "timer.h"
+#include "tween.h"
+#include "widgets/paint_helpers.h"
+#include "widgets/plain_label.h"
+#include "widgets/progress_indicator.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using wingo::Chip;
+using wingo::NumberCell;
+
+const QColor kLightYellow = QColor::fromRgba(0xFFFFF176);
+const QColor kGreen = QColor::fromRgba(0xFF81C784);
+const QColor kOrange = QColor::fromRgba(0xFFFFB74D);
+const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+const QColor kGrey700 = QColor::fromRgba(0xFF616161);
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing = 0.0) {
+    auto* label = plainLabel(text);
+    label->setFont(paint::font(pixelSize, weight, spacing));
+    setTextColour(label, colour);
+    return label;
+}
+
+QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
+
+void dropShadow(QWidget* widget, const QColor& colour, double blur, QPointF offset) {
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setColor(colour);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(offset);
+    widget->setGraphicsEffect(shadow);
+}
+
+// A rounded box filled with one colour.
+class Panel final : public QWidget {
+public:
+    Panel(const QColor& fill, double radius, QWidget* parent = nullptr) : QWidget(parent), fill_(fill), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill_);
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    QColor fill_;
+    double radius_;
+};
+
+// A numbered disc of the how-to-play steps.
+class StepDisc final : public QWidget {
+public:
+    explicit StepDisc(QString number) : number_(std::move(number)) { setFixedSize(30, 30); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fw::colors::deepPurple);
+        p.drawEllipse(QRectF(rect()));
+        p.setPen(fw::colors::white);
+        p.setFont(paint::font(14, QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, number_);
+    }
+
+private:
+    QString number_;
+};
+
+// The ten cells, five to a row, square and 10 apart, as large as the room allows.
+class CellGrid final : public QWidget {
+public:
+    explicit CellGrid(std::vector<NumberCell*> cells) : cells_(std::move(cells)) {
+        for (auto* cell : cells_) cell->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize minimumSizeHint() const override { return {5 * 48 + 40, 2 * 48 + 10}; }
+    QSize sizeHint() const override { return {5 * 100 + 40, 2 * 100 + 10}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int side = std::max(1, std::min((width() - 40) / 5, (height() - 10) / 2));
+        const int left = (width() - (5 * side + 40)) / 2, top = (height() - (2 * side + 10)) / 2;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const int column = static_cast<int>(i % 5), row = static_cast<int>(i / 5);
+            cells_[i]->setGeometry(left + column * (side + 10), top + row * (side + 10), side, side);
+        }
+    }
+
+private:
+    std::vector<NumberCell*> cells_;
+};
+
+// The result dialog's frame: the dialog's colour, and on it the rounded card with its
+// gradient and glow.
+class ResultFrame final : public QWidget {
+public:
+    explicit ResultFrame(bool win) : win_(win) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(win_ ? 0xFF2E7D32 : 0xFF424242));
+        p.drawRoundedRect(QRectF(rect()), 24, 24);
+        const QRectF card = QRectF(rect()).adjusted(14, 14, -14, -14);
+        paint::glow(p, card, 20, win_ ? fw::Theme::withOpacity(fw::colors::green, 0.5) : fw::Theme::withOpacity(fw::colors::black, 0.5),
+                    10, 1);
+        QLinearGradient fill(card.topLeft(), card.bottomRight());
+        fill.setColorAt(0, QColor::fromRgba(win_ ? 0xFF388E3C : 0xFF616161));
+        fill.setColorAt(1, QColor::fromRgba(win_ ? 0xFF1B5E20 : 0xFF212121));
+        p.setBrush(fill);
+        p.drawRoundedRect(card, 20, 20);
+    }
+
+private:
+    bool win_;
+};
+
+QScrollArea* horizontalStrip(QWidget* content, int height) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedHeight(height);
+    scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
+        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 70); border-radius: 2px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; background: none; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+}  // namespace
+
+// ---- opening and closing ----
+
+WinGoScreen::WinGoScreen()
+    : _animationController(new fw::AnimationController(std::chrono::seconds(_roundDuration), this)),
+      _pulseController(new fw::AnimationController(1500ms, this)),
+      _confettiController(new fw::AnimationController(3s, this)) {
+    setObjectName("winGoScreen");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    faces_ = new QStackedLayout(this);
+    faces_->addWidget(_buildLoadingView());
+    auto* content = new QWidget;
+    content->setObjectName("winGoContent");
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildTopBar());
+    body_ = new QStackedWidget;
+    body_->addWidget(_buildGameView());
+    body_->addWidget(_buildHowToPlay());
+    column->addWidget(body_, 1);
+    faces_->addWidget(content);
+
+    confetti_ = new wingo::ConfettiView(_confettiController, this);
+    confetti_->setObjectName("confetti");
+
+    connect(_animationController, &fw::AnimationController::valueChanged, this, [this] { refreshTimerBox(); });
+    connect(_pulseController, &fw::AnimationController::valueChanged, this, [this] { refreshCells(); });
+    connect(this, &fw::Page::closed, this, [this] { _onClosed(); });
+    _pulseController->repeat(true);
+
+    refresh();
+    _getCurrentUser();
+}
+
+WinGoScreen::~WinGoScreen() {
+    // The base class reports the closing once this part is gone already: clean up here.
+    disconnect(this, &fw::Page::closed, this, nullptr);
+    _onClosed();
+}
+
+void WinGoScreen::_onClosed() {
+    // A round whose stake has been taken is drawn and booked without the page; one whose
+    // stake is still being taken is settled as soon as it has been.
+    _stopTimer();
+    if (const std::shared_ptr<wingo::Round> round = std::move(round_)) {
+        if (round->staked)
+            wingo::settleAbandoned(round->user, round->selectedNumber, round->stake);
+        else
+            round->pageGone = true;
+    }
+    _animationController->stop();
+    _pulseController->stop();
+    _confettiController->stop();
+    if (fw::DialogLayer* layer = fw::DialogLayer::find(this)) {
+        if (resultDialog_) layer->close(resultDialog_.data());
+        if (customDialog_) layer->close(customDialog_.data());
+    }
+}
+
+void WinGoScreen::resizeEvent(QResizeEvent*) {
+    confetti_->setGeometry(rect());
+    confetti_->raise();
+    // Side by side on a wide window, one column on a narrow one.
+    if (columns_) columns_->setDirection(width() >= 900 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void WinGoScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient background(0, 0, 0, height());
+    background.setColorAt(0, QColor::fromRgba(0xFF4A148C));
+    background.setColorAt(1, QColor::fromRgba(0xFF311B92));
+    p.fillRect(rect(), background);
+}
+
+// ---- the record ----
+
+QCoro::Task<> WinGoScreen::_getCurrentUser() {
+    try {
+        const std::optional<clients::User> user = clients::Auth::instance().currentUser();
+        if (!user) {
+            // Not yet on the navigator while it is being made: leave on the next turn.
+            fw::Clock::instance().singleShot(0ms, this, [this] {
+                if (!isClosed() && navigator() && navigator()->top() == this) navigator()->pop();
+            });
+            co_return;
+        }
+        _userId = user->uid;
+        _currentUser.userId = _userId;
+        co_await guard(_fetchUserData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error getting current user: %s\n", e.what());
+        _showErrorSnackbar("Authentication error");
+    }
+}
+
+QCoro::Task<> WinGoScreen::_fetchUserData() {
+    try {
+        const cloud::DocumentSnapshot snapshot = co_await guard(clients::Database::instance().collection("users").doc(_userId).get());
+        if (!snapshot.exists) {
+            _showErrorSnackbar("User data not found");
+            co_return;
+        }
+        _currentUser = UserModel::fromJson(snapshot.data, snapshot.id());
+        _balance = _currentUser.walletBalance;
+        if (!_currentUser.gameHistory.empty()) {
+            const wingo::HistoryFigures figures = wingo::figuresFrom(_currentUser.gameHistory);
+            _gameCount = figures.games;
+            _winCount = figures.wins;
+            _bestStreak = std::max<int>(_bestStreak, static_cast<int>(figures.longestWinRun));
+        }
+        _isLoading = false;
+        refresh();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
+        _showErrorSnackbar("Error fetching user data");
+        _isLoading = false;
+        refresh();
+    }
+}
+
+QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change) {
+    try {
+        co_await guard(std::move(change));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error updating wallet balance: %s\n", e.what());
+        _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
+        co_return false;
+    }
+    co_await guard(_fetchUserData());
+    co_return true;
+}
+
+// ---- choosing ----
+
+void WinGoScreen::_chooseBet(double amount) {
+    if (_isPlaying || roundActive_) return;
+    _betAmount = amount;
+    refresh();
+}
+
+void WinGoScreen::_chooseTimer(const QString& label) {
+    if (_isPlaying || roundActive_) return;
+    for (const auto& [name, seconds] : _timerOptions) {
+        if (name != label) continue;
+        _selectedTimer = name;
+        _roundDuration = seconds;
+    }
+    refresh();
+}
+
+QCoro::Task<> WinGoScreen::_showCustomAmountDialog() {
+    if (_isPlaying || roundActive_ || customDialog_) co_return;
+    fw::DialogLayer* layer = fw::DialogLayer::of(this);
+    QLineEdit* field = nullptr;
+    QWidget* box = _buildCustomAmountDialog(field);
+    customDialog_ = box;
+
+    auto confirm = [this, layer, box, field] {
+        const wingo::CustomAmount amount = wingo::parseCustomAmount(field->text());
+        if (amount.kind == wingo::CustomAmount::Kind::Invalid) {
+            fw::MessageBar::Options bar;
+            bar.text = "Please enter a valid amount";
+            fw::MessageBarHost::of(this)->show(bar);
+        } else if (amount.kind == wingo::CustomAmount::Kind::Accepted) {
+            _chooseBet(amount.value);
+        }
+        layer->close(box);
+    };
+    connect(box->findChild<QPushButton*>("customConfirm"), &QPushButton::clicked, box, confirm);
+    connect(field, &QLineEdit::returnPressed, box, confirm);
+    connect(box->findChild<QPushButton*>("customCancel"), &QPushButton::clicked, box, [layer, box] { layer->close(box); });
+
+    auto shown = layer->show(box, true);
+    field->setFocus();
+    // Asked again once the dialog has settled in, as the layer may take the focus meanwhile.
+    fw::Clock::instance().singleShot(100ms, field, [field] { field->setFocus(); });
+    co_await guard(std::move(shown));
+}
+
+// ---- a round ----
+
+QCoro::Task<> WinGoScreen::_selectNumber(int number) {
+    if (_isPlaying || roundActive_) {
+        _showErrorSnackbar("Game in progress");
+        co_return;
+    }
+    if (_balance < _betAmount) {
+        _showErrorSnackbar("Insufficient balance");
+        co_return;
+    }
+    // One debit per round: no other round starts until this one has been settled.
+    roundActive_ = true;
+    auto round = std::make_shared<wingo::Round>();
+    round->user = _currentUser;
+    round->selectedNumber = number;
+    round->stake = _betAmount;
+    round_ = round;
+    refresh();
+    const bool debited = co_await guard(_updateWalletBalance(wingo::takeStake(round)));
+    if (!debited) {
+        round_.reset();
+        roundActive_ = false;
+        refresh();
+        co_return;
+    }
+    roundStake_ = round->stake;
+    _selectedNumber = number;
+    _generatedNumber.reset();
+    _startTimer();
+}
+
+void WinGoScreen::_startTimer() {
+    if (_isPlaying) {
+        _showErrorSnackbar("Game in progress");
+        return;
+    }
+    _timeLeft = _roundDuration;
+    _isPlaying = true;
+    _animationController->setDuration(std::chrono::seconds(_roundDuration));
+    _animationController->reset();
+    _animationController->forward();
+    _roundTimer = fw::Clock::instance().periodic(1s, this, [this](fw::Timer&) { _onTick(); });
+    refresh();
+}
+
+void WinGoScreen::_onTick() {
+    if (isClosed()) {
+        _stopTimer();
+    } else if (_timeLeft >= 1) {
+        --_timeLeft;
+        refreshTimerBox();
+    } else {
+        _generateResult();
+    }
+}
+
+void WinGoScreen::_stopTimer() {
+    if (_roundTimer) {
+        _roundTimer->cancel();
+        _roundTimer->deleteLater();
+        _roundTimer.clear();
+    }
+    if (!isClosed()) {
+        _isPlaying = false;
+        refresh();
+    }
+}
+
+QCoro::Task<> WinGoScreen::_generateResult() {
+    _stopTimer();
+    if (!_selectedNumber || !round_) {
+        roundActive_ = false;
+        refresh();
+        co_return;
+    }
+    // Should the page close in this pause, the round is drawn and booked without it.
+    co_await guard(fw::delay(500ms, this));
+    // From here the page books the round itself.
+    const std::shared_ptr<wingo::Round> round = std::move(round_);
+    const int selected = round->selectedNumber;
+    const double stake = round->stake;
+    _generatedNumber = wingo::drawNumber(selected, fw::Random::instance());
+    const double winnings = wingo::winnings(stake, selected, *_generatedNumber);
+    const bool win = winnings > 0;
+
+    ++_gameCount;
+    if (win) {
+        ++_winCount;
+        ++_currentStreak;
+        _bestStreak = std::max(_bestStreak, _currentStreak);
+        _confettiController->forward(0.0);
+    } else {
+        _currentStreak = 0;
+    }
+    refresh();
+
+    GameHistory entry = wingo::historyEntry(win, _currentUser.gameHistory, stake, winnings);
+    std::optional<wingo::Settlement> settlement;
+    try {
+        settlement = co_await guard(wingo::settleRound(_currentUser, std::move(entry), winnings));
+    } catch (const std::exception& e) {
+        // Without its history entry the round ends here: no results entry, payout or dialog.
+        std::fprintf(stderr, "Error saving game history: %s\n", e.what());
+        roundActive_ = false;
+        refresh();
+        co_return;
+    }
+    _currentUser = std::move(settlement->user);
+
+    wingo::RecentResult recent;
+    recent.selectedNumber = selected;
+    recent.generatedNumber = *_generatedNumber;
+    recent.betAmount = stake;
+    recent.winnings = winnings;
+    recent.timestamp = QDateTime::currentDateTime();
+    wingo::addRecentResult(_recentResults, recent);
+    refreshRecentResults();
+
+    if (settlement->payoutError) {
+        std::fprintf(stderr, "Error updating wallet balance: %s\n", settlement->payoutError->c_str());
+        _showErrorSnackbar(QString::fromStdString(*settlement->payoutError).contains("Insufficient balance") ? "Insufficient balance"
+                                                                                                           : "Error updating balance");
+    } else if (settlement->paid) {
+        co_await guard(_fetchUserData());
+    }
+
+    roundActive_ = false;
+    refresh();
+    co_await guard(_showGameResultDialog(win ? "YOU WIN! 🎉" : "TRY AGAIN! 🎲", winnings));
+}
+
+// ---- messages and dialogs ----
+
+void WinGoScreen::_showErrorSnackbar(const QString& message) {
+    if (isClosed()) return;
+    fw::MessageBar::Options bar;
+    bar.text = message;
+    bar.icon = "error_outline";
+    bar.iconColor = fw::colors::white;
+    bar.gap = 12;
+    bar.background = QColor::fromRgba(0xFFC62828);
+    bar.textColor = fw::colors::white;
+    bar.fontPixelSize = 16;
+    bar.floating = true;
+    bar.radius = 10;
+    bar.margins = QMargins(16, 16, 16, 16);
+    bar.duration = 2s;
+    fw::MessageBarHost::of(this)->show(bar);
+}
+
+QCoro::Task<> WinGoScreen::_showGameResultDialog(const QString& title, double winnings) {
+    if (isClosed()) co_return;
+    fw::DialogLayer* layer = fw::DialogLayer::of(this);
+    QWidget* box = _buildResultDialog(title, winnings);
+    resultDialog_ = box;
+    connect(box->findChild<QPushButton*>("playAgainButton"), &QPushButton::clicked, box, [this, layer, box] {
+        layer->close(box);
+        _selectedNumber.reset();
+        _generatedNumber.reset();
+        refresh();
+    });
+    auto shown = layer->show(box, false);
+    co_await guard(std::move(shown));
+}
+
+// ---- the view's state ----
+
+void WinGoScreen::refresh() {
+    faces_->setCurrentIndex(_isLoading ? 0 : 1);
+    body_->setCurrentIndex(_showHowToPlay ? 1 : 0);
+    helpButton_->setIcon(fw::Icons::icon(_showHowToPlay ? "close" : "help_outline", 24, fw::colors::white));
+    helpButton_->setToolTip(_showHowToPlay ? "Close" : "How to play");
+
+    balanceValue_->setText(wingo::rupees(_balance));
+    winRateValue_->setText(wingo::winRateText(_gameCount, _winCount));
+    setTextColour(winRateValue_, wingo::winRateIsGood(_gameCount, _winCount) ? kGreen : fw::colors::white);
+    streakValue_->setText(QString::number(_currentStreak));
+    setTextColour(streakValue_, _currentStreak >= 2 ? kGreen : fw::colors::white);
+    bestValue_->setText(QString::number(_bestStreak));
+
+    const bool choosing = !_isPlaying && !roundActive_;
+    for (std::size_t i = 0; i < timerChips_.size(); ++i) {
+        timerChips_[i]->setChecked(_timerOptions[i].first == _selectedTimer);
+        timerChips_[i]->setEnabled(choosing);
+        timerChips_[i]->setFont(paint::font(15, timerChips_[i]->isChecked() ? QFont::Bold : QFont::Normal));
+    }
+    for (std::size_t i = 0; i < stakeChips_.size(); ++i) {
+        stakeChips_[i]->setChecked(_betOptions[i] == _betAmount);
+        stakeChips_[i]->setEnabled(choosing);
+    }
+    customChip_->setText(wingo::customChipText(_betAmount, _betOptions));
+    customChip_->setChecked(!wingo::isPreset(_betAmount, _betOptions));
+    customChip_->setEnabled(choosing);
+    customChip_->setFixedSize(customChip_->sizeHint());
+
+    currentBetValue_->setText(wingo::rupees(_betAmount));
+    refreshTimerBox();
+    refreshCells();
+}
+
+void WinGoScreen::refreshTimerBox() {
+    timerBox_->setVisible(_isPlaying);
+    timeLeftValue_->setText(QString::number(_timeLeft));
+    timerRing_->set(1.0 - _animationController->value(), _timeLeft > 3 ? kBlue : kRed);
+}
+
+void WinGoScreen::refreshCells() {
+    const bool enabled = !_isLoading && !_isPlaying && !roundActive_ && _balance >= _betAmount;
+    static const fw::Tween<double> pulse(1.0, 1.2, fw::Curve::easeInOut());
+    for (NumberCell* cell : cells_) {
+        const bool selected = _selectedNumber == cell->number();
+        const bool drawn = _generatedNumber == cell->number();
+        cell->setRole(selected && drawn ? NumberCell::Role::Both
+                      : selected        ? NumberCell::Role::Selected
+                      : drawn           ? NumberCell::Role::Generated
+                                        : NumberCell::Role::None);
+        cell->setScale(selected ? pulse.evaluate(*_pulseController) : 1.0);
+        cell->setEnabled(enabled);
+    }
+}
+
+void WinGoScreen::refreshRecentResults() {
+    while (QLayoutItem* item = recentLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < _recentResults.size(); ++i) {
+        const wingo::RecentResult& r = _recentResults[i];
+        const QString amount = r.isWin() ? wingo::rupees(r.winnings) : QStringLiteral("₹-") + fw::Format::fixed(r.betAmount, 0);
+        auto* card = new wingo::ResultCard(r.selectedNumber, r.generatedNumber, r.isWin(), amount);
+        card->setObjectName(QStringLiteral("recentCard%1").arg(i));
+        recentLayout_->addWidget(card);
+    }
+    recentLayout_->addStretch(1);
+    recentStack_->setCurrentIndex(_recentResults.empty() ? 0 : 1);
+}
+
+// ---- building the view ----
+
+QWidget* WinGoScreen::_buildLoadingView() {
+    auto* view = new QWidget;
+    view->setObjectName("winGoLoading");
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    column->addWidget(new ProgressIndicator({.diameter = 80,
+                                                 .stroke = 6,
+                                                 .colour = fw::colors::white,
+                                                 .motion = progress::steadyLap,
+                                                 .margin = 3,
+                                                 .translucent = false,
+                                                 .lap = std::chrono::milliseconds(1200)}), 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    column->addWidget(textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+QWidget* WinGoScreen::_buildTopBar() {
+    topBar_ = new QWidget;
+    topBar_->setFixedHeight(56);
+    auto* grid = new QGridLayout(topBar_);
+    grid->setContentsMargins(8, 0, 8, 0);
+    QLabel* title = textLabel("WinGo", 26, QFont::Bold, fw::colors::white, 1.5);
+    title->setObjectName("winGoTitle");
+    dropShadow(title, fw::Theme::withOpacity(fw::colors::black, 0.6), 8, QPointF(2, 2));
+    grid->addWidget(title, 0, 0, Qt::AlignCenter);
+
+    auto toolButton = [](const char* name, const char* icon, const QString& tip) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setToolTip(tip);
+        button->setIcon(fw::Icons::icon(icon, 24, fw::colors::white));
+        button->setIconSize(QSize(24, 24));
+        button->setFixedSize(44, 44);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 30); }"));
+        return button;
+    };
+    QToolButton* back = toolButton("backButton", "arrow_back", "Back");
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (fw::Navigator* nav = navigator()) nav->requestBack();
+    });
+    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    helpButton_ = toolButton("helpButton", "help_outline", "How to play");
+    connect(helpButton_, &QToolButton::clicked, this, [this] {
+        _showHowToPlay = !_showHowToPlay;
+        refresh();
+    });
+    grid->addWidget(helpButton_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return topBar_;
+}
+
+QWidget* WinGoScreen::_buildGameView() {
+    auto* view = new QWidget;
+    view->setObjectName("winGoGame");
+    columns_ = new QBoxLayout(QBoxLayout::LeftToRight, view);
+    columns_->setContentsMargins(20, 8, 20, 16);
+    columns_->setSpacing(24);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(14);
+    left->addWidget(_buildStatisticsBar());
+    left->addWidget(_buildTimerRow());
+    left->addWidget(_buildStakeChips());
+    left->addWidget(_buildRecentResults());
+    left->addStretch(1);
+    columns_->addLayout(left, 5);
+    columns_->addWidget(_buildNumberBoard(), 6);
+    return view;
+}
+
+QWidget* WinGoScreen::_buildStatisticsBar() {
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    auto* balance = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.15), 15);
+    auto* balanceRow = new QHBoxLayout(balance);
+    balanceRow->setContentsMargins(14, 10, 14, 10);
+    balanceRow->setSpacing(10);
+    balanceRow->addWidget(fw::Icons::label("account_balance_wallet", 28, kLightYellow));
+    auto* balanceColumn = new QVBoxLayout;
+    balanceColumn->setSpacing(2);
+    balanceColumn->addWidget(textLabel("Balance", 12, QFont::Normal, fw::colors::white70));
+    balanceValue_ = textLabel("₹0", 22, QFont::Bold, kLightYellow);
+    balanceValue_->setObjectName("balanceValue");
+    balanceColumn->addWidget(balanceValue_);
+    balanceRow->addLayout(balanceColumn, 1);
+    row->addWidget(balance, 3);
+
+    auto* stats = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.15), 15);
+    auto* statsRow = new QHBoxLayout(stats);
+    statsRow->setContentsMargins(10, 10, 10, 10);
+    auto pill = [&](const QString& caption, QLabel*& value, const char* name, const QColor& colour) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(textLabel(caption, 12, QFont::Normal, fw::colors::white70), 0, Qt::AlignHCenter);
+        value = textLabel("0", 18, QFont::Bold, colour);
+        value->setObjectName(name);
+        column->addWidget(value, 0, Qt::AlignHCenter);
+        statsRow->addLayout(column, 1);
+    };
+    pill("Win Rate", winRateValue_, "winRateValue", fw::colors::white);
+    pill("Streak", streakValue_, "streakValue", fw::colors::white);
+    pill("Best", bestValue_, "bestValue", kOrange);
+    row->addWidget(stats, 4);
+    return bar;
+}
+
+QWidget* WinGoScreen::_buildTimerRow() {
+    auto* rowWidget = new QWidget;
+    rowWidget->setFixedHeight(64);
+    auto* row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    auto* chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    for (const auto& [label, seconds] : _timerOptions) {
+        auto* chip = new Chip(Chip::Kind::RoundLength, label);
+        chip->setObjectName("timer" + label);
+        connect(chip, &Chip::clicked, this, [this, label = label] { _chooseTimer(label); });
+        chipRow->addWidget(chip);
+        timerChips_.push_back(chip);
+    }
+    chipRow->addStretch(1);
+    row->addWidget(horizontalStrip(chips, 56), 1, Qt::AlignVCenter);
+
+    timerBox_ = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.15), 15);
+    timerBox_->setObjectName("timerBox");
+    auto* box = new QHBoxLayout(timerBox_);
+    box->setContentsMargins(12, 6, 12, 6);
+    box->setSpacing(8);
+    box->addWidget(fw::Icons::label("timer", 22, fw::colors::white));
+    auto* caption = new QVBoxLayout;
+    caption->setSpacing(0);
+    caption->addWidget(textLabel("Time Remaining", 12, QFont::Normal, fw::colors::white70));
+    timeLeftValue_ = textLabel("10", 24, QFont::Bold, fw::colors::white);
+    timeLeftValue_->setObjectName("timeLeftValue");
+    caption->addWidget(timeLeftValue_);
+    box->addLayout(caption, 1);
+    timerRing_ = new wingo::TimerRing;
+    timerRing_->setObjectName("timerRing");
+    box->addWidget(timerRing_);
+    row->addWidget(timerBox_, 1);
+    return rowWidget;
+}
+
+QWidget* WinGoScreen::_buildStakeChips() {
+    auto* chips = new QWidget;
+    auto* row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (const double option : _betOptions) {
+        auto* chip = new Chip(Chip::Kind::Stake, wingo::rupees(option));
+        chip->setObjectName(QStringLiteral("bet%1").arg(fw::Format::fixed(option, 0)));
+        connect(chip, &Chip::clicked, this, [this, option] { _chooseBet(option); });
+        row->addWidget(chip);
+        stakeChips_.push_back(chip);
+    }
+    customChip_ = new Chip(Chip::Kind::Custom, "Custom");
+    customChip_->setObjectName("betCustom");
+    connect(customChip_, &Chip::clicked, this, [this] { _showCustomAmountDialog(); });
+    row->addWidget(customChip_);
+    row->addStretch(1);
+    return horizontalStrip(chips, 60);
+}
+
+QWidget* WinGoScreen::_buildRecentResults() {
+    recentStack_ = new QStackedWidget;
+    recentStack_->setObjectName("recentResults");
+    recentStack_->setFixedHeight(96);
+    QLabel* empty = textLabel("No game history yet. Play to see results!", 14, QFont::Normal, fw::colors::white70);
+    QFont italic = empty->font();
+    italic.setItalic(true);
+    empty->setFont(italic);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setObjectName("recentEmpty");
+    recentStack_->addWidget(empty);
+
+    recentRow_ = new QWidget;
+    recentLayout_ = new QHBoxLayout(recentRow_);
+    recentLayout_->setContentsMargins(0, 0, 0, 0);
+    recentLayout_->setSpacing(8);
+    recentStack_->addWidget(horizontalStrip(recentRow_, 96));
+    recentStack_->setCurrentIndex(0);
+    return recentStack_;
+}
+
+QWidget* WinGoScreen::_buildNumberBoard() {
+    auto* board = new QWidget;
+    auto* column = new QVBoxLayout(board);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QLabel* heading = textLabel("SELECT A NUMBER", 18, QFont::Bold, fw::colors::white, 1);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+
+    for (const int number : _numbers) {
+        auto* cell = new NumberCell(number);
+        cell->setObjectName(QStringLiteral("number%1").arg(number));
+        connect(cell, &NumberCell::clicked, this, [this, number] { _selectNumber(number); });
+        cells_.push_back(cell);
+    }
+    column->addWidget(new CellGrid(cells_), 1);
+
+    auto* info = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.15), 15);
+    auto* row = new QHBoxLayout(info);
+    row->setContentsMargins(18, 10, 18, 10);
+    auto* multiplier = new QVBoxLayout;
+    multiplier->setSpacing(2);
+    multiplier->addWidget(textLabel("Multiplier", 12, QFont::Normal, fw::colors::white70));
+    auto* multiplierRow = new QHBoxLayout;
+    multiplierRow->setSpacing(6);
+    QLabel* multiplierValue = textLabel(fw::Format::shortest(_multiplier) + "x", 22, QFont::Bold, kOrange);
+    multiplierValue->setObjectName("multiplierValue");
+    multiplierRow->addWidget(multiplierValue);
+    multiplierRow->addWidget(fw::Icons::label("star", 22, kOrange));
+    multiplierRow->addStretch(1);
+    multiplier->addLayout(multiplierRow);
+    row->addLayout(multiplier, 1);
+    auto* bet = new QVBoxLayout;
+    bet->setSpacing(2);
+    bet->addWidget(textLabel("Current Bet", 12, QFont::Normal, fw::colors::white70), 0, Qt::AlignRight);
+    currentBetValue_ = textLabel("₹50", 22, QFont::Bold, fw::colors::white);
+    currentBetValue_->setObjectName("currentBetValue");
+    bet->addWidget(currentBetValue_, 0, Qt::AlignRight);
+    row->addLayout(bet);
+    column->addWidget(info);
+    return board;
+}
+
+QWidget* WinGoScreen::_buildHowToPlay() {
+    auto* card = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.9), 20);
+    card->setObjectName("howToPlayPanel");
+    card->setMaximumWidth(760);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(28, 20, 28, 20);
+    column->setSpacing(12);
+    column->addWidget(textLabel("How to Play WinGo", 24, QFont::Bold, fw::colors::deepPurple));
+
+    const QString multiplier = fw::Format::shortest(_multiplier);
+    const std::pair<QString, QString> steps[] = {
+        {"Choose your bet amount", "Select from available bet options."},
+        {"Select a number (0-9)", "Pick the number you think will be generated."},
+        {"Wait for the timer", "The system will generate a random number when timer ends."},
+        {"Check your result", "If your number matches the generated number, you win " + multiplier + "x your bet!"},
+    };
+    int index = 1;
+    for (const auto& [title, description] : steps) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->addWidget(new StepDisc(QString::number(index)), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(textLabel(title, 18, QFont::Bold, fw::colors::black87));
+        QLabel* text = textLabel(description, 16, QFont::Normal, kGrey700);
+        text->setWordWrap(true);
+        text->setObjectName(QStringLiteral("howToStep%1").arg(index));
+        texts->addWidget(text);
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+        ++index;
+    }
+
+    auto* info = new Panel(QColor::fromRgba(0xFFE1BEE7), 12);
+    auto* infoColumn = new QVBoxLayout(info);
+    infoColumn->setContentsMargins(16, 12, 16, 12);
+    infoColumn->setSpacing(4);
+    infoColumn->addWidget(textLabel("Game Info:", 18, QFont::Bold, fw::colors::deepPurple));
+    QLabel* multiplierLine = textLabel("• Winning multiplier: " + multiplier + "x", 16, QFont::Normal, fw::colors::black87);
+    multiplierLine->setObjectName("howToMultiplier");
+    infoColumn->addWidget(multiplierLine);
+    infoColumn->addWidget(textLabel("• Each round costs your selected bet amount", 16, QFont::Normal, fw::colors::black87));
+    infoColumn->addWidget(textLabel("• Your odds of winning are 1 in 10", 16, QFont::Normal, fw::colors::black87));
+    column->addWidget(info);
+    column->addStretch(1);
+
+    auto* back = new QPushButton("BACK TO GAME");
+    back->setObjectName("backToGameButton");
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFont(paint::font(16, QFont::Bold));
+    back->setMinimumHeight(44);
+    back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 22px; padding: 0 32px; }"
+                                       "QPushButton:pressed { background: %2; }")
+                            .arg(css(fw::colors::deepPurple), css(fw::colors::deepPurple700)));
+    connect(back, &QPushButton::clicked, this, [this] {
+        _showHowToPlay = false;
+        refresh();
+    });
+    column->addWidget(back, 0, Qt::AlignHCenter);
+
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(20, 4, 20, 8);
+    centre->addWidget(card);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(holder);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 4px; background: transparent; border: none; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    holder->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget* WinGoScreen::_buildResultDialog(const QString& title, double winnings) {
+    const bool win = winnings > 0;
+    auto* frame = new ResultFrame(win);
+    frame->setObjectName("resultDialog");
+    frame->setFixedWidth(400);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(40, 36, 40, 36);
+    column->setSpacing(14);
+
+    QLabel* heading = textLabel(title, 28, QFont::Bold, fw::colors::white, 1.5);
+    heading->setObjectName("resultTitle");
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+
+    if (win) {
+        auto* animation = new wingo::LottieView("assets/animations/winner.json");
+        animation->setObjectName("winAnimation");
+        animation->setFixedHeight(120);
+        column->addWidget(animation);
+    } else {
+        QLabel* face = fw::Icons::label("sentiment_neutral", 80, fw::colors::white70);
+        face->setObjectName("lossFace");
+        column->addWidget(face, 0, Qt::AlignHCenter);
+    }
+
+    auto* numbers = new Panel(fw::colors::black26, 14);
+    auto* grid = new QGridLayout(numbers);
+    grid->setContentsMargins(18, 8, 18, 8);
+    grid->addWidget(textLabel("Your Number:", 18, QFont::Medium, fw::colors::white), 0, 0);
+    auto* yours = new wingo::NumberBadge(_selectedNumber.value_or(0), QColor::fromRgba(0xFF1976D2),
+                                         fw::Theme::withOpacity(QColor::fromRgba(0xFF0D47A1), 0.8));
+    yours->setObjectName("resultYourNumber");
+    grid->addWidget(yours, 0, 1, Qt::AlignRight);
+    grid->addWidget(textLabel("Result:", 18, QFont::Medium, fw::colors::white), 1, 0);
+    const QColor drawnFill = QColor::fromRgba(win ? 0xFF43A047 : 0xFFE53935);
+    auto* drawn = new wingo::NumberBadge(_generatedNumber.value_or(0), drawnFill, fw::Theme::withOpacity(drawnFill, 0.5));
+    drawn->setObjectName("resultDrawnNumber");
+    grid->addWidget(drawn, 1, 1, Qt::AlignRight);
+    column->addWidget(numbers);
+
+    const QString amount = QStringLiteral("₹") + fw::Format::fixed(win ? winnings : roundStake_, 2);
+    QLabel* amountLabel = textLabel(amount, 32, QFont::Bold, win ? QColor::fromRgba(0xFFFFEB3B) : fw::colors::white70);
+    amountLabel->setObjectName("resultAmount");
+    amountLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(amountLabel);
+    QLabel* outcome = textLabel(win ? "WIN!" : "LOST", 16, QFont::Bold, win ? QColor::fromRgba(0xFFFFF59D) : fw::colors::white70);
+    outcome->setObjectName("resultOutcome");
+    outcome->setAlignment(Qt::AlignCenter);
+    column->addWidget(outcome);
+
+    auto* again = new QPushButton("PLAY AGAIN");
+    again->setObjectName("playAgainButton");
+    again->setCursor(Qt::PointingHandCursor);
+    again->setFont(paint::font(18, QFont::Bold, 1));
+    again->setMinimumHeight(50);
+    again->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: none; border-radius: 25px; padding: 0 40px; }"
+                                        "QPushButton:pressed { background: %2; }")
+                             .arg(css(fw::colors::black87), css(QColor(0xEE, 0xEE, 0xEE))));
+    dropShadow(again, fw::Theme::withOpacity(fw::colors::black, 0.4), 12, QPointF(0, 4));
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    return frame;
+}
+
+QWidget* WinGoScreen::_buildCustomAmountDialog(QLineEdit*& field) {
+    auto* box = new QFrame;
+    box->setObjectName("customAmountDialog");
+    box->setFixedWidth(380);
+    box->setStyleSheet(QStringLiteral(
+        "QFrame#customAmountDialog { background: #212121; border-radius: 16px; }"
+        "QLineEdit { background: transparent; color: white; border: 1px solid #616161; border-radius: 8px;"
+        " padding: 10px 10px 10px 30px; font-size: 16px; }"
+        "QLineEdit:focus { border: 2px solid #FF9800; }"
+        "QPushButton#customCancel { background: transparent; color: #9E9E9E; border: none; padding: 8px 14px; font-size: 15px; }"
+        "QPushButton#customConfirm { background: #EF6C00; color: white; border: none; border-radius: 8px; padding: 8px 18px;"
+        " font-size: 15px; font-weight: bold; }"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 22, 24, 16);
+    column->setSpacing(18);
+    QLabel* title = textLabel("Enter Custom Bet Amount", 20, QFont::Bold, fw::colors::white);
+    column->addWidget(title);
+
+    field = new QLineEdit;
+    field->setObjectName("customAmountField");
+    field->setPlaceholderText("Enter amount");
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0xBD, 0xBD, 0xBD));
+    field->setPalette(palette);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* prefix = plainLabel("₹", field);
+    prefix->setStyleSheet("color: white; font-size: 16px; background: transparent; border: none;");
+    prefix->setGeometry(12, 0, 16, 44);
+    field->setMinimumHeight(44);
+    column->addWidget(field);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("customCancel");
+    auto* confirm = new QPushButton("Confirm");
+    confirm->setObjectName("customConfirm");
+    for (auto* button : {cancel, confirm}) button->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    return box;
+}
+
+}  // namespace app

@@ -1,0 +1,112 @@
+#include "games/number/wingo_round.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "format.h"
+#include "models/wallet_balance.h"
+#include "random.h"
+
+namespace app::wingo {
+
+int drawNumber(int selectedNumber, fw::Random& random) {
+    const double u = random.nextDouble();
+    if (u < 0.1 && random.nextInt(3) == 0) return selectedNumber;
+    return random.nextInt(10);
+}
+
+double winnings(double stake, int selectedNumber, int generatedNumber) {
+    return selectedNumber == generatedNumber ? stake * kMultiplier : 0.0;
+}
+
+void addRecentResult(std::vector<RecentResult>& results, RecentResult result) {
+    results.insert(results.begin(), std::move(result));
+    if (results.size() > kMaxRecentResults) results.resize(kMaxRecentResults);
+}
+
+HistoryFigures figuresFrom(const std::vector<GameHistory>& history) {
+    HistoryFigures f;
+    std::int64_t run = 0;
+    for (const auto& entry : history) {
+        ++f.games;
+        if (entry.isWin) {
+            ++f.wins;
+            f.longestWinRun = std::max(f.longestWinRun, ++run);
+        } else {
+            run = 0;
+        }
+    }
+    return f;
+}
+
+QString winRateText(std::int64_t games, std::int64_t wins) {
+    if (games <= 0) return QStringLiteral("0%");
+    return fw::Format::fixed(static_cast<double>(wins) / static_cast<double>(games) * 100.0, 0) + "%";
+}
+
+bool winRateIsGood(std::int64_t games, std::int64_t wins) {
+    return games > 0 && static_cast<double>(wins) / static_cast<double>(games) > 0.5;
+}
+
+QString rupees(double amount) { return QStringLiteral("₹") + fw::Format::fixed(amount, 0); }
+
+bool isPreset(double stake, const std::vector<double>& presets) {
+    return std::find(presets.begin(), presets.end(), stake) != presets.end();
+}
+
+QString customChipText(double stake, const std::vector<double>& presets) {
+    if (isPreset(stake, presets)) return QStringLiteral("Custom");
+    return QStringLiteral("₹") + fw::Format::fixed(std::trunc(stake), 0);
+}
+
+CustomAmount parseCustomAmount(const QString& text) {
+    if (text.isEmpty()) return {CustomAmount::Kind::Empty, 0.0};
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || std::isinf(value)) return {CustomAmount::Kind::Invalid, 0.0};
+    if (!(value > 0)) return {CustomAmount::Kind::Ignored, value};
+    return {CustomAmount::Kind::Accepted, value};
+}
+
+GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings) {
+    const std::string gameId = std::to_string(QDateTime::currentMSecsSinceEpoch());
+    return GameHistory::createNewEntry(gameId, "WinGo", win, history, stake, winnings, kMultiplier);
+}
+
+QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings) {
+    Settlement settlement;
+    co_await user.addGameHistory(std::move(entry));
+    settlement.user = std::move(user);
+    if (winnings > 0) {
+        try {
+            co_await changeStoredBalance(settlement.user.userId, winnings);
+            settlement.paid = true;
+        } catch (const std::exception& e) {
+            settlement.payoutError = e.what();
+        }
+    }
+    co_return settlement;
+}
+
+QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) {
+    const int drawn = drawNumber(selectedNumber, fw::Random::instance());
+    const double paid = winnings(stake, selectedNumber, drawn);
+    GameHistory entry = historyEntry(paid > 0, user.gameHistory, stake, paid);
+    try {
+        const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
+        if (settlement.payoutError) std::fprintf(stderr, "Error updating wallet balance: %s\n", settlement.payoutError->c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error saving game history: %s\n", e.what());
+    }
+}
+
+QCoro::Task<double> takeStake(std::shared_ptr<Round> round) {
+    const Stake stake{round->stake, round->stake * kMultiplier, true};
+    const double balance = co_await takeStoredStake(round->user.userId, stake);
+    round->staked = true;
+    if (round->pageGone) co_await settleAbandoned(round->user, round->selectedNumber, round->stake);
+    co_return balance;
+}
+
+}  // namespace app::wingo

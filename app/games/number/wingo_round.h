@@ -1,0 +1,113 @@
+#pragma once
+
+// The rules of a WinGo round that do not depend on the screen: the draw, the payout,
+// the visit's results list, the figures read from the stored history, the texts the
+// chips and statistics show, and the booking of a drawn round.
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/user_model.h"
+
+namespace fw {
+class Random;
+}
+
+namespace app::wingo {
+
+inline constexpr double kMultiplier = 9.0;
+inline constexpr std::size_t kMaxRecentResults = 10;
+
+// One draw: one time in ten a coin of three sides decides whether the chosen number comes
+// up outright; otherwise (and when it does not) any of the ten numbers is drawn.
+int drawNumber(int selectedNumber, fw::Random& random);
+
+// The gross payout: the stake times the multiplier on a match, else nothing.
+double winnings(double stake, int selectedNumber, int generatedNumber);
+
+struct RecentResult {
+    int selectedNumber = 0;
+    int generatedNumber = 0;
+    double betAmount = 0.0;
+    double winnings = 0.0;
+    QDateTime timestamp;
+
+    [[nodiscard]] bool isWin() const { return selectedNumber == generatedNumber; }
+};
+
+// Newest first, at most kMaxRecentResults.
+void addRecentResult(std::vector<RecentResult>& results, RecentResult result);
+
+struct HistoryFigures {
+    std::int64_t games = 0;
+    std::int64_t wins = 0;
+    std::int64_t longestWinRun = 0;
+};
+// Every stored game counts, whatever game it was.
+HistoryFigures figuresFrom(const std::vector<GameHistory>& history);
+
+// "0%" before any game, else the rounded share of wins.
+QString winRateText(std::int64_t games, std::int64_t wins);
+// More than half of the counted games won.
+bool winRateIsGood(std::int64_t games, std::int64_t wins);
+
+// "₹" and whole rupees, rounded.
+QString rupees(double amount);
+// The custom chip: "Custom" while the stake is one of the presets, else "₹" and the
+// stake's whole-number part.
+QString customChipText(double stake, const std::vector<double>& presets);
+bool isPreset(double stake, const std::vector<double>& presets);
+
+// What the custom stake dialog's "Confirm" does with the typed text.
+struct CustomAmount {
+    enum class Kind { Empty, Invalid, Ignored, Accepted };
+    Kind kind = Kind::Empty;
+    double value = 0.0;
+};
+CustomAmount parseCustomAmount(const QString& text);
+
+// The round's history entry, its gameId the present time in milliseconds since the epoch.
+GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings);
+
+// What a round's booking came to: the record after the history entry, and the payout's
+// failure when there was one.
+struct Settlement {
+    UserModel user;
+    bool paid = false;
+    std::optional<std::string> payoutError;
+};
+
+// The history entry (its running totals from the stored history) and then the payout.
+// Not tied to the page: once a round has been drawn both are sent even when the page
+// closes on the way, so a win is never booked without its credit for that reason. A
+// failed history write reaches the caller, and nothing is paid then.
+QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings);
+
+// A round whose stake has been taken but whose page closed before its draw: drawn, booked
+// and paid without the page. Failures are logged.
+QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake);
+
+// A round from the tap on its number until its draw, shared by the page and the work that
+// may outlive it.
+struct Round {
+    UserModel user;  // the record its history entry follows on from
+    int selectedNumber = 0;
+    double stake = 0.0;
+    bool staked = false;    // the stake has been taken
+    bool pageGone = false;  // set by the page when it closes before the stake was taken
+};
+
+// Takes the round's stake from the stored balance (refused, nothing written, when its win
+// could not be paid or booked as a finite number) and gives the new balance. When the page
+// has closed meanwhile, the round is drawn and booked here before this ends. Failures reach
+// the caller; nothing is drawn then.
+QCoro::Task<double> takeStake(std::shared_ptr<Round> round);
+
+}  // namespace app::wingo

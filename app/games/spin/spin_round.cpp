@@ -1,0 +1,71 @@
+#include "games/spin/spin_round.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "games/spin/spin_painters.h"
+#include "models/wallet_balance.h"
+#include "random.h"
+
+namespace app::spin {
+
+int drawSegment(fw::Random& random) {
+    int total = 0;
+    for (const Segment& s : segments()) total += s.weight;
+    const int r = random.nextInt(total);
+    int running = 0;
+    for (std::size_t i = 0; i < segments().size(); ++i) {
+        running += segments()[i].weight;
+        if (r < running) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin) {
+    double top = 0.0;  // the largest multiplier the wheel can pay
+    for (const Segment& s : segments()) top = std::max(top, s.value);
+    const Stake stake{spin->stake, spin->stake * top, false};
+    const double balance = co_await takeStoredStake(spin->uid, stake);
+    if (spin->pageGone) {
+        spin->segment = drawSegment(fw::Random::instance());
+        co_await bookAbandoned(spin);
+    }
+    co_return balance;
+}
+
+QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
+    spin->stage = SpinRound::Stage::booking;
+    Booking b;
+    b.value = segments()[static_cast<std::size_t>(spin->segment)].value;
+    // A loss keeps the stake taken at the start; "-1x" books minus the stake.
+    b.amount = spin->stake * b.value;
+    if (b.value > 0) {
+        try {
+            b.balance = co_await changeStoredBalance(spin->uid, b.amount);
+        } catch (const std::exception& e) {
+            b.creditError = e.what();
+        }
+    }
+    UserModel record;
+    record.userId = spin->uid;
+    record.gameHistory = spin->history;
+    b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0, record.gameHistory,
+                                          spin->stake, b.amount, b.value);
+    try {
+        co_await record.appendToHistory(b.entry);
+        b.entry = record.gameHistory.back();
+    } catch (const std::exception& e) {
+        b.historyError = e.what();
+    }
+    co_return b;
+}
+
+QCoro::Task<> bookAbandoned(std::shared_ptr<SpinRound> spin) {
+    const Booking b = co_await book(std::move(spin));
+    if (b.creditError) std::fprintf(stderr, "Error updating balance: %s\n", b.creditError->c_str());
+    if (b.historyError) std::fprintf(stderr, "Error saving game history: %s\n", b.historyError->c_str());
+}
+
+}  // namespace app::spin

@@ -1,0 +1,61 @@
+#pragma once
+
+// A spin of the fortune wheel as its money and records need it: the weighted draw, the
+// stake taken from the stored balance, and the booking of the result (the payout, then
+// the history entry). Nothing here touches the page, so a spin whose page closes is
+// still drawn and booked.
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/user_model.h"
+
+namespace fw {
+class Random;
+}
+
+namespace app::spin {
+
+// The weighted draw: an index into segments().
+int drawSegment(fw::Random& random);
+
+// One spin from the moment its stake is asked for until its result is booked, shared by
+// the page and the work that may outlive it.
+struct SpinRound {
+    enum class Stage { staking, turning, booking };
+    std::string uid;
+    double stake = 0.0;
+    std::vector<GameHistory> history;  // the page's list; the stored totals decide the entry's
+    int segment = 0;
+    Stage stage = Stage::staking;
+    bool pageGone = false;  // set by the page when it closes before the booking began
+};
+
+struct Booking {
+    double value = 0.0;                 // the segment's multiplier
+    double amount = 0.0;                // the payout, 0, or minus the stake
+    std::optional<double> balance;      // the stored balance after the payout
+    std::optional<std::string> creditError;
+    GameHistory entry;                  // as stored; as made when its write failed
+    std::optional<std::string> historyError;
+};
+
+// Takes the stake from the stored balance (refused, nothing written, when the wheel's
+// largest payout could not be credited as a finite number) and gives the new balance. When
+// the page has closed meanwhile, the spin is drawn and booked here before this ends. Failures (a
+// BalanceRefused among them) reach the caller; nothing is drawn then.
+QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin);
+
+// Books the spin: a positive multiplier's payout added to the stored balance, then the
+// history entry appended with its running totals from the stored history. Failures are
+// reported in the Booking.
+QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin);
+
+// A spin left by its page: booked, with its failures logged.
+QCoro::Task<> bookAbandoned(std::shared_ptr<SpinRound> spin);
+
+}  // namespace app::spin

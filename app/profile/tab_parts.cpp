@@ -1,0 +1,118 @@
+#include "profile/tab_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+
+#include "clock.h"
+#include "colors.h"
+
+#include "icons.h"
+#include "message_bar_host.h"
+#include "widgets/paint_helpers.h"
+#include "widgets/plain_label.h"
+#include "widgets/progress_indicator.h"
+
+namespace app::profile {
+
+using namespace std::chrono_literals;
+
+void paintBackdrop(QPainter& p, const QRect& area) {
+    QLinearGradient fade(area.topLeft(), area.bottomLeft());
+    fade.setColorAt(0.0, QColor(0x0A, 0x0A, 0x0F));
+    fade.setColorAt(1.0, fw::colors::deepPurple900);
+    p.fillRect(area, fade);
+}
+
+QString scrollBarStyle() {
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(css(fw::colors::white30));
+}
+
+QLabel* label(const QString& text, int pixelSize, const QColor& colour, int weight, QWidget* parent) {
+    auto* l = plainLabel(text, parent);
+    l->setFont(paint::font(pixelSize, weight));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(css(colour)));
+    return l;
+}
+
+QLabel* icon(const QString& name, int size, const QColor& colour) {
+    QLabel* l = fw::Icons::label(name, size, colour);
+    l->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;").arg(css(colour)));
+    return l;
+}
+
+QToolButton* iconButton(const QString& iconName, const QColor& colour, const QString& objectName, const QString& tip) {
+    auto* b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(fw::Icons::icon(iconName, 24, colour));
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(40, 40);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
+                                    "QToolButton:hover { background: %1; } QToolButton:disabled { background: transparent; }")
+                         .arg(css(fw::colors::white12)));
+    return b;
+}
+
+void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
+    fw::MessageBar::Options bar;
+    bar.text = message;
+    bar.icon = isError ? "error" : "check_circle";
+    bar.iconColor = fw::colors::white;
+    bar.gap = 10;
+    bar.textColor = fw::colors::white;
+    bar.background = isError ? fw::colors::redAccent : fw::colors::greenAccent700;
+    bar.floating = true;
+    bar.radius = 10;
+    bar.duration = 3s;
+    fw::MessageBarHost::of(from)->show(bar);
+}
+
+QWidget* loadingView(const QString& objectName) {
+    auto* view = new QWidget;
+    view->setObjectName(objectName);
+    view->setAttribute(Qt::WA_TranslucentBackground);
+    auto* centre = new QVBoxLayout(view);
+    centre->addWidget(new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}), 0, Qt::AlignCenter);
+    return view;
+}
+
+QWidget* titleBar(const QString& title, QWidget* actions) {
+    auto* bar = new QWidget;
+    bar->setAttribute(Qt::WA_TranslucentBackground);
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    // A spacer as wide as the actions keeps the title centred on the whole bar.
+    auto* left = new QWidget;
+    left->setAttribute(Qt::WA_TranslucentBackground);
+    const int side = actions ? actions->sizeHint().width() : 0;
+    left->setFixedWidth(side);
+    row->addWidget(left);
+    QLabel* name = label(title, 20, fw::colors::white, QFont::Bold);
+    name->setObjectName("titleBarTitle");
+    name->setAlignment(Qt::AlignCenter);
+    row->addWidget(name, 1);
+    auto* right = new QWidget;
+    right->setAttribute(Qt::WA_TranslucentBackground);
+    right->setFixedWidth(side);
+    auto* rightRow = new QHBoxLayout(right);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    if (actions) rightRow->addWidget(actions);
+    row->addWidget(right);
+    return bar;
+}
+
+}  // namespace app::profile

@@ -1,0 +1,228 @@
+#include "start/splash_screen.h"
+
+#include <QDate>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <numbers>
+
+#include "accounts/login_screen.h"
+#include "animation_controller.h"
+#include "auth_client.h"
+#include "clock.h"
+#include "colors.h"
+#include "curve.h"
+#include "home/home_screen.h"
+#include "icons.h"
+#include "navigator.h"
+#include "theme.h"
+#include "widgets/paint_helpers.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor kDarkBlue = fw::colors::blue900;
+constexpr double kLogo = 150.0;
+constexpr double kTileSize = 40.0;
+constexpr double kTileGap = 20.0;
+constexpr double kProgressWidth = 160.0;
+constexpr double kProgressHeight = 4.0;
+
+struct Tile {
+    const char* icon;
+    const char* label;
+    QColor colour;
+};
+
+const Tile kTiles[] = {
+    {"flight_takeoff", "Aviator", fw::colors::redAccent},
+    {"rotate_right", "Spin", fw::colors::greenAccent},
+    {"view_carousel", "Wingo", fw::colors::amberAccent},
+    {"palette", "Colors", fw::colors::purpleAccent},
+};
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(SplashScreen::safeOpacity(opacity) * c.alphaF());
+    return c;
+}
+
+double safeOpacity(double v) { return paint::safeOpacity(v); }
+
+}  // namespace
+
+// ---- GridPainter ----
+
+std::vector<QLineF> GridPainter::gridLines(QSizeF size) {
+    std::vector<QLineF> lines;
+    const int w = static_cast<int>(size.width()), h = static_cast<int>(size.height());
+    for (int y = 0; y < h; y += 30) lines.emplace_back(0, y, size.width(), y);
+    for (int x = 0; x < w; x += 30) lines.emplace_back(x, 0, x, size.height());
+    return lines;
+}
+
+std::vector<QLineF> GridPainter::convergingLines(QSizeF size) {
+    std::vector<QLineF> lines;
+    const int w = static_cast<int>(size.width());
+    for (int x = 0; x < w; x += 60) lines.emplace_back(x, size.height(), size.width() / 2, 0.4 * size.height());
+    return lines;
+}
+
+void GridPainter::paint(QPainter& p, QSizeF size) const {
+    // The lines stay where they are; only their opacity follows the glow. Each set is
+    // drawn once in full colour and laid over the page at the glow's opacity.
+    const QSize whole = size.toSize();
+    const auto layer = [&](const char* key, const std::vector<QLineF>& lines, const QColor& colour, double opacity) {
+        const QImage& image = paint::cachedLayer(p, key, whole, [&](QPainter& q) {
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(colour, 1));
+            q.drawLines(lines.data(), static_cast<int>(lines.size()));
+        });
+        p.save();
+        p.setOpacity(safeOpacity(opacity));
+        p.drawImage(QPointF(0, 0), image);
+        p.restore();
+    };
+    layer("splash-grid", gridLines(size), kDarkBlue, 0.15 * glow_);
+    layer("splash-fan", convergingLines(size), fw::colors::purple, 0.1 * glow_);
+}
+
+// ---- SplashScreen ----
+
+double SplashScreen::safeOpacity(double value) { return paint::safeOpacity(value); }
+
+SplashScreen::SplashScreen()
+    : _logoController(new fw::AnimationController(2000ms, this)), _backgroundController(new fw::AnimationController(3000ms, this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(_logoController, &fw::AnimationController::valueChanged, this, [this] { onTick(); });
+    connect(_backgroundController, &fw::AnimationController::valueChanged, this, [this] { onTick(); });
+    _logoController->forward();
+    _backgroundController->repeat(false);
+    // Not kept and not cancelled: it dies with the page, and a page that has left the
+    // screen does not navigate.
+    fw::Clock::instance().singleShot(3000ms, this, [this] { _checkUserAndNavigate(); });
+}
+
+SplashScreen::~SplashScreen() {
+    _logoController->stop();
+    _backgroundController->stop();
+}
+
+double SplashScreen::glow() const { return 0.5 + 0.5 * fw::Curve::easeInOut().transform(_backgroundController->value()); }
+
+double SplashScreen::logoScale() const { return fw::Curve::elasticOut().transform(_logoController->value()); }
+
+double SplashScreen::rotation() const { return 2.0 * std::numbers::pi * _backgroundController->value(); }
+
+void SplashScreen::onTick() {
+    // The tagline follows the logo with a 500 ms fade towards each new value.
+    const double target = safeOpacity(logoScale());
+    const qint64 now = fw::Clock::instance().now().count();
+    if (target != taglineTarget_) {
+        taglineFrom_ = taglineOpacity_;
+        taglineTarget_ = target;
+        taglineStartedMs_ = now;
+    }
+    const double t = std::min(1.0, static_cast<double>(now - taglineStartedMs_) / 500.0);
+    taglineOpacity_ = taglineFrom_ + (taglineTarget_ - taglineFrom_) * t;
+    update();
+}
+
+void SplashScreen::_checkUserAndNavigate() {
+    if (isClosed() || !navigator() || navigator()->top() != this) return;
+    fw::Page* next = clients::Auth::instance().currentUser() ? static_cast<fw::Page*>(new HomeScreen) : new LoginScreen;
+    navigator()->replace(next);
+}
+
+void SplashScreen::_buildGameIcon(QPainter& p, QPointF topLeft, const QString& icon, const QString& label, const QColor& colour) const {
+    const QRectF box(topLeft, QSizeF(kTileSize, kTileSize));
+    p.setPen(QPen(withOpacity(colour, 0.5), 1));
+    p.setBrush(withOpacity(colour, 0.2));
+    p.drawRoundedRect(box, 10, 10);
+    p.setPen(colour);
+    p.setFont(fw::Icons::font(22));
+    p.drawText(box, Qt::AlignCenter, fw::Icons::glyph(icon));
+    p.setFont(paint::font(10));
+    p.drawText(QRectF(box.left() - 20, box.bottom() + 4, kTileSize + 40, 14), Qt::AlignHCenter | Qt::AlignTop, label);
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QSizeF page = size();
+    const double g = glow(), l = logoScale(), r = rotation();
+
+    p.fillRect(rect(), Qt::black);
+    GridPainter(g).paint(p, page);
+
+    p.setPen(Qt::NoPen);
+    const int w = std::max(1, width()), h = std::max(1, height());
+    for (int i = 0; i < 20; ++i) {
+        p.setBrush(withOpacity(i % 2 ? fw::colors::pink : fw::colors::cyan, 0.3 * g));
+        p.drawRoundedRect(QRectF((20 * i) % w, ((43 * i) % h) * g, 4, 4), 2, 2);
+    }
+
+    // The centred column: logo, title, tagline, tiles, progress bar.
+    const QFont title = paint::font(36, QFont::Bold, 2, "RubikDirt");
+    const QFont tagline = paint::font(14, QFont::Normal, 3);
+    const double titleH = QFontMetricsF(title).height(), taglineH = QFontMetricsF(tagline).height();
+    const double tilesH = kTileSize + 18;
+    const double columnH = kLogo + 30 + titleH + 15 + taglineH + 50 + tilesH + 50 + kProgressHeight;
+    const double cx = page.width() / 2;
+    double y = (page.height() - columnH) / 2;
+
+    // Logo, scaled by the elastic value about its centre.
+    {
+        const QPointF centre(cx, y + kLogo / 2);
+        p.save();
+        p.translate(centre);
+        p.scale(l, l);
+        const QRectF circle(-kLogo / 2, -kLogo / 2, kLogo, kLogo);
+        paint::glow(p, circle, kLogo / 2, withOpacity(fw::colors::purple, 0.5 * g), 30, 5);
+        QRadialGradient fill(QPointF(0, 0), kLogo / 2);
+        fill.setColorAt(0, withOpacity(fw::colors::purple, g));
+        fill.setColorAt(1, kDarkBlue);
+        p.setBrush(fill);
+        p.drawEllipse(circle);
+        p.rotate(r * 180.0 / std::numbers::pi);
+        p.setPen(Qt::white);
+        p.setFont(fw::Icons::font(70));
+        p.drawText(QRectF(-35, -35, 70, 70), Qt::AlignCenter, fw::Icons::glyph("casino"));
+        p.restore();
+        y += kLogo + 30;
+    }
+
+    paint::gradientText(p, "ZORVANTA", title, QPointF(cx, y + titleH / 2), paint::titleStops());
+    y += titleH + 15;
+
+    p.setFont(tagline);
+    p.setPen(withOpacity(Qt::white, 0.7 * taglineOpacity_));
+    p.drawText(QRectF(0, y, page.width(), taglineH), Qt::AlignHCenter | Qt::AlignVCenter, "PLAY. WIN. DOMINATE.");
+    y += taglineH + 50;
+
+    p.save();
+    p.setOpacity(safeOpacity(l));
+    const double rowW = 4 * kTileSize + 3 * kTileGap;
+    for (int i = 0; i < 4; ++i)
+        _buildGameIcon(p, QPointF(cx - rowW / 2 + i * (kTileSize + kTileGap), y), kTiles[i].icon, kTiles[i].label, kTiles[i].colour);
+    p.restore();
+    y += tilesH + 50;
+
+    // A bar that swings between half and full with the glow; it shows no real progress.
+    const QRectF track(cx - kProgressWidth / 2, y, kProgressWidth, kProgressHeight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fw::colors::grey800);
+    p.drawRoundedRect(track, 10, 10);
+    p.setBrush(fw::Theme::lerp(fw::colors::purple, fw::colors::pink, g));
+    p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(kProgressWidth * g, kProgressHeight)), 10, 10);
+
+    p.setFont(paint::font(12));
+    p.setPen(withOpacity(QColor(255, 255, 255, 138), 0.7 * l));
+    p.drawText(QRectF(0, page.height() - 30 - 16, page.width(), 16), Qt::AlignHCenter | Qt::AlignBottom,
+               QString("© %1 Zorvanta").arg(QDate::currentDate().year()));
+}
+
+}  // namespace app
