@@ -12,14 +12,14 @@
 
 #include <functional>
 
+#include "accounts/field_frame.h"
+#include "accounts/login_screen.h"
+#include "accounts/register_screen.h"
 #include "app_test.h"
-#include "aviator_game.h"
 #include "dialog_layer.h"
-#include "field_frame.h"
-#include "home_screen.h"
-#include "login_screen.h"
-#include "register_screen.h"
-#include "spin_game.h"
+#include "games/crash/aviator_game.h"
+#include "games/spin/spin_game.h"
+#include "home/home_screen.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -106,9 +106,9 @@ TEST_F(ControlsOnPagesTest, TheWheelOverATabBarScrollsThePageAndKeepsTheTab) {
     } cases[] = {{"tabProfile", "profileTabs"}, {"tabWallet", "walletTabs"}, {"tabHelp", "helpTabs"}, {"tabGames", "categoryTabs"}};
     for (const auto& c : cases) {
         click(find<QAbstractButton>(c.tab));
-        settle(100);
-        auto* bar = find<QTabBar>(c.bar);
-        ASSERT_TRUE(bar && bar->isVisible()) << c.bar;
+        QTabBar* bar = nullptr;
+        // A tab shows its bar once its data has loaded, which a busy machine may take a while for.
+        ASSERT_TRUE(settleUntil([&] { return (bar = find<QTabBar>(c.bar)) && bar->isVisible(); })) << c.bar;
         QAbstractScrollArea* area = scrollAreaOf(bar);
         QScrollBar* scroll = area ? area->verticalScrollBar() : nullptr;
         const int before = scroll ? scroll->value() : 0;
