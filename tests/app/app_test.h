@@ -52,10 +52,16 @@ protected:
     std::unique_ptr<fw::VirtualTimeScope> time;
 
     std::optional<TestStore> server;  // the test's database when the suite runs on the server
+    std::string programUri;           // the server's store as the programs' role reaches it
+    std::unique_ptr<cloud::StoreBackend> elsewhere_;  // see elsewhere()
 
     // The store the plug-ins open (a file or a URI): the fixture's own, unless a test
-    // shares another's.
-    virtual std::string storeLocation() const { return server ? server->location() : (dir.path() / "store.db").string(); }
+    // shares another's. On the server the plug-ins connect as the programs' role, as the
+    // app does, so every write a page makes passes the store's access rules.
+    virtual std::string storeLocation() const { return server ? programUri : (dir.path() / "store.db").string(); }
+    // The store as other programs and the console reach it: the tests' seeding and second
+    // writers (on the server: the superuser, which the access rules let through).
+    virtual std::string elsewhereLocation() const { return server ? server->location() : storeLocation(); }
     [[nodiscard]] bool onServer() const { return server.has_value(); }
 
     // A fixture that adds to SetUp returns when this one skipped the test (IsSkipped()).
@@ -63,6 +69,7 @@ protected:
         if (pluginSuiteBackend() == StoreKind::Postgres) {
             if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
             server.emplace(StoreKind::Postgres);
+            programUri = server->prepareForPrograms();
         }
         ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
@@ -93,6 +100,7 @@ protected:
         QCoreApplication::processEvents();
         waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
         registrars.clear();
+        elsewhere_.reset();
         clients::setMessenger(nullptr);
         clients::Auth::instance().restore(std::nullopt);
     }
@@ -128,19 +136,31 @@ protected:
         if (!model) throw std::runtime_error("could not register the test player");
         return *model;
     }
+    // An administrator as the login page knows one (listed in "admin", which the console
+    // keeps), signed up and signed in.
+    clients::User createAdministrator(const std::string& email = "admin@example.com") {
+        storeDoc("admin", email, cloud::Map{{"email", cloud::Value(email)}});
+        return runTask(clients::Auth::instance().createUserWithEmailAndPassword(email, "secret1"));
+    }
     void signOut() { runTask(clients::Auth::instance().signOut()); }
 
+    // What is stored, and the fixture's seeding, through a handle of the tests' own (as the
+    // console reaches the store): whoever the page has signed in, or nobody.
     cloud::DocumentSnapshot storedDoc(const std::string& collection, const std::string& id) {
-        return runTask(clients::Database::instance().collection(collection).doc(id).get());
+        return elsewhere().database().get({collection, id});
     }
     void storeDoc(const std::string& collection, const std::string& id, cloud::Map data) {
-        runTask(clients::Database::instance().collection(collection).doc(id).set(std::move(data)));
+        elsewhere().database().commit({cloud::Write::set({collection, id}, std::move(data))});
+    }
+    cloud::StoreBackend& elsewhere() {
+        if (!elsewhere_) elsewhere_ = cloud::openStore(elsewhereLocation());
+        return *elsewhere_;
     }
     // An update by another program on the same store, through a handle of its own, as the
     // console or a second instance writes: a page learns of it only as of any other
     // process's commit. Nothing runs on the event loop meanwhile.
     void writeElsewhere(const std::string& collection, const std::string& id, cloud::Map change) {
-        const auto other = cloud::openStore(storeLocation());
+        const auto other = cloud::openStore(elsewhereLocation());
         other->database().commit({cloud::Write::update({collection, id}, std::move(change))});
     }
 

@@ -31,15 +31,17 @@ protected:
         navigator->push(new app::HomeScreen, fw::Transition::none());
         ASSERT_TRUE(settleUntil([&] { auto* t = find<QWidget>("shellTabs"); return t && t->isVisible(); }));
     }
-    // Every visible label that shows `name` draws it as typed.
+    // Every visible label that shows `name` draws it as typed, once the page shows it (its
+    // player's document may still be on the way).
     void expectPlain(const QString& name) {
-        int seen = 0;
-        for (QLabel* label : window->findChildren<QLabel*>()) {
-            if (!label->isVisible() || !label->text().contains(name)) continue;
-            ++seen;
-            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-        }
-        EXPECT_GT(seen, 0);
+        const auto showing = [&] {
+            std::vector<QLabel*> labels;
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(name)) labels.push_back(label);
+            return labels;
+        };
+        ASSERT_TRUE(settleUntil([&] { return !showing().empty(); })) << "no label shows the name";
+        for (QLabel* label : showing()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
     // The label draws what fits its width: the whole text or a cut one ending in "…".
     static void expectFits(app::ElidedLabel* label) {

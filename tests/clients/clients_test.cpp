@@ -34,13 +34,16 @@ protected:
     engine::EngineView view;
     std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
     std::optional<TestStore> server;  // the test's database when the suite runs on the server
+    std::string programUri;           // the server's store as the programs' role reaches it
 
-    [[nodiscard]] std::string storeLocation() const { return server ? server->location() : (dir.path() / "store.db").string(); }
+    // On the server the plug-ins connect as the programs' role, as the app does.
+    [[nodiscard]] std::string storeLocation() const { return server ? programUri : (dir.path() / "store.db").string(); }
 
     void SetUp() override {
         if (pluginSuiteBackend() == StoreKind::Postgres) {
             if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
             server.emplace(StoreKind::Postgres);
+            programUri = server->prepareForPrograms();
         }
         ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
@@ -61,6 +64,17 @@ protected:
         return runTask(std::move(task));
     }
     void await(QCoro::Task<> task) { runTask(std::move(task)); }
+
+    // Initialises the app with an administrator signed in, who may write every player's
+    // document and the withdrawal records: the calls these tests make. The list of
+    // administrators is the console's, so it is written through a handle of the tests' own.
+    void initializeAsAdministrator() {
+        await(App::initializeApp());
+        cloud::openStore(server ? server->location() : storeLocation())
+            ->database()
+            .commit({cloud::Write::set({"admin", "a1"}, {{"email", Value("admin@example.com")}})});
+        await(Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+    }
 
     // The code and message of a failed initialisation: what the start-up error page shows.
     std::pair<std::string, std::string> initialisationError() {
@@ -116,7 +130,7 @@ TEST_F(ClientsTest, AccountsSignInAndOutAndSurviveARestartOfTheApp) {
 }
 
 TEST_F(ClientsTest, DocumentsQueriesAndErrorsAtTheAwait) {
-    await(App::initializeApp());
+    initializeAsAdministrator();
     auto users = Database::instance().collection("users");
     await(users.doc("u1").set({{"walletBalance", Value(500)}, {"depositRequest", Value(50.0)}}));
     await(users.doc("u2").set({{"walletBalance", Value(10.5)}, {"depositRequest", Value(0)}}));
@@ -144,7 +158,7 @@ TEST_F(ClientsTest, DocumentsQueriesAndErrorsAtTheAwait) {
 }
 
 TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
-    await(App::initializeApp());
+    initializeAsAdministrator();
     auto users = Database::instance().collection("users");
     QObject context;
     std::vector<std::size_t> sizes;
@@ -164,7 +178,7 @@ TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
 }
 
 TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand) {
-    await(App::initializeApp());
+    initializeAsAdministrator();
     auto users = Database::instance().collection("users");
     await(users.doc("a").set({{"walletBalance", Value(5)}}));
     await(users.doc("b").set({{"walletBalance", Value(9.5)}}));
@@ -195,7 +209,7 @@ TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand
 }
 
 TEST_F(ClientsTest, AggregationsAndPagesAfterADocumentThroughTheChannel) {
-    await(App::initializeApp());
+    initializeAsAdministrator();
     auto users = Database::instance().collection("users");
     for (int i = 0; i < 7; ++i) await(users.doc("u" + std::to_string(i)).set({{"walletBalance", i % 2 ? Value(i) : Value(i * 1.0)}, {"depositRequest", Value(i % 3)}}));
 
@@ -214,7 +228,7 @@ TEST_F(ClientsTest, AggregationsAndPagesAfterADocumentThroughTheChannel) {
 }
 
 TEST_F(ClientsTest, TransactionsRerunOnConflictAndAHandlerErrorWritesNothing) {
-    await(App::initializeApp());
+    initializeAsAdministrator();
     auto ref = Database::instance().collection("users").doc("u1");
     await(ref.set({{"walletBalance", Value(100.0)}}));
 

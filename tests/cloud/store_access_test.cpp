@@ -19,9 +19,6 @@ using namespace cloud;
 
 namespace {
 
-constexpr const char* kOwnerRole = "zorvanta_owner";
-constexpr const char* kProgramRole = "zorvanta_app";
-
 std::string codeOf(const std::function<void()>& f) {
     try {
         f();
@@ -52,12 +49,8 @@ protected:
         store.emplace(StoreKind::Postgres);
         if (store->superuserText("SELECT count(*) FROM pg_roles WHERE rolname IN ('zorvanta_owner', 'zorvanta_app')") != "2\n")
             GTEST_SKIP() << "The test server has no roles zorvanta_owner and zorvanta_app (scripts/lib.sh makes them)";
-        // As the operator sets a server up: the owner owns the database, the console makes the
-        // store as the owner, and the programs' role may use the schema and call its functions.
-        store->superuserExec("ALTER DATABASE \"" + store->databaseName() + "\" OWNER TO zorvanta_owner");
+        store->prepareForPrograms();
         console = openStore(testServerUriFor(store->databaseName(), kOwnerRole));
-        store->superuserExec("GRANT USAGE ON SCHEMA zorvanta TO zorvanta_app; "
-                             "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zorvanta TO zorvanta_app");
         console->database().commit({Write::set({"admin", "a1"}, {{"email", Value("boss@example.com")}})});
     }
 

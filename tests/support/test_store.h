@@ -36,6 +36,12 @@ public:
     // The database's name on the server (empty for SQLite).
     [[nodiscard]] const std::string& databaseName() const { return database_; }
 
+    // Sets the database up as an operator sets up a server: owned by the owner role, the
+    // store made by that role, the programs' role allowed the schema and its functions.
+    // Returns the URI the programs connect with (as that role). Throws when the server has
+    // no such roles (scripts/lib.sh makes them).
+    std::string prepareForPrograms() const;
+
     // Runs one statement as the server's superuser in this store's database (tests of
     // the server's own behaviour only).
     void superuserExec(const std::string& sql) const;
@@ -52,6 +58,10 @@ private:
 // client tests): ctest runs them once as they are and once more with
 // ZORVANTA_TEST_BACKEND=postgres, each test on a database of its own on the test server.
 StoreKind pluginSuiteBackend();
+
+// The roles of a deployment: the console's (owns the store) and the programs'.
+inline constexpr const char* kOwnerRole = "zorvanta_owner";
+inline constexpr const char* kProgramRole = "zorvanta_app";
 
 // The URI of `database` on the test server, as `user` (default: the superuser).
 std::string testServerUriFor(const std::string& database, const std::string& user = "");

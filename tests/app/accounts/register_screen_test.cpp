@@ -57,7 +57,7 @@ protected:
         settleUntil([&] { return !loading(); }, 15000);
         settle();
     }
-    std::size_t storedPlayers() { return runTask(clients::Database::instance().collection("users").get()).docs.size(); }
+    std::size_t storedPlayers() { return elsewhere().database().listCollection("users").size(); }
     bool homeShown() const {
         for (fw::Page* p : navigator->pages())
             if (dynamic_cast<app::HomeScreen*>(p)) return true;

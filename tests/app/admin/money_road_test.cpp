@@ -29,7 +29,7 @@ class MoneyRoadTest : public AppTest {
 protected:
     // The player's side of the road, as another program on the same store.
     void askFromAnotherProcess(const std::string& uid, const std::string& json) {
-        ChildProcess player({STORE_WORKER, "update", storeLocation(), "users", uid, json});
+        ChildProcess player({STORE_WORKER, "update", elsewhereLocation(), "users", uid, json});
         ASSERT_EQ(player.readLine(), std::optional<std::string>("done"));
         ASSERT_EQ(player.wait(), 0);
     }
@@ -87,6 +87,7 @@ protected:
 TEST_F(SecondAdministrator, DISABLED_ApprovesTheCardWhenTold) {
     const std::string name = std::getenv("MONEY_ROAD_CARD");
     const std::filesystem::path go = std::getenv("MONEY_ROAD_GO");
+    runTask(clients::Auth::instance().signInWithEmailAndPassword("admin@example.com", "secret1"));
     recordBars();
     auto* dashboard = openDashboardOn("tabDeposits");
     ASSERT_TRUE(settleUntil([&] { return cardShown(name); }));
@@ -103,7 +104,7 @@ TEST_F(SecondAdministrator, DISABLED_ApprovesTheCardWhenTold) {
 TEST_F(MoneyRoadTest, ADepositAndAWithdrawalTravelTheWholeRoad) {
     const app::UserModel player = createPlayer("asha@example.com", "secret1", "Asha");
     signOut();
-    runTask(clients::Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+    createAdministrator();
 
     auto* dashboard = show(new app::AdminDashboard);
     ASSERT_TRUE(settleUntil([&] { return !dashboard->isLoading(); }));
@@ -149,7 +150,7 @@ TEST_F(MoneyRoadTest, ADepositAndAWithdrawalTravelTheWholeRoad) {
 TEST_F(MoneyRoadTest, ARequestReplacedDuringItsRejectionStands) {
     const app::UserModel player = createPlayer("ravi@example.com", "secret1", "Ravi");
     signOut();
-    runTask(clients::Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+    createAdministrator();
     recordBars();
     auto* dashboard = openDashboardOn("tabDeposits");
     const std::string name = "depositCard_" + player.userId;
@@ -172,7 +173,7 @@ TEST_F(MoneyRoadTest, ARequestReplacedDuringItsRejectionStands) {
 TEST_F(MoneyRoadTest, TwoAdministratorsApprovingOneRequestPayItOnce) {
     const app::UserModel player = createPlayer("meera@example.com", "secret1", "Meera");
     signOut();
-    runTask(clients::Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+    createAdministrator();
     askFromAnotherProcess(player.userId, R"({"walletBalance": 100.0, "depositRequest": 500.0})");
     recordBars();
     auto* dashboard = openDashboardOn("tabDeposits");

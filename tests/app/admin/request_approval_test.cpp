@@ -60,8 +60,8 @@ protected:
         if (IsSkipped()) return;
         QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
                          [this](fw::MessageBar* bar) { bars.push_back({bar->text(), bar->options().background}); });
-        other = cloud::openStore(storeLocation());
-        admin = runTask(clients::Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+        other = cloud::openStore(elsewhereLocation());
+        admin = createAdministrator();
     }
     void TearDown() override {
         other.reset();

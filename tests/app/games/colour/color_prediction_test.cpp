@@ -432,7 +432,7 @@ TEST_F(ColorTest, TheEntrysRunningTotalsFollowTheStoredHistory) {
     EXPECT_EQ(history[2].gameType, "Color Prediction");
     EXPECT_EQ(history[2].totalWins, 2);
     EXPECT_EQ(history[2].totalLosses, 1);
-    EXPECT_EQ(texts("historyWinRate").value(0), "Win Rate: 66.7%");
+    EXPECT_TRUE(settleUntil([&] { return texts("historyWinRate").value(0) == "Win Rate: 66.7%"; })) << texts("historyWinRate").value(0).toStdString();
 }
 
 TEST_F(ColorTest, ASecondCountdownAfterPlayAgainWantsANewPick) {

@@ -824,6 +824,7 @@ TEST_F(AviatorTest, ListsShowTheNewestTenMultipliersAndFiveGames) {
 // ---- the activity panels ----
 
 TEST_F(AviatorTest, ActiveBetsListsOpenRoundsThenInventedPlayersThenYou) {
+    createPlayer();  // the page is a signed-in player's
     const std::int64_t t = nowMicros() - 1'000'000;
     storeDoc("users", "acepilot", Map{{"displayName", Value("Ace")}});
     storeDoc("users", "bobbyuid", Map{{"username", Value("Bob")}});
@@ -893,6 +894,7 @@ TEST_F(AviatorTest, AFailedActiveBetsLoadShowsTheFallbackPlayers) {
 }
 
 TEST_F(AviatorTest, TodaysWinnersShowEachPlayersBestThenInventedWinners) {
+    createPlayer();  // the page is a signed-in player's
     const std::int64_t t = nowMicros() - 1'000'000;
     storeDoc("users", "ann0uid", Map{{"username", Value("Ann")}});
     storeDoc("users", "bea0uid", Map{{"displayName", Value("Bea")}});
