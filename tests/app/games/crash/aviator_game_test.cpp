@@ -857,26 +857,35 @@ TEST_F(AviatorTest, ActiveBetsListsOpenRoundsThenInventedPlayersThenYou) {
     EXPECT_EQ(rows[4].first, "Userbobb");  // the five newest, no invented player
 }
 
-// The rows are made after the panel was sized; each must still get its full height at once,
-// not only at the next refresh.
+// The rows are made after the panel was sized; each must still get its full height on the
+// next turns of the event loop, not only at the next refresh (virtual time stands still while
+// the heights are awaited). Stored rounds make each load's rows known: three, then four.
 TEST_F(AviatorTest, ActiveBetsRowsTakeTheirFullHeightAsSoonAsTheyLoad) {
+    createPlayer();  // the page is a signed-in player's
+    const std::int64_t t = nowMicros() - 1'000'000;
+    for (int i = 1; i <= 4; ++i)
+        storeDoc("users", "player" + std::to_string(i), Map{{"displayName", Value("P" + std::to_string(i))}});
+    for (int i = 1; i <= 3; ++i) openRound("r" + std::to_string(i), "player" + std::to_string(i), t + i);
     open();
     auto* panel = find<QWidget>("activeBets");
-    for (const char* when : {"first load", "refresh"}) {
-        time->advance(std::string(when) == "refresh" ? 30000ms : 1000ms);
-        ASSERT_TRUE(waitUntil([&] { return activeRows().size() == 3; })) << when;
-        settle();
-        int bottom = 0;
+    const auto rowsFit = [&] {
+        int bottom = -1;
         for (QWidget* row : panel->findChildren<QWidget*>("activeBetRow")) {
-            EXPECT_GE(row->height(), row->sizeHint().height()) << when;
-            EXPECT_GE(row->y(), bottom) << when;  // no two rows overlap
+            if (row->height() < row->sizeHint().height() || row->y() <= bottom) return false;  // squashed or overlapping
             bottom = row->geometry().bottom();
         }
         QWidget* you = find<QWidget>("activeBetYou");
-        EXPECT_GE(you->height(), you->sizeHint().height()) << when;
-        EXPECT_GT(you->y(), bottom) << when;
-        EXPECT_GE(panel->height(), panel->sizeHint().height()) << when;
-    }
+        return you->height() >= you->sizeHint().height() && you->y() > bottom &&
+               panel->height() >= panel->sizeHint().height();
+    };
+    time->advance(1000ms);
+    ASSERT_TRUE(waitUntil([&] { return activeRows().size() == 3; })) << "first load";
+    EXPECT_TRUE(waitUntil(rowsFit, 3000)) << "first load";
+
+    openRound("r4", "player4", t + 4);
+    time->advance(30000ms);  // the periodic refresh
+    ASSERT_TRUE(waitUntil([&] { return activeRows().size() == 4; })) << "refresh";
+    EXPECT_TRUE(waitUntil(rowsFit, 3000)) << "refresh";
 }
 
 TEST_F(AviatorTest, AFailedActiveBetsLoadShowsTheFallbackPlayers) {
