@@ -1,13 +1,12 @@
 #include "audio_player_plugin.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QLibrary>
 
-#include <map>
 #include <memory>
 
 #include "asset_path.h"
+#include "audio_output.h"
 #include "error.h"
 #include "messenger.h"
 #include "plugin_registrar.h"
@@ -15,6 +14,19 @@
 
 namespace plugins {
 namespace {
+
+// Opens the audio output's library beside the program, once; null (and why) when it cannot.
+std::unique_ptr<AudioOutput> openAudioOutput(std::string& whyNot) {
+    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/" ZORVANTA_AUDIO_OUTPUT_MODULE));
+    // Never unloaded: Qt Multimedia keeps threads and caches until the process ends.
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    auto entry = reinterpret_cast<AudioOutputEntry>(library.resolve(kAudioOutputEntry));
+    if (!entry) {
+        whyNot = library.errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<AudioOutput>(entry());
+}
 
 class AudioPlayers {
 public:
@@ -29,18 +41,18 @@ public:
                 result.error(cloud::code::kNotFound, "No such sound asset: " + cloud::wire::textField(args, "asset"));
                 return;
             }
-            player(id).setSource(QUrl::fromLocalFile(QString::fromStdString(file->string())));
+            if (!ready(result)) return;
+            output_->setSource(id, QString::fromStdString(file->string()));
             result.success();
         } else if (method == "play") {
-            auto& p = player(id);
-            p.setPosition(0);
-            p.play();
+            if (!ready(result)) return;
+            output_->play(id);
             result.success();
         } else if (method == "stop") {
-            if (auto it = players_.find(id); it != players_.end()) it->second->player.stop();
+            if (output_) output_->stop(id);  // nothing plays before the output is there
             result.success();
         } else if (method == "dispose") {
-            players_.erase(id);
+            if (output_) output_->dispose(id);
             result.success();
         } else {
             result.notImplemented();
@@ -48,20 +60,16 @@ public:
     }
 
 private:
-    struct Player {
-        QAudioOutput output;
-        QMediaPlayer player;
-        Player() { player.setAudioOutput(&output); }
-    };
-
-    QMediaPlayer& player(const std::string& id) {
-        auto& slot = players_[id];
-        if (!slot) slot = std::make_unique<Player>();
-        return slot->player;
+    // The output, opened on the first sound; answers the request with the reason when it cannot be.
+    bool ready(const engine::MethodResult& result) {
+        if (!output_ && whyNot_.empty()) output_ = openAudioOutput(whyNot_);
+        if (!output_) result.error(cloud::code::kUnavailable, "Sound cannot be played: " + whyNot_);
+        return output_ != nullptr;
     }
 
     std::filesystem::path assets_;
-    std::map<std::string, std::unique_ptr<Player>> players_;
+    std::unique_ptr<AudioOutput> output_;
+    std::string whyNot_;
 };
 
 }  // namespace

@@ -62,6 +62,23 @@ TEST_F(MediaPluginsTest, PlaysASoundAssetWithoutHangingAndRefusesOthers) {
     EXPECT_EQ(errorCode([&]() -> QCoro::Task<> { co_await player.setSourceAsset("../../etc/passwd"); }()), cloud::code::kNotFound);
 }
 
+// Qt Multimedia (and the audio server's client behind it) comes in with the first sound
+// a page prepares, not with the plug-in.
+TEST_F(MediaPluginsTest, QtMultimediaIsLoadedOnlyForTheFirstSound) {
+    auto multimediaMapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string all{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+        return all.find("libQt6Multimedia.so") != std::string::npos;
+    };
+    ASSERT_FALSE(multimediaMapped());
+    AudioPlayer player;
+    runTask(player.stop());  // nothing plays yet: nothing to load
+    EXPECT_FALSE(multimediaMapped());
+    runTask(player.setSourceAsset("sounds/spin.mp3"));
+    EXPECT_TRUE(multimediaMapped());
+    runTask(player.play());
+}
+
 TEST_F(MediaPluginsTest, PicksAFileThroughTheDialogOrNothingWhenCancelled) {
     const auto picture = dir.path() / "me.png";
     std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n", 6);
