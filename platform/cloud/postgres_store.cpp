@@ -462,7 +462,14 @@ private:
         const auto v = version();
         if (v && *v > pg::kStoreSchemaVersion)
             throw Error(code::kFailedPrecondition, "The store " + location_ + " was made by a newer version of Zorvanta");
+        // Only the owner role may bring a store up to date; the programs' role is told who can.
+        if (v && *v < pg::kStoreSchemaVersion &&
+            !c.run("SELECT pg_has_role(current_user, n.nspowner, 'MEMBER') FROM pg_namespace n WHERE n.nspname = 'zorvanta'").integer(0, 0))
+            throw Error(code::kFailedPrecondition, "The store " + location_ +
+                                                       " was made by an older version of Zorvanta: open it once with the maintenance "
+                                                       "console as the store's owner role to bring it up to date");
         if (!v || *v < pg::kStoreSchemaVersion) {
+            c.exec("SET LOCAL client_min_messages = warning");  // not a NOTICE for every table that is there already
             for (const char* script : {pg::kStoreTables, pg::kStoreFunctions}) {
                 PGresult* r = PQexec(c.handle(), script);
                 const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
