@@ -274,7 +274,8 @@ void RequestsTab::apply(const clients::QueryChanges& changes) {
 }
 
 void RequestsTab::showError(const cloud::Error& error) {
-    // The query has ended; the next listen() starts it afresh.
+    // Nothing held is shown as current. The store keeps the query: once it can be read
+    // again its next delivery is the whole result; the next listen() also starts afresh.
     listening_ = false;
     rows_.clear();
     list_->reload();

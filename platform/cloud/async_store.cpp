@@ -285,14 +285,22 @@ void AsyncStore::evaluate(Listener& l, Batch& batch, bool whole) {
         l.stale = false;
         l.lastWasError = false;
     } catch (const Error& e) {
-        l.stale = true;
-        if (!l.lastWasError) l.outbox->sendError(e);
-        l.lastWasError = true;
+        fail(l, e);
     } catch (const std::exception& e) {
-        l.stale = true;
-        if (!l.lastWasError) l.outbox->sendError(Error(code::kInternal, e.what()));
-        l.lastWasError = true;
+        fail(l, Error(code::kInternal, e.what()));
     }
+}
+
+// A listener is told of a failure once; what it held may be out of date from then on, so
+// its next delivery is the whole result again (a first delivery), whatever it kept.
+void AsyncStore::fail(Listener& l, const Error& error) {
+    l.stale = true;
+    if (l.live) {
+        Query query = l.live->query();  // emplace ends the old one first
+        l.live.emplace(std::move(query));
+    }
+    if (!l.lastWasError) l.outbox->sendError(error);
+    l.lastWasError = true;
 }
 
 // One thread evaluates every listener, so a listener's results are delivered in
@@ -327,9 +335,12 @@ void AsyncStore::watch() {
         ChangeBatch changes;
         try {
             changes = haveSeen ? db_->changesSince(seen) : ChangeBatch{db_->latestVersion(), {}, false};
-        } catch (const Error&) {
-            // The store is unreachable for now; listeners keep their last result and the
-            // next signal tries again.
+        } catch (const Error& e) {
+            // The store cannot be reached for now: every listener hears so (its page shows
+            // that rather than its last result as if it were current), and the next signal
+            // tries again; once the store is back the listeners start afresh.
+            for (const auto& l : all)
+                if (!l->outbox->cancelled) fail(*l, e);
             continue;
         }
         const bool first = !haveSeen;

@@ -5,7 +5,9 @@
 // object, through that thread's event loop. A result whose context is gone is
 // dropped quietly. Live listeners get the current result first, then what changed
 // after every commit that changes it, by this process or by any other process
-// that uses the same store, until they are cancelled. Results that are still
+// that uses the same store, until they are cancelled. A listener whose store cannot
+// be reached, or whose result cannot be read, gets the error once; it stays and gets
+// the whole result again (as a first delivery) when it can be read. Results that are still
 // waiting for the context's thread are merged into one, so a busy receiver gets
 // fewer, larger deliveries rather than a growing queue. The watcher sleeps until
 // the store signals a commit, and not at all while nobody listens.
@@ -87,6 +89,7 @@ private:
     ListenerId addListener(std::shared_ptr<Listener> listener);
     void watch();
     void evaluate(Listener& listener, Batch& batch, bool whole);
+    void fail(Listener& listener, const Error& error);
     void poke();
 
     std::shared_ptr<Database> db_;

@@ -470,6 +470,9 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zorvanta TO %I', r.rolname);
   END LOOP;
 END $$;
+-- The first version's sessions are kept under the program's own hash of the token, which
+-- nothing looks up any more: their players sign in again.
+DELETE FROM zorvanta.sessions WHERE (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'schema_version') < 2;
 UPDATE zorvanta.meta SET value = 2 WHERE key = 'schema_version';
 )sql";
 

@@ -54,7 +54,7 @@ constexpr const char* kListenChannel = "LISTEN zorvanta_changes";
 // One connection that LISTENs for the commits of every program on the server and
 // tells the watchers. When the connection is lost the watchers are told at once (they
 // keep what they have and catch up from the change log), and again when it is back.
-class CommitNotices {
+class CommitNotices : public std::enable_shared_from_this<CommitNotices> {
 public:
     explicit CommitNotices(std::string uri) : uri_(std::move(uri)) {
         if (::pipe(wakePipe_) != 0) throw Error(code::kInternal, "No pipe for the commit watcher");
@@ -74,10 +74,14 @@ public:
         std::lock_guard lock(mutex_);
         const auto id = nextId_++;
         watchers_.emplace(id, std::move(notice));
-        // Dropping the token waits for a notice in progress: none runs after it.
-        return std::shared_ptr<void>(nullptr, [this, id](void*) {
-            std::lock_guard lock(mutex_);
-            watchers_.erase(id);
+        // Dropping the token waits for a notice in progress: none runs after it. The token
+        // may outlive the store (its holder and the store end in either order, also at
+        // process exit): then the thread has stopped already and there is nothing to undo.
+        return std::shared_ptr<void>(nullptr, [weak = weak_from_this(), id](void*) {
+            if (const auto self = weak.lock()) {
+                std::lock_guard lock(self->mutex_);
+                self->watchers_.erase(id);
+            }
         });
     }
 
@@ -308,7 +312,7 @@ public:
 
     std::shared_ptr<void> watchCommits(std::function<void()> notice) override {
         std::lock_guard lock(noticesMutex_);
-        if (!notices_) notices_ = std::make_unique<CommitNotices>(uri_);
+        if (!notices_) notices_ = std::make_shared<CommitNotices>(uri_);
         return notices_->add(std::move(notice));
     }
 
@@ -458,7 +462,14 @@ private:
         const auto v = version();
         if (v && *v > pg::kStoreSchemaVersion)
             throw Error(code::kFailedPrecondition, "The store " + location_ + " was made by a newer version of Zorvanta");
+        // Only the owner role may bring a store up to date; the programs' role is told who can.
+        if (v && *v < pg::kStoreSchemaVersion &&
+            !c.run("SELECT pg_has_role(current_user, n.nspowner, 'MEMBER') FROM pg_namespace n WHERE n.nspname = 'zorvanta'").integer(0, 0))
+            throw Error(code::kFailedPrecondition, "The store " + location_ +
+                                                       " was made by an older version of Zorvanta: open it once with the maintenance "
+                                                       "console as the store's owner role to bring it up to date");
         if (!v || *v < pg::kStoreSchemaVersion) {
+            c.exec("SET LOCAL client_min_messages = warning");  // not a NOTICE for every table that is there already
             for (const char* script : {pg::kStoreTables, pg::kStoreFunctions}) {
                 PGresult* r = PQexec(c.handle(), script);
                 const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -516,7 +527,7 @@ private:
     std::string location_;
     pg::Pool pool_;
     std::mutex noticesMutex_;
-    std::unique_ptr<CommitNotices> notices_;  // started by the first watcher
+    std::shared_ptr<CommitNotices> notices_;  // started by the first watcher; tokens hold it weakly
     std::mutex bindingMutex_;
     std::string token_;            // the signed-in session's token; empty: nobody
     std::uint64_t generation_ = 0;  // raised at every sign-in and sign-out

@@ -1,5 +1,8 @@
 #include "cloud_app.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <filesystem>
 
 #include "error.h"
@@ -23,6 +26,16 @@ CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(set
     store_ = std::make_unique<cloud::AsyncStore>(std::shared_ptr<cloud::Database>(backend_, &backend_->database()));
     auth_ = std::make_unique<cloud::AuthService>(backend_->accounts(), settings_.sessionFile);
     accountsThread_.setMaxThreadCount(1);
+}
+
+std::shared_ptr<CloudApp> CloudApp::open(cloud::DeploymentSettings settings) {
+    return std::shared_ptr<CloudApp>(new CloudApp(std::move(settings)), [](CloudApp* app) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread())
+            delete app;
+        else
+            QMetaObject::invokeMethod(application, [app] { delete app; }, Qt::QueuedConnection);
+    });
 }
 
 CloudApp::~CloudApp() {

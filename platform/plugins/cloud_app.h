@@ -30,6 +30,12 @@ public:
     cloud::AuthService& accounts() { return *auth_; }
     QThreadPool& accountsThread() { return accountsThread_; }
 
+    // Opens the app (as the constructor does) behind a shared pointer whose last copy may
+    // go on any thread: the app always ends on the application's thread, where it can wait
+    // for its own workers (the accounts thread can hold the last copy of a call answered
+    // as the engine shuts down, and a thread cannot wait for itself).
+    static std::shared_ptr<CloudApp> open(cloud::DeploymentSettings settings);
+
     // The app made by the last successful initialisation, or null.
     static std::shared_ptr<CloudApp> current();
     static void setCurrent(std::shared_ptr<CloudApp> app);

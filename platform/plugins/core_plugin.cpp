@@ -42,7 +42,7 @@ void CorePluginRegister(engine::PluginRegistrar& registrar) {
         // Opening the store touches the disk: not on the UI thread.
         QThreadPool::globalInstance()->start([programFolder, result] {
             try {
-                auto app = std::make_shared<CloudApp>(cloud::loadDeploymentSettings(programFolder));
+                auto app = CloudApp::open(cloud::loadDeploymentSettings(programFolder));
                 CloudApp::setCurrent(app);
                 app->accountsThread().start([app, result] { result.success(appInfo(*app)); });
             } catch (const cloud::Error& e) {

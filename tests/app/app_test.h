@@ -64,6 +64,17 @@ protected:
     virtual std::string elsewhereLocation() const { return server ? server->location() : storeLocation(); }
     [[nodiscard]] bool onServer() const { return server.has_value(); }
 
+    // On the server: what a lost link or a server restart does to the programs. Every
+    // connection of the programs' role to this test's database is cut and new ones are
+    // refused, while the tests' own handles (the superuser, as another machine's program)
+    // still get in; letProgramsBackIn() ends it.
+    void cutProgramsOff() {
+        server->superuserExec("REVOKE CONNECT ON DATABASE \"" + server->databaseName() + "\" FROM PUBLIC");
+        server->superuserExec(std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND usename = '") + kProgramRole + "'");
+    }
+    void letProgramsBackIn() { server->superuserExec("GRANT CONNECT ON DATABASE \"" + server->databaseName() + "\" TO PUBLIC"); }
+
     // A fixture that adds to SetUp returns when this one skipped the test (IsSkipped()).
     void SetUp() override {
         if (pluginSuiteBackend() == StoreKind::Postgres) {

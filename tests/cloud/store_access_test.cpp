@@ -10,10 +10,13 @@
 #include "auth_service.h"
 #include "error.h"
 #include "pg_connection.h"
+#include "postgres_schema.h"
+#include "sort_key.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "test_store.h"
 #include "transaction.h"
+#include "value_codec.h"
 
 using namespace cloud;
 
@@ -44,11 +47,17 @@ struct Program {
 
 class ServerAccess : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // A database of the test's own on a server with the deployment's roles; skips without.
+    void openServer() {
         if (!testServerUri()) GTEST_SKIP() << kNoTestServer;
         store.emplace(StoreKind::Postgres);
         if (store->superuserText("SELECT count(*) FROM pg_roles WHERE rolname IN ('zorvanta_owner', 'zorvanta_app')") != "2\n")
             GTEST_SKIP() << "The test server has no roles zorvanta_owner and zorvanta_app (scripts/lib.sh makes them)";
+    }
+
+    void SetUp() override {
+        openServer();
+        if (IsSkipped()) return;
         store->prepareForPrograms();
         console = openStore(testServerUriFor(store->databaseName(), kOwnerRole));
         console->database().commit({Write::set({"admin", "a1"}, {{"email", Value("boss@example.com")}})});
@@ -248,6 +257,128 @@ TEST_F(ServerAccess, TheLockoutIsTheServersWhateverTheProgramAsksFor) {
     EXPECT_EQ(outcomes,
               "wrong-password wrong-password wrong-password wrong-password wrong-password too-many-requests too-many-requests ");
     EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "secret1"); }), authcode::kTooManyRequests);
+}
+
+// ---- a store made by the first version ----
+
+// The first version's tables, as it made them, and what its README had the operator grant
+// the programs' role: the tables themselves.
+constexpr const char* kFirstVersionSchema = R"sql(
+CREATE SCHEMA IF NOT EXISTS zorvanta;
+CREATE TABLE IF NOT EXISTS zorvanta.meta(key text COLLATE "C" PRIMARY KEY, value bigint NOT NULL);
+INSERT INTO zorvanta.meta(key, value) VALUES ('sequence', 0), ('pruned_through', 0), ('schema_version', 1)
+  ON CONFLICT DO NOTHING;
+CREATE TABLE IF NOT EXISTS zorvanta.documents(
+  collection text COLLATE "C" NOT NULL, id text COLLATE "C" NOT NULL, data bytea NOT NULL, version bigint NOT NULL,
+  PRIMARY KEY (collection, id));
+CREATE TABLE IF NOT EXISTS zorvanta.field_index(
+  collection text COLLATE "C" NOT NULL, field text COLLATE "C" NOT NULL, key bytea NOT NULL, id text COLLATE "C" NOT NULL,
+  PRIMARY KEY (collection, field, key, id));
+CREATE INDEX IF NOT EXISTS field_index_by_document ON zorvanta.field_index(collection, id);
+CREATE TABLE IF NOT EXISTS zorvanta.changes(seq bigint NOT NULL, collection text COLLATE "C" NOT NULL, id text COLLATE "C" NOT NULL);
+CREATE INDEX IF NOT EXISTS changes_by_seq ON zorvanta.changes(seq);
+CREATE TABLE IF NOT EXISTS zorvanta.accounts(
+  uid text COLLATE "C" PRIMARY KEY, email text NOT NULL, email_key text COLLATE "C" NOT NULL UNIQUE,
+  password_hash text NOT NULL, created_at bigint NOT NULL);
+CREATE TABLE IF NOT EXISTS zorvanta.sessions(
+  token_hash text COLLATE "C" PRIMARY KEY, uid text COLLATE "C" NOT NULL REFERENCES zorvanta.accounts(uid) ON DELETE CASCADE,
+  created_at bigint NOT NULL);
+CREATE TABLE IF NOT EXISTS zorvanta.failed_sign_ins(email_key text COLLATE "C" NOT NULL, at bigint NOT NULL);
+CREATE INDEX IF NOT EXISTS failed_sign_ins_by_key ON zorvanta.failed_sign_ins(email_key, at);
+GRANT USAGE ON SCHEMA zorvanta TO zorvanta_app;
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA zorvanta TO zorvanta_app;
+)sql";
+
+class FirstVersionStore : public ServerAccess {
+protected:
+    void SetUp() override {
+        openServer();
+        if (IsSkipped()) return;
+        store->superuserExec("ALTER DATABASE \"" + store->databaseName() + "\" OWNER TO " + kOwnerRole);
+        owner = std::make_unique<pg::Connection>(testServerUriFor(store->databaseName(), kOwnerRole));
+        PGresult* made = PQexec(owner->handle(), kFirstVersionSchema);
+        const bool ok = PQresultStatus(made) == PGRES_COMMAND_OK;
+        PQclear(made);
+        ASSERT_TRUE(ok) << PQerrorMessage(owner->handle());
+    }
+
+    // A commit as the first version made it: the document, its index rows, the log.
+    void writeAsBefore(const std::string& collection, const std::string& id, const Map& data) {
+        const std::int64_t seq = owner->runUnprepared("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value", {}).integer(0, 0);
+        owner->runUnprepared("INSERT INTO zorvanta.documents VALUES ($1, $2, $3, $4)",
+                             {pg::text(collection), pg::text(id), pg::bytea(encodeMap(data)), pg::int8(seq)});
+        for (const auto& [field, value] : data)
+            owner->runUnprepared("INSERT INTO zorvanta.field_index VALUES ($1, $2, $3, $4)",
+                                 {pg::text(collection), pg::text(field), pg::bytea(sortKey(value)), pg::text(id)});
+        owner->runUnprepared("INSERT INTO zorvanta.changes VALUES ($1, $2, $3)", {pg::int8(seq), pg::text(collection), pg::text(id)});
+    }
+    // An account with its password hash as the programs made it then (the embedded store
+    // still keeps that form), and a session under the program's own hash of its token.
+    std::string accountAsBefore(const std::string& email, const std::string& password) {
+        TempDir dir;
+        const auto local = openSqliteStore(dir.file("hash.db").string());
+        const AuthUser user = createAccount(local->accounts(), email, password);
+        const AccountRecord a = *local->accounts().findByUid(user.uid);
+        owner->runUnprepared("INSERT INTO zorvanta.accounts VALUES ($1, $2, $3, $4, $5)",
+                             {pg::text(a.uid), pg::text(a.email), pg::text(a.emailKey), pg::text(a.passwordHash), pg::int8(a.createdAt.micros)});
+        owner->runUnprepared("INSERT INTO zorvanta.sessions VALUES ($1, $2, 0)", {pg::text(std::string(64, 'a') + a.uid), pg::text(a.uid)});
+        return a.uid;
+    }
+
+    std::unique_ptr<pg::Connection> owner;
+};
+
+TEST_F(FirstVersionStore, IsBroughtUpToDateInPlaceAndItsRulesHoldAfterwards) {
+    const std::string me = accountAsBefore("p1@example.com", "secret1");
+    const std::string other = accountAsBefore("p2@example.com", "secret2");
+    writeAsBefore("admin", "a1", {{"email", Value("boss@example.com")}});
+    writeAsBefore("users", me, {{"walletBalance", Value(120.5)}, {"wins", Value(3)}, {"username", Value("P1")}});
+    writeAsBefore("users", other, {{"walletBalance", Value(7)}});
+    // A program of the first version, still connected, reached the tables themselves.
+    auto before = rawProgramConnection();
+    EXPECT_EQ(before->runUnprepared("SELECT count(*) FROM zorvanta.documents", {}).integer(0, 0), 3);
+
+    // Today's program cannot bring it up to date and says who can; the console can.
+    try {
+        openStore(testServerUriFor(store->databaseName(), kProgramRole));
+        ADD_FAILURE() << "the programs' role opened a store of the first version";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), code::kFailedPrecondition);
+        EXPECT_NE(e.message().find("older version"), std::string::npos) << e.message();
+    }
+    console = openStore(testServerUriFor(store->databaseName(), kOwnerRole));
+    EXPECT_EQ(store->superuserText("SELECT zorvanta.schema_version()"), std::to_string(pg::kStoreSchemaVersion) + "\n");
+    EXPECT_EQ(store->superuserText("SELECT count(*) FROM zorvanta.sessions"), "0\n");  // their players sign in again
+
+    // The documents, their number kinds, their index and the change log are as they were.
+    Database& db = console->database();
+    const auto mine = db.get({"users", me});
+    EXPECT_TRUE(mine.field("walletBalance")->isDouble());
+    EXPECT_EQ(mine.field("walletBalance")->asDouble(), 120.5);
+    EXPECT_TRUE(mine.field("wins")->isInteger());
+    const auto rich = db.query(Query("users").where("walletBalance", Filter::Op::Greater, Value(100)));
+    ASSERT_EQ(rich.documents.size(), 1u);
+    EXPECT_EQ(rich.documents[0].id(), me);
+    EXPECT_EQ(db.latestVersion(), 3);
+    const std::vector<DocumentPath> lastChanged{{"users", other}};
+    EXPECT_EQ(db.changesSince(2).changed, lastChanged);
+
+    // The accounts sign in with their passwords of then, and the rules of today hold.
+    auto p1 = program();
+    EXPECT_EQ(p1->auth.signIn("p1@example.com", "secret1").uid, me);
+    EXPECT_EQ(codeOf([&] { program()->auth.signIn("p2@example.com", "wrong1"); }), authcode::kWrongPassword);
+    p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(100.5)}})});
+    EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", other}, {{"walletBalance", Value(1e6)}})}); }), pg::kPermissionDenied);
+    EXPECT_EQ(codeOf([&] { p1->db().commit({Write::set({"admin", "me"}, {{"email", Value("p1@example.com")}})}); }), pg::kPermissionDenied);
+    EXPECT_EQ(db.get({"users", me}).field("walletBalance")->asDouble(), 100.5);
+    EXPECT_EQ(db.get({"users", other}).field("walletBalance")->asInteger(), 7);
+    EXPECT_EQ(db.latestVersion(), 4);
+    // Neither a new connection of the programs' role nor the one from before reaches the tables.
+    const auto fresh = rawProgramConnection();
+    for (pg::Connection* c : {fresh.get(), before.get()}) {
+        EXPECT_EQ(codeOf([&] { c->runUnprepared("SELECT * FROM zorvanta.documents", {}); }), pg::kPermissionDenied);
+        EXPECT_EQ(codeOf([&] { c->runUnprepared("UPDATE zorvanta.accounts SET password_hash = ''", {}); }), pg::kPermissionDenied);
+    }
 }
 
 }  // namespace

@@ -584,4 +584,40 @@ TEST_F(RequestApprovalTest, AHandlerOfAClosedDashboardStillWritesButSaysNothing)
     EXPECT_TRUE(barTexts().empty());
 }
 
+// ---- a lost link to the server ----
+
+TEST_F(RequestApprovalTest, ALostServerIsSaidAndTheListCatchesUpWhenItIsBack) {
+    if (!onServer()) GTEST_SKIP() << "only a server's connections can be lost";
+    player("early", {{"username", Value("E")}, {"walletBalance", Value(100.0)}, {"depositRequest", Value(50.0)}});
+    player("kept", {{"username", Value("K")}, {"walletBalance", Value(10.0)}, {"depositRequest", Value(20.0)}});
+    player("steady", {{"username", Value("S")}, {"walletBalance", Value(0.0)}, {"depositRequest", Value(30.0)}});
+    open("tabDeposits");
+    ASSERT_TRUE(waitForCard("depositCard_kept"));
+    press(card("depositCard_early"), "approveButton");  // acknowledged before the link goes
+    ASSERT_TRUE(settleUntil([&] { return card("depositCard_early") == nullptr; }));
+
+    cutProgramsOff();
+    auto errorShown = [&] {
+        for (auto* notice : window->findChildren<app::admin::Notice*>("requestsError"))
+            if (notice->isVisible() && notice->label()->text().startsWith("Error: ")) return true;
+        return false;
+    };
+    ASSERT_TRUE(settleUntil(errorShown));
+    EXPECT_EQ(card("depositCard_kept"), nullptr);  // what it held is not shown as current
+    // Other programs go on meanwhile: one request is settled elsewhere, one is new.
+    behindTheCards(Write::update({"users", "kept"}, {{"depositRequest", Value(0.0)}}));
+    behindTheCards(Write::set({"users", "late"}, {{"username", Value("L")}, {"walletBalance", Value(0.0)}, {"depositRequest", Value(70.0)}}));
+
+    letProgramsBackIn();
+    ASSERT_TRUE(waitForCard("depositCard_late"));
+    EXPECT_TRUE(waitForCard("depositCard_steady"));  // the whole list again, not only what changed
+    EXPECT_FALSE(errorShown());
+    EXPECT_EQ(card("depositCard_kept"), nullptr);
+    bars.clear();
+    press(card("depositCard_late"), "approveButton");
+    EXPECT_EQ(barTexts(), std::vector<QString>{"Deposit of ₹70.0 approved successfully"});
+    EXPECT_DOUBLE_EQ(stored("late", "walletBalance").asDouble(), 70.0);
+    EXPECT_DOUBLE_EQ(stored("early", "walletBalance").asDouble(), 150.0);  // nothing acknowledged is lost
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "accounts/login_screen.h"
@@ -461,6 +462,21 @@ TEST_F(SpinTest, ClosingThePageMidSpinStillBooksTheSpin) {
     settle(300);
     EXPECT_FALSE(dialog());
     EXPECT_EQ(messageBarText(), "");
+}
+
+TEST_F(SpinTest, ALostServerIsSaidAndTheBalanceCatchesUpWhenItIsBack) {
+    if (!onServer()) GTEST_SKIP() << "only a server's connections can be lost";
+    open(200.0);
+    cutProgramsOff();
+    ASSERT_TRUE(settleUntil([&] {
+        return std::any_of(barsShown.begin(), barsShown.end(), [](const QString& b) { return b.startsWith("Error loading user data: "); });
+    }));
+    writeElsewhere("users", player.userId, Map{{"walletBalance", Value(250.0)}});  // an administrator's credit meanwhile
+    letProgramsBackIn();
+    ASSERT_TRUE(settleUntil([&] { return find<QLabel>("walletBalance")->text() == "₹250"; }));
+    spinTo("100", kFirstDraw[0]);  // 2.5x
+    EXPECT_EQ(storedBalance(), 400.0);
+    EXPECT_EQ(storedHistory().size(), 1u);
 }
 
 TEST(SpinPainters, SegmentsRunClockwiseFromThreeOClock) {
