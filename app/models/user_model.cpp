@@ -115,6 +115,30 @@ Value appendedList(const Value* stored, const std::vector<T>& items, std::size_t
     return maps(items);
 }
 
+// The element before the model's own appended one (all a change that appends builds on),
+// or nothing.
+template <class T>
+std::vector<T> lastBefore(const std::vector<T>& items) {
+    if (items.size() < 2) return {};
+    return {items[items.size() - 2]};
+}
+
+// Whether a stored element could equal `added` as stored: one equal to its stored form
+// reads back with the same identifying fields, so where none has them, none is equal.
+bool sameIdentity(const GameHistory& a, const GameHistory& b) {
+    return a.gameId == b.gameId && a.gameType == b.gameType && a.isWin == b.isWin && a.totalWins == b.totalWins &&
+           a.totalLosses == b.totalLosses;
+}
+bool sameIdentity(const GameMultiplier& a, const GameMultiplier& b) {
+    return a.gameId == b.gameId && a.gameType == b.gameType && a.applied == b.applied;
+}
+// `items` ends with the model's own appended element; the others are the stored list.
+template <class T>
+bool mayAlreadyHold(const std::vector<T>& items, const T& added) {
+    if (items.empty()) return false;
+    return std::any_of(items.begin(), items.end() - 1, [&](const T& e) { return sameIdentity(e, added); });
+}
+
 Value optionalValue(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
 
 TimePoint nowLocal() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
@@ -275,15 +299,62 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
     co_return std::nullopt;
 }
 
-QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change) {
+QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(userId);
     const std::string id = userId;
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, id, keys, change](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+    const UserModel* own = this;
+    const cloud::Version known = listsVersion;
+    bool builtOnOwn = false;  // the lists were the model's own: no other writer since it read them
+    cloud::Version read = 0;
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler =
+        [ref, id, keys, change, own, known, ownAppend, &builtOnOwn, &read](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+        auto isList = [](const std::string& key) { return key == "gameHistory" || key == "multiplierHistory"; };
+        const bool listsNamed = std::any_of(keys.begin(), keys.end(), isList);
         // Only the keys this operation is about are read and written; the rest stays as
-        // stored, whatever it holds.
+        // stored, whatever it holds. While the model's lists are the stored ones (the
+        // document is still at their version), the lists are not read: the change builds
+        // on their last elements, which is all an append needs.
+        builtOnOwn = false;
+        if (listsNamed && known != 0 && ownAppend) {
+            std::vector<std::string> scalarKeys;
+            for (const auto& key : keys)
+                if (!isList(key)) scalarKeys.push_back(key);
+            const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(scalarKeys));
+            if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
+            read = snapshot.version;
+            if (snapshot.version == known) {
+                UserModel stored = fromJson(snapshot.data, id);
+                stored.gameHistory = lastBefore(own->gameHistory);
+                stored.multiplierHistory = lastBefore(own->multiplierHistory);
+                change(stored);
+                const Map scalars = stored.toJson();
+                Map changed;
+                bool unique = true;
+                for (const auto& key : keys) {
+                    if (key == "gameHistory")
+                        unique = unique && !mayAlreadyHold(own->gameHistory, stored.gameHistory.back());
+                    else if (key == "multiplierHistory")
+                        unique = unique && !mayAlreadyHold(own->multiplierHistory, stored.multiplierHistory.back());
+                    if (key == "gameHistory")
+                        changed.set(key, Value(cloud::ArrayUnion{Array{Value(stored.gameHistory.back().toJson())}}));
+                    else if (key == "multiplierHistory")
+                        changed.set(key, Value(cloud::ArrayUnion{Array{Value(stored.multiplierHistory.back().toJson())}}));
+                    else
+                        changed.set(key, *scalars.find(key));
+                }
+                // Where a stored element may equal the new one, a union would leave it out:
+                // the stored list is read to tell.
+                if (unique) {
+                    tx.update(ref, changed);
+                    builtOnOwn = true;
+                    co_return stored;
+                }
+            }
+        }
         std::vector<std::string> fields = keys;
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + id);
+        read = snapshot.version;
         UserModel stored = fromJson(snapshot.data, id);
         const std::size_t games = stored.gameHistory.size(), multipliers = stored.multiplierHistory.size();
         change(stored);
@@ -305,16 +376,33 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
         tx.update(ref, changed);
         co_return stored;
     };
-    const UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
-    // The model takes on what was stored under those keys.
+    cloud::Version written = 0;
+    std::optional<UserModel> result;
+    try {
+        result = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler), &written);
+    } catch (...) {
+        listsVersion = 0;  // the model's own change stays, and so its lists are no longer the stored ones
+        throw;
+    }
+    UserModel& stored = *result;
+    // The model takes on what was stored under those keys; lists it built on are
+    // already what was stored.
+    bool bothLists = true;
+    for (const char* list : {"gameHistory", "multiplierHistory"})
+        bothLists = bothLists && std::find(keys.begin(), keys.end(), list) != keys.end();
     for (const auto& key : keys) {
         if (key == "walletBalance") walletBalance = stored.walletBalance;
-        else if (key == "gameHistory") gameHistory = stored.gameHistory;
-        else if (key == "totalWinAmount") totalWinAmount = stored.totalWinAmount;
+        else if (key == "gameHistory") {
+            if (!builtOnOwn) gameHistory = std::move(stored.gameHistory);
+        } else if (key == "totalWinAmount") totalWinAmount = stored.totalWinAmount;
         else if (key == "totalLossAmount") totalLossAmount = stored.totalLossAmount;
-        else if (key == "multiplierHistory") multiplierHistory = stored.multiplierHistory;
-        else throw std::logic_error("changeStored cannot take on the key " + key);
+        else if (key == "multiplierHistory") {
+            if (!builtOnOwn) multiplierHistory = std::move(stored.multiplierHistory);
+        } else throw std::logic_error("changeStored cannot take on the key " + key);
     }
+    // The lists are as stored at the commit's version when nobody wrote between the
+    // version they were known at and this change, or when this change read both.
+    listsVersion = (known != 0 && read == known) || bothLists ? written : 0;
 }
 
 GameHistory UserModel::bookGame(GameHistory entry, bool countAmounts) {
@@ -349,28 +437,28 @@ QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
     }
     std::function<void(UserModel&)> change = [delta](UserModel& stored) { stored.walletBalance = changedBalance(stored.walletBalance, delta); };
     std::vector<std::string> keys{"walletBalance"};  // named: GCC 12 cannot await with a braced list inside
-    co_await changeStored(std::move(keys), std::move(change));
+    co_await changeStored(std::move(keys), std::move(change), false);
 }
 
 QCoro::Task<> UserModel::addGameHistory(GameHistory entry) {
     bookGame(entry, true);
     std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, true); };
     std::vector<std::string> keys{"gameHistory", "totalWinAmount", "totalLossAmount"};
-    co_await changeStored(std::move(keys), std::move(change));
+    co_await changeStored(std::move(keys), std::move(change), true);
 }
 
 QCoro::Task<> UserModel::appendToHistory(GameHistory entry) {
     bookGame(entry, false);
     std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, false); };
     std::vector<std::string> keys{"gameHistory"};
-    co_await changeStored(std::move(keys), std::move(change));
+    co_await changeStored(std::move(keys), std::move(change), true);
 }
 
 QCoro::Task<> UserModel::addMultiplier(GameMultiplier record) {
     multiplierHistory.push_back(record);
     std::function<void(UserModel&)> change = [record](UserModel& stored) { stored.multiplierHistory.push_back(record); };
     std::vector<std::string> keys{"multiplierHistory"};
-    co_await changeStored(std::move(keys), std::move(change));
+    co_await changeStored(std::move(keys), std::move(change), true);
 }
 
 QCoro::Task<> UserModel::updateProfilePhoto(std::string base64) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
 #include "format.h"
 #include "value.h"
 
@@ -46,6 +47,8 @@ struct GameHistory {
     std::int64_t totalLosses = 0;
     double winRate = 0.0;
     std::optional<double> multiplier;
+
+    friend bool operator==(const GameHistory&, const GameHistory&) = default;
 
     static GameHistory fromJson(const cloud::Value& element);
     [[nodiscard]] cloud::Map toJson() const;
@@ -87,6 +90,11 @@ public:
     double totalWinAmount = 0.0;
     double totalLossAmount = 0.0;
     std::vector<GameMultiplier> multiplierHistory;
+    // The stored document's version at which gameHistory and multiplierHistory were as
+    // this model holds them; 0 when unknown. Set by whoever read the lists (with the
+    // snapshot's version) and kept up by the partial writes: while nobody else writes,
+    // they build on these lists instead of reading the stored ones.
+    cloud::Version listsVersion = 0;
 
     // Throws FormatError for a malformed document.
     static UserModel fromJson(const cloud::Map& data, const std::string& documentId);
@@ -131,7 +139,9 @@ public:
 
 private:
     // Runs `change` on the stored document inside a transaction and takes on the result.
-    QCoro::Task<> changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change);
+    // With `ownAppend`, the model has already appended the change's one element to each
+    // list named in `keys`.
+    QCoro::Task<> changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend);
 };
 
 // A number key of a document by the number rule: absent or null gives 0.0.

@@ -18,20 +18,24 @@ NotFiniteAmount::NotFiniteAmount(const std::string& what) : BalanceRefused(what)
 namespace {
 
 // Writes what `next` makes of the stored document as its walletBalance, in one transaction.
-QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next) {
+QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next, DocumentVersions* versions) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next](clients::Transaction& tx) -> QCoro::Task<double> {
+    DocumentVersions seen;
+    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next, &seen](clients::Transaction& tx) -> QCoro::Task<double> {
         // The balance and the totals a stake is checked against; a long history stays where it is.
         std::vector<std::string> fields{"walletBalance", "totalWinAmount", "totalLossAmount"};
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "User document not found");
+        seen.read = snapshot.version;
         const double balance = next(snapshot.data);
         cloud::Map change;
         change.set("walletBalance", cloud::Value(balance));
         tx.update(ref, std::move(change));
         co_return balance;
     };
-    co_return co_await clients::Database::instance().runTransaction<double>(std::move(handler));
+    const double balance = co_await clients::Database::instance().runTransaction<double>(std::move(handler), &seen.written);
+    if (versions) *versions = seen;
+    co_return balance;
 }
 
 }  // namespace
@@ -60,16 +64,16 @@ double stakedBalance(const cloud::Map& stored, const Stake& stake) {
     return left;
 }
 
-QCoro::Task<double> changeStoredBalance(std::string uid, double delta) {
+QCoro::Task<double> changeStoredBalance(std::string uid, double delta, DocumentVersions* versions) {
     std::function<double(const cloud::Map&)> next = [delta](const cloud::Map& stored) {
         return changedBalance(numberOrZero(stored, "walletBalance"), delta);
     };
-    co_return co_await changeStored(std::move(uid), std::move(next));
+    co_return co_await changeStored(std::move(uid), std::move(next), versions);
 }
 
-QCoro::Task<double> takeStoredStake(std::string uid, Stake stake) {
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions) {
     std::function<double(const cloud::Map&)> next = [stake](const cloud::Map& stored) { return stakedBalance(stored, stake); };
-    co_return co_await changeStored(std::move(uid), std::move(next));
+    co_return co_await changeStored(std::move(uid), std::move(next), versions);
 }
 
 }  // namespace app

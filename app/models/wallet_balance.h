@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document.h"
 #include "value.h"
 
 namespace app {
@@ -52,16 +53,26 @@ struct Stake {
 // stake is taken for a round whose result could not be paid or recorded.
 double stakedBalance(const cloud::Map& stored, const Stake& stake);
 
+// Where a change of the player's document stands among others' writes: the stored
+// document's version its transaction read, and the version its own write made. A reader
+// whose copy was read at `read` knows that nobody else has written since, and that its
+// copy with this change is the document as of `written`.
+struct DocumentVersions {
+    cloud::Version read = 0;
+    cloud::Version written = 0;
+};
+
 // Adds `delta` to the stored walletBalance of users/<uid> by that rule, in one
 // transaction, and gives the new stored balance (written as a double). Fails with a
 // BalanceRefused, with a not-found cloud::Error when there is no such document ("User
 // document not found"), or with the store's or the format's error; nothing is written
 // then. Touches no page, so it may run on after the page that started it has gone.
-QCoro::Task<double> changeStoredBalance(std::string uid, double delta);
+// With `versions`, the versions of the change are left there.
+QCoro::Task<double> changeStoredBalance(std::string uid, double delta, DocumentVersions* versions = nullptr);
 
 // Takes a round's stake off the stored balance of users/<uid> by stakedBalance, in one
 // transaction, and gives the new stored balance; fails and writes nothing as
 // changeStoredBalance does.
-QCoro::Task<double> takeStoredStake(std::string uid, Stake stake);
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions = nullptr);
 
 }  // namespace app

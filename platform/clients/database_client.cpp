@@ -168,9 +168,10 @@ Database& Database::instance() {
     return db;
 }
 
-QCoro::Task<> Database::commit(const Transaction& tx) {
-    if (tx.buffer_.writes().empty()) co_return;
-    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(tx.buffer_.writes(), tx.buffer_.reads()));
+QCoro::Task<cloud::Version> Database::commit(const Transaction& tx) {
+    if (tx.buffer_.writes().empty()) co_return 0;
+    const Value reply = co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(tx.buffer_.writes(), tx.buffer_.reads()));
+    co_return reply.isInteger() ? reply.asInteger() : 0;
 }
 
 bool Database::retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started) {

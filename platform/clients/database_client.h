@@ -179,24 +179,27 @@ public:
 
     // Runs the handler and commits its writes if none of the documents it read has
     // changed meanwhile; otherwise runs it again, as the store allows. An error
-    // thrown by the handler writes nothing and reaches the caller.
+    // thrown by the handler writes nothing and reaches the caller. With `committed`,
+    // the commit's sequence number (the version of what it wrote; 0 without writes)
+    // is left there.
     template <class T>
-    QCoro::Task<T> runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler);
+    QCoro::Task<T> runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler, cloud::Version* committed = nullptr);
     QCoro::Task<> runTransaction(std::function<QCoro::Task<>(Transaction&)> handler);
 
 private:
-    static QCoro::Task<> commit(const Transaction& tx);
+    static QCoro::Task<cloud::Version> commit(const Transaction& tx);
     static bool retry(const cloud::Error& e, int attempt, std::chrono::steady_clock::time_point started);
 };
 
 template <class T>
-QCoro::Task<T> Database::runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler) {
+QCoro::Task<T> Database::runTransaction(std::function<QCoro::Task<T>(Transaction&)> handler, cloud::Version* committed) {
     const auto started = std::chrono::steady_clock::now();
     for (int attempt = 1;; ++attempt) {
         Transaction tx;
         try {
             T result = co_await handler(tx);
-            co_await commit(tx);
+            const cloud::Version version = co_await commit(tx);
+            if (committed) *committed = version;
             co_return result;
         } catch (const cloud::Error& e) {
             if (!retry(e, attempt, started)) throw;

@@ -1,6 +1,7 @@
 #include "encoded_fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "codec_reader.h"
 #include "error.h"
@@ -44,7 +45,169 @@ public:
     }
 };
 
+enum class Match { Equal, Unequal, Unsure };
+
+// Compares one encoded value with a decoded one while stepping over it, so a stored
+// element that differs early costs little. Unsure where the bytes alone cannot tell the
+// equality that decoding would give (a map's key written twice, a marker): the caller
+// decodes then.
+class Comparer : public Skipper {
+public:
+    using Skipper::Skipper;
+
+    Match compare(const Value& v, int depth) {
+        if (depth > kMaxDepth) malformed("nested too deeply");
+        const unsigned char tag = byte();
+        switch (tag) {
+        case kNull: return v.isNull() ? Match::Equal : Match::Unequal;
+        case kFalse:
+        case kTrue: return v.isBool() && v.asBool() == (tag == kTrue) ? Match::Equal : Match::Unequal;
+        case kInteger:
+        case kDouble: {
+            const Value stored = number(tag);
+            return v.isNumber() && stored == v ? Match::Equal : Match::Unequal;
+        }
+        case kTimestamp: {
+            const auto micros = unzigzag(varint());
+            return v.isTimestamp() && v.asTimestamp().micros == micros ? Match::Equal : Match::Unequal;
+        }
+        case kText: {
+            const std::string_view s = take(varint());
+            return v.isText() && v.asText() == s ? Match::Equal : Match::Unequal;
+        }
+        case kBytes: {
+            const std::string_view s = take(varint());
+            return v.isBytes() && v.asBytes().data == s ? Match::Equal : Match::Unequal;
+        }
+        case kArray: return array(v, depth);
+        case kMap: return map(v, depth);
+        // Markers are never stored; should one be, the decoder decides.
+        case kServerTimestamp: return Match::Unsure;
+        case kArrayUnion:
+            for (std::uint64_t n = count(); n > 0; --n) skipValue(depth + 1);
+            return Match::Unsure;
+        default: malformed("unknown tag");
+        }
+    }
+
+private:
+    static std::int64_t unzigzag(std::uint64_t u) { return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1); }
+
+    Value number(unsigned char tag) {
+        if (tag == kInteger) return Value(unzigzag(varint()));
+        const auto raw = take(8);
+        double d;
+        std::memcpy(&d, raw.data(), 8);
+        return Value(d);
+    }
+
+    Match array(const Value& v, int depth) {
+        const std::uint64_t n = count();
+        if (!v.isArray() || v.asArray().size() != n) {
+            for (std::uint64_t i = 0; i < n; ++i) skipValue(depth + 1);
+            return Match::Unequal;
+        }
+        Match out = Match::Equal;
+        for (const auto& element : v.asArray()) {
+            if (out != Match::Equal) {
+                skipValue(depth + 1);
+                continue;
+            }
+            out = compare(element, depth + 1);
+        }
+        return out;
+    }
+
+    // The decoded map keeps the last of a key written twice; where that could matter the
+    // answer is Unsure.
+    Match map(const Value& v, int depth) {
+        const std::uint64_t n = count();
+        if (!v.isMap()) {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                take(varint());
+                skipValue(depth + 1);
+            }
+            return Match::Unequal;
+        }
+        const Map& m = v.asMap();
+        std::vector<const Value*> matched;
+        std::optional<std::string_view> mismatched;  // a key whose value differs, unless written again later
+        std::optional<Match> decided;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::string_view key = take(varint());
+            if (decided || mismatched) {
+                if (!decided && key == *mismatched) decided = Match::Unsure;
+                skipValue(depth + 1);
+                continue;
+            }
+            const Value* mine = m.find(key);
+            if (!mine) {
+                decided = Match::Unequal;  // the decoded map holds a key this one lacks
+            } else if (std::find(matched.begin(), matched.end(), mine) != matched.end()) {
+                decided = Match::Unsure;
+            } else {
+                switch (compare(*mine, depth + 1)) {
+                case Match::Equal: matched.push_back(mine); break;
+                case Match::Unequal: mismatched = key; break;
+                case Match::Unsure: decided = Match::Unsure; break;
+                }
+                continue;
+            }
+            skipValue(depth + 1);
+        }
+        if (decided) return *decided;
+        if (mismatched) return Match::Unequal;
+        return matched.size() == m.size() ? Match::Equal : Match::Unequal;
+    }
+};
+
+bool equalsAt(std::string_view encoded, const Value& value) {
+    Comparer c(encoded);
+    const Match m = c.compare(value, 0);
+    if (!c.atEnd()) malformed("trailing bytes");
+    if (m == Match::Unsure) return decodeValue(encoded) == value;
+    return m == Match::Equal;
+}
+
 }  // namespace
+
+bool encodedEquals(std::string_view encodedValue, const Value& value) { return equalsAt(encodedValue, value); }
+
+std::string encodedArrayUnion(std::optional<std::string_view> stored, const Array& elements) {
+    std::vector<std::string_view> storedElements;
+    std::string_view storedBytes;  // the stored elements, encoded one after the other
+    if (stored) {
+        Skipper r(*stored);
+        if (r.peek() == kArray) {
+            r.byte();
+            const std::uint64_t n = r.count();
+            const std::size_t first = r.pos();
+            storedElements.reserve(n);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const std::size_t start = r.pos();
+                r.skipValue(1);
+                storedElements.push_back(stored->substr(start, r.pos() - start));
+            }
+            storedBytes = stored->substr(first, r.pos() - first);
+        } else {
+            r.skipValue(1);  // replaced; still checked like the rest of the document
+        }
+        if (!r.atEnd()) malformed("trailing bytes");
+    }
+    std::vector<const Value*> added;
+    for (const auto& e : elements) {
+        const bool present = std::any_of(storedElements.begin(), storedElements.end(), [&](std::string_view s) { return equalsAt(s, e); }) ||
+                             std::any_of(added.begin(), added.end(), [&](const Value* a) { return *a == e; });
+        if (!present) added.push_back(&e);
+    }
+    std::string out;
+    out.reserve(storedBytes.size() + 16 + 256 * added.size());
+    out.push_back(static_cast<char>(kArray));
+    appendEncodedCount(out, storedElements.size() + added.size());
+    out.append(storedBytes);
+    for (const Value* a : added) appendEncodedValue(out, *a);
+    return out;
+}
 
 Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& keys) {
     Skipper r(encodedMap);

@@ -31,6 +31,18 @@ std::vector<EncodedField> splitFields(std::string_view encodedMap);
 // sortKey of an encoded value; of an array only the elements the key reaches are decoded.
 std::string encodedSortKey(std::string_view encodedValue);
 
+// Whether the encoded value equals `value` by the store's value equality (Value's
+// operator==: numbers by value across integers and doubles, NaN equal to NaN, maps in
+// any key order), stepping through the bytes instead of building the value. Throws
+// cloud::Error (data-loss) on a malformed buffer.
+bool encodedEquals(std::string_view encodedValue, const Value& value);
+
+// The encoded array that an array union of `elements` makes of `stored` (an encoded
+// value, or nothing): the stored elements copied as they are, then each element that
+// no stored or earlier element equals. Anything but an array is replaced, as unionInto
+// does. Throws cloud::Error (data-loss) on a malformed buffer.
+std::string encodedArrayUnion(std::optional<std::string_view> stored, const Array& elements);
+
 // One field, with an array cut down to its last element (the others are stepped
 // over): what a look at a list's newest entry needs. Nullopt when the map lacks it.
 std::optional<Value> decodeFieldTail(std::string_view encodedMap, std::string_view key);

@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "encoded_fields.h"
 #include "error.h"
 #include "index_scan.h"
 #include "pg_connection.h"
@@ -495,6 +496,10 @@ private:
     // Writes the document and its index rows; its version is stamped with the commit's
     // number afterwards.
     void applyOne(pg::Connection& c, const Write& w, Timestamp now) {
+        if (w.kind == Write::Kind::Update) {
+            applyUpdate(c, w, now);
+            return;
+        }
         std::optional<Map> old;
         try {
             DocumentSnapshot before = readDocument(c, w.path);
@@ -513,6 +518,23 @@ private:
         c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
               {text(w.path.collection), text(w.path.id), after ? bytea(encodeMap(*after)) : pg::nullBytea(),
                pg::textArray(fields), pg::byteaArray(keys)});
+    }
+
+    // An update works on the stored bytes, as the embedded store's does: the fields it
+    // does not name are neither decoded nor encoded again, and an array union steps
+    // through the stored list. Every field's index row is written anew (the server
+    // function replaces them all), its key made from the stored form.
+    void applyUpdate(pg::Connection& c, const Write& w, Timestamp now) {
+        const auto rows = c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(w.path.collection), text(w.path.id)});
+        if (!rows.rows()) throw Error(code::kNotFound, "No document to update: " + w.path.toString());
+        const EncodedUpdate update = applyUpdateEncoded(rows.bytes(0, 0), w, now);
+        std::vector<std::string> fields, keys;
+        for (const auto& f : splitFields(update.document)) {
+            fields.emplace_back(f.key);
+            keys.push_back(encodedSortKey(f.value));
+        }
+        c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
+              {text(w.path.collection), text(w.path.id), bytea(update.document), pg::textArray(fields), pg::byteaArray(keys)});
     }
 
     std::optional<AccountRecord> findAccount(const char* sql, const std::string& arg) {

@@ -707,8 +707,14 @@ private:
         const EncodedUpdate update = applyUpdateEncoded(before.data, w, now);
         for (const auto& f : update.fields) {
             if (f.before && *f.before == f.afterEncoded) continue;
-            if (f.before) unindex(c, w.path, f.key, encodedSortKey(*f.before));
-            index(c, w.path, f.key, sortKey(f.after));
+            // A long list's key is made by its first elements, which an append leaves.
+            const std::string key = encodedSortKey(f.afterEncoded);
+            if (f.before) {
+                const std::string old = encodedSortKey(*f.before);
+                if (old == key) continue;
+                unindex(c, w.path, f.key, old);
+            }
+            index(c, w.path, f.key, key);
         }
         c.statement("UPDATE documents SET data = ?3, version = ?4 WHERE collection = ?1 AND id = ?2")
             .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, update.document).bind(4, seq).run();

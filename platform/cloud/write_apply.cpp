@@ -78,49 +78,54 @@ std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& w
 }
 
 EncodedUpdate applyUpdateEncoded(std::string_view stored, const Write& update, Timestamp now) {
-    std::vector<EncodedField> fields;
-    Map current;  // the stored values the update builds on
+    EncodedUpdate out;
     try {
-        fields = splitFields(stored);
-        for (const auto& f : fields) {
-            const Value* written = update.data.find(std::string(f.key));
-            if (written && (written->isArrayUnion() || written->isMap())) current.set(std::string(f.key), decodeValue(f.value));
+        const std::vector<EncodedField> fields = splitFields(stored);
+        auto storedValue = [&](std::string_view key) -> std::optional<std::string_view> {
+            for (const auto& f : fields)
+                if (f.key == key) return f.value;
+            return std::nullopt;
+        };
+        // Each named field's new value; an array union is worked on the stored bytes (a
+        // long list is neither decoded nor encoded again), a map with what it builds on.
+        out.fields.reserve(update.data.size());
+        for (const auto& [key, value] : update.data) {
+            const std::optional<std::string_view> before = storedValue(key);
+            std::string after;
+            if (value.isArrayUnion()) {
+                after = encodedArrayUnion(before, value.asArrayUnion().elements);
+            } else if (value.isMap() && before) {
+                const Value current = decodeValue(*before);
+                after = encodeValue(resolve(value, &current, now));
+            } else {
+                after = encodeValue(resolve(value, nullptr, now));
+            }
+            out.fields.push_back({key, before, std::move(after)});
         }
+        // The map's count, then its entries: stored ones in place, new keys at the end, as
+        // Map::set orders them.
+        auto changed = [&](std::string_view key) -> const EncodedUpdate::Field* {
+            for (const auto& f : out.fields)
+                if (f.key == key) return &f;
+            return nullptr;
+        };
+        std::size_t added = 0;
+        for (const auto& f : out.fields)
+            if (!f.before) ++added;
+        out.document.reserve(stored.size() + 64);
+        appendEncodedCount(out.document, fields.size() + added);
+        for (const auto& f : fields) {
+            if (const EncodedUpdate::Field* c = changed(f.key))
+                appendEncodedEntry(out.document, c->key, c->afterEncoded);
+            else
+                out.document.append(f.entry);
+        }
+        for (const auto& f : out.fields)
+            if (!f.before) appendEncodedEntry(out.document, f.key, f.afterEncoded);
     } catch (const Error& e) {
+        if (e.code() != code::kDataLoss) throw;
         throw Error(code::kDataLoss, "The document " + update.path.toString() + " is damaged: " + e.message());
     }
-    const std::optional<Map> resolved = applyWrite(current, update, now);
-
-    EncodedUpdate out;
-    out.fields.reserve(update.data.size());
-    for (const auto& [key, value] : *resolved) {
-        if (!update.data.find(key)) continue;
-        out.fields.push_back({key, std::nullopt, value, encodeValue(value)});
-    }
-    auto changed = [&](std::string_view key) -> EncodedUpdate::Field* {
-        for (auto& f : out.fields)
-            if (f.key == key) return &f;
-        return nullptr;
-    };
-    std::size_t added = out.fields.size();
-    for (const auto& f : fields)
-        if (EncodedUpdate::Field* c = changed(f.key)) {
-            c->before = f.value;
-            --added;
-        }
-    // The map's count, then its entries: stored ones in place, new keys at the end, as
-    // Map::set orders them.
-    out.document.reserve(stored.size() + 64);
-    appendEncodedCount(out.document, fields.size() + added);
-    auto putEntry = [&](const EncodedUpdate::Field& f) { appendEncodedEntry(out.document, f.key, f.afterEncoded); };
-    for (const auto& f : fields) {
-        if (const EncodedUpdate::Field* c = changed(f.key))
-            putEntry(*c);
-        else
-            out.document.append(f.entry);
-    }
-    for (const auto& f : out.fields)
-        if (!f.before) putEntry(f);
     return out;
 }
 

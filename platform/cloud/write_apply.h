@@ -21,14 +21,13 @@ void validateWrite(const Write& write);
 std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& write, Timestamp now);
 
 // An update applied to a document in its stored (encoded) form: the fields it does not
-// name are copied as they are stored, without being decoded, and a stored field is
-// decoded only where the update builds on it (an array union, a map). Same result as
-// applyWrite on the decoded document.
+// name are copied as they are stored, without being decoded; an array union steps
+// through the stored list's bytes (see encodedArrayUnion), and only a map is decoded to
+// build on. Same result as applyWrite on the decoded document.
 struct EncodedUpdate {
     struct Field {
         std::string key;
         std::optional<std::string_view> before;  // the stored value (into the stored form), when there was one
-        Value after;
         std::string afterEncoded;
     };
     std::string document;       // the new encoded document

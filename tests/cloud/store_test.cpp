@@ -22,6 +22,7 @@
 #include "transaction.h"
 #include "store_folder.h"
 #include "value_codec.h"
+#include "write_apply.h"
 
 using namespace cloud;
 
@@ -270,6 +271,83 @@ TEST_P(StoreTest, ArrayUnionAppendsOnlyNewElements) {
         const auto s = db.get({"users", "u1"});
         EXPECT_EQ(s.field("list")->asArray(), c.expected);
         EXPECT_EQ(s.field("list")->asArray().size(), c.expected.size());
+    }
+}
+
+// A union of a long stored list: the stored bytes after it are the bytes of a whole
+// write of the list the decoded union gives, whoever stored it.
+TEST_P(StoreTest, AUnionOfALongListStoresWhatAWholeWriteWould) {
+    Array history;
+    for (int i = 0; i < 300; ++i)
+        history.emplace_back(Map{{"gameId", Value("g" + std::to_string(i))}, {"betAmount", Value(50.0)}, {"totalWins", Value(i)}});
+    const Map before{{"walletBalance", Value(10)}, {"gameHistory", Value(history)}, {"name", Value("Asha")}};
+    put("users", "u1", before);
+    const Value added(Map{{"gameId", Value("new")}, {"betAmount", Value(5)}});
+    const Write w = Write::update({"users", "u1"}, {{"gameHistory", Value(ArrayUnion{{history[7], added, Value(history[3])}})}});
+    db.commit({w});
+    const Map whole = *applyWrite(before, w, Timestamp{});
+    EXPECT_EQ(encodeMap(db.get({"users", "u1"}).data), encodeMap(whole));
+    ASSERT_EQ(whole.find("gameHistory")->asArray().size(), 301u);
+    Query q("users");
+    q.filters.push_back({"gameHistory", Filter::Op::Equal, *whole.find("gameHistory")});
+    EXPECT_EQ(ids(q), std::vector<std::string>{"u1"});
+}
+
+// The union on stored bytes against the union on decoded values: the same document,
+// byte for byte, for each kind of equality the store's values have.
+TEST(EncodedUnion, GivesTheBytesOfTheDecodedUnion) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A map whose key is written twice decodes to its last value: {"k": 2}.
+    std::string twice;
+    twice.push_back(9);  // map
+    twice.push_back(2);
+    for (int v : {1, 2}) {
+        twice += std::string("\x01k\x03", 3);  // key "k", an integer
+        twice.push_back(static_cast<char>(v * 2));  // zigzag
+    }
+    const Value repeated = decodeValue(twice);
+    struct Case {
+        const char* name;
+        Value stored;
+        Value element;
+        bool appended;
+    } cases[] = {
+        {"integer and double of one value", Value(Array{Value(1)}), Value(1.0), false},
+        {"integer and a double beside it", Value(Array{Value(1)}), Value(1.5), true},
+        {"big integer and its nearest double", Value(Array{Value(std::int64_t{9007199254740993})}), Value(9007199254740992.0), true},
+        {"zero and minus zero", Value(Array{Value(0.0)}), Value(-0.0), false},
+        {"NaN and NaN", Value(Array{Value(nan)}), Value(nan), false},
+        {"maps in another key order", Value(Array{Value(Map{{"a", Value(1)}, {"b", Value("x")}})}),
+         Value(Map{{"b", Value("x")}, {"a", Value(1.0)}}), false},
+        {"a map with a key more", Value(Array{Value(Map{{"a", Value(1)}})}), Value(Map{{"a", Value(1)}, {"b", Value()}}), true},
+        {"a map with a key less", Value(Array{Value(Map{{"a", Value(1)}, {"b", Value()}})}), Value(Map{{"a", Value(1)}}), true},
+        {"nested lists", Value(Array{Value(Array{Value(Map{{"t", Value(Timestamp{5})}})})}),
+         Value(Array{Value(Map{{"t", Value(Timestamp{5})}})}), false},
+        {"lists of other lengths", Value(Array{Value(Array{Value(1)})}), Value(Array{Value(1), Value(1)}), true},
+        {"text and bytes", Value(Array{Value("ab")}), Value(Bytes{"ab"}), true},
+        {"false and null", Value(Array{Value(false)}), Value(), true},
+        {"a key written twice, its last value", Value(Array{repeated}), Value(Map{{"k", Value(2)}}), false},
+        {"a key written twice, its first value", Value(Array{repeated}), Value(Map{{"k", Value(1)}}), true},
+        {"not a list", Value("text"), Value(3), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The twice-written key stays so in the stored bytes.
+        const bool raw = std::string(c.name).rfind("a key written twice", 0) == 0;
+        const std::string list = raw ? std::string("\x08\x01", 2) + twice : encodeValue(c.stored);
+        std::string stored;
+        appendEncodedCount(stored, 2);
+        appendEncodedEntry(stored, "list", list);
+        appendEncodedEntry(stored, "other", encodeValue(Value(true)));
+        const Write w = Write::update({"users", "u1"}, {{"list", Value(ArrayUnion{{c.element}})}});
+        const EncodedUpdate update = applyUpdateEncoded(stored, w, Timestamp{});
+        const Map decoded = *applyWrite(decodeMap(stored), w, Timestamp{});
+        const Array& after = decoded.find("list")->asArray();
+        EXPECT_EQ(after.size(), (c.stored.isArray() ? c.stored.asArray().size() : 0) + (c.appended ? 1 : 0));
+        EXPECT_EQ(decodeMap(update.document), decoded);
+        if (!raw) {
+            EXPECT_EQ(update.document, encodeMap(decoded));
+        }
     }
 }
 

@@ -293,13 +293,9 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
             co_return;
         }
         _currentUser = UserModel::fromJson(snapshot.data, snapshot.id());
+        _currentUser.listsVersion = snapshot.version;
         _balance = _currentUser.walletBalance;
-        if (!_currentUser.gameHistory.empty()) {
-            const wingo::HistoryFigures figures = wingo::figuresFrom(_currentUser.gameHistory);
-            _gameCount = figures.games;
-            _winCount = figures.wins;
-            _bestStreak = std::max<int>(_bestStreak, static_cast<int>(figures.longestWinRun));
-        }
+        _figuresFromHistory();
         _isLoading = false;
         refresh();
     } catch (const std::exception& e) {
@@ -310,16 +306,36 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
     }
 }
 
-QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change) {
+void WinGoScreen::_figuresFromHistory() {
+    if (_currentUser.gameHistory.empty()) return;
+    const wingo::HistoryFigures figures = wingo::figuresFrom(_currentUser.gameHistory);
+    _gameCount = figures.games;
+    _winCount = figures.wins;
+    _bestStreak = std::max<int>(_bestStreak, static_cast<int>(figures.longestWinRun));
+}
+
+QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change, const DocumentVersions* versions) {
+    double balance = 0.0;
     try {
-        co_await guard(std::move(change));
+        balance = co_await guard(std::move(change));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error updating wallet balance: %s\n", e.what());
         _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
         co_return false;
     }
-    co_await guard(_fetchUserData());
+    co_await guard(_followStoredChange(balance, *versions));
     co_return true;
+}
+
+QCoro::Task<> WinGoScreen::_followStoredChange(double balance, DocumentVersions versions) {
+    if (versions.read == 0 || versions.read != _currentUser.listsVersion) {
+        co_await guard(_fetchUserData());
+        co_return;
+    }
+    _currentUser.walletBalance = balance;
+    _currentUser.listsVersion = versions.written;
+    _balance = balance;
+    refresh();
 }
 
 // ---- choosing ----
@@ -388,7 +404,7 @@ QCoro::Task<> WinGoScreen::_selectNumber(int number) {
     round->stake = _betAmount;
     round_ = round;
     refresh();
-    const bool debited = co_await guard(_updateWalletBalance(wingo::takeStake(round)));
+    const bool debited = co_await guard(_updateWalletBalance(wingo::takeStake(round), &round->stakeVersions));
     if (!debited) {
         round_.reset();
         roundActive_ = false;
@@ -478,6 +494,8 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         co_return;
     }
     _currentUser = std::move(settlement->user);
+    // The booking's history is the stored one, others' entries with it.
+    _figuresFromHistory();
 
     wingo::RecentResult recent;
     recent.selectedNumber = selected;
@@ -493,7 +511,7 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         _showErrorSnackbar(QString::fromStdString(*settlement->payoutError).contains("Insufficient balance") ? "Insufficient balance"
                                                                                                            : "Error updating balance");
     } else if (settlement->paid) {
-        co_await guard(_fetchUserData());
+        co_await guard(_followStoredChange(settlement->balance, settlement->payout));
     }
 
     roundActive_ = false;

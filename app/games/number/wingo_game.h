@@ -53,8 +53,15 @@ protected:
 private:
     QCoro::Task<> _getCurrentUser();
     QCoro::Task<> _fetchUserData();
-    // Waits for `change` of the stored balance (a round's stake); true when it was made.
-    QCoro::Task<bool> _updateWalletBalance(QCoro::Task<double> change);
+    // Waits for `change` of the stored balance (a round's stake, whose versions land in
+    // `versions`); true when it was made.
+    QCoro::Task<bool> _updateWalletBalance(QCoro::Task<double> change, const DocumentVersions* versions);
+    // After a write of the record that left `balance`: while nobody else has written since
+    // the page's copy, the copy with that balance is the record; otherwise the record is
+    // read again, so what others changed shows too.
+    QCoro::Task<> _followStoredChange(double balance, DocumentVersions versions);
+    // The statistics from the copy's history.
+    void _figuresFromHistory();
     QCoro::Task<> _selectNumber(int number);
     void _startTimer();
     void _stopTimer();

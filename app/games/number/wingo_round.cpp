@@ -80,7 +80,7 @@ QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double wi
     settlement.user = std::move(user);
     if (winnings > 0) {
         try {
-            co_await changeStoredBalance(settlement.user.userId, winnings);
+            settlement.balance = co_await changeStoredBalance(settlement.user.userId, winnings, &settlement.payout);
             settlement.paid = true;
         } catch (const std::exception& e) {
             settlement.payoutError = e.what();
@@ -103,7 +103,7 @@ QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) 
 
 QCoro::Task<double> takeStake(std::shared_ptr<Round> round) {
     const Stake stake{round->stake, round->stake * kMultiplier, true};
-    const double balance = co_await takeStoredStake(round->user.userId, stake);
+    const double balance = co_await takeStoredStake(round->user.userId, stake, &round->stakeVersions);
     round->staked = true;
     if (round->pageGone) co_await settleAbandoned(round->user, round->selectedNumber, round->stake);
     co_return balance;

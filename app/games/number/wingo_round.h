@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "models/user_model.h"
+#include "models/wallet_balance.h"
 
 namespace fw {
 class Random;
@@ -81,6 +82,8 @@ GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, doub
 struct Settlement {
     UserModel user;
     bool paid = false;
+    double balance = 0.0;        // the stored balance after the payout, when paid
+    DocumentVersions payout;     // where the payout stands among others' writes, when paid
     std::optional<std::string> payoutError;
 };
 
@@ -102,6 +105,7 @@ struct Round {
     double stake = 0.0;
     bool staked = false;    // the stake has been taken
     bool pageGone = false;  // set by the page when it closes before the stake was taken
+    DocumentVersions stakeVersions;  // where the stake's write stands among others' writes
 };
 
 // Takes the round's stake from the stored balance (refused, nothing written, when its win

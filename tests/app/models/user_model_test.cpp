@@ -6,6 +6,7 @@
 
 #include "app_test.h"
 #include "models/wallet_balance.h"
+#include "value_codec.h"
 
 using app::GameHistory;
 using app::GameMultiplier;
@@ -380,20 +381,78 @@ TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
     EXPECT_EQ(u.gameHistory.size(), 4u);  // the model took on the stored list
 }
 
-// Entries are appended whatever the stored list holds, also an element equal to the new one.
+// Entries are appended whatever the stored list holds, also an element equal to the new
+// one; whether the model's lists are known to be the stored ones or not.
 TEST_F(UserModelStore, AnEntryEqualToAStoredOneIsStillAppended) {
-    UserModel u = createPlayer();
-    const GameHistory entry = GameHistory::createNewEntry("same", "WinGo", true, {}, 50, 450);  // totals 1 and 0
-    GameHistory last = entry;  // an entry after which `entry` gets those totals again
-    last.totalWins = 0;
-    last.winRate = 0.0;
-    writeElsewhere("users", u.userId, Map{{"gameHistory", Value(Array{Value(entry.toJson()), Value(last.toJson())})}});
-    runTask(u.appendToHistory(entry));
-    const auto doc = storedDoc("users", u.userId);
-    const auto& stored = doc.field("gameHistory")->asArray();
-    ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[2], stored[0]);
-    EXPECT_EQ(u.gameHistory.size(), 3u);
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "lists current" : "lists read");
+        if (clients::Auth::instance().currentUser()) signOut();
+        UserModel u = createPlayer(current ? "current@example.com" : "read@example.com");
+        const GameHistory entry = GameHistory::createNewEntry("same", "WinGo", true, {}, 50, 450);  // totals 1 and 0
+        GameHistory last = entry;  // an entry after which `entry` gets those totals again
+        last.totalWins = 0;
+        last.winRate = 0.0;
+        writeElsewhere("users", u.userId, Map{{"gameHistory", Value(Array{Value(entry.toJson()), Value(last.toJson())})}});
+        if (current) {
+            const auto doc = storedDoc("users", u.userId);
+            u.gameHistory = UserModel::fromJson(doc.data, u.userId).gameHistory;
+            u.listsVersion = doc.version;
+        }
+        runTask(u.appendToHistory(entry));
+        const auto doc = storedDoc("users", u.userId);
+        const auto& stored = doc.field("gameHistory")->asArray();
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_EQ(stored[2], stored[0]);
+        EXPECT_EQ(u.gameHistory.size(), 3u);
+    }
+}
+
+// A model whose lists are known to be the stored ones books on them without reading the
+// stored lists; the document comes out as for a model that reads them, and the model
+// follows its own writes until someone else writes.
+TEST_F(UserModelStore, BookingOnCurrentListsStoresWhatBookingOnReadListsDoes) {
+    std::vector<GameHistory> games;
+    Array stored;
+    for (int i = 0; i < 5; ++i) {
+        games.push_back(GameHistory::createNewEntry("g" + std::to_string(i), "Spin Wheel", i % 2 == 0, games, 10, i % 2 == 0 ? 20 : 0));
+        stored.push_back(Value(games.back().toJson()));
+    }
+    const GameHistory win = GameHistory::createNewEntry("mine", "WinGo", true, {}, 50, 450, 9.0);
+    const GameHistory loss = GameHistory::createNewEntry("next", "WinGo", false, {}, 20, 0, 9.0);
+    std::vector<cloud::DocumentSnapshot> results;
+    for (const bool current : {false, true}) {
+        if (clients::Auth::instance().currentUser()) signOut();
+        UserModel u = createPlayer(current ? "current@example.com" : "read@example.com");
+        writeElsewhere("users", u.userId, Map{{"gameHistory", Value(stored)}, {"totalWinAmount", Value(60)}});
+        if (current) {
+            const auto doc = storedDoc("users", u.userId);
+            u = UserModel::fromJson(doc.data, u.userId);
+            u.listsVersion = doc.version;
+        }
+        runTask(u.updateWalletBalance(true, 100));
+        runTask(u.addGameHistory(win));
+        if (current) {
+            EXPECT_EQ(u.listsVersion, storedDoc("users", u.userId).version);
+        } else {
+            EXPECT_EQ(u.listsVersion, 0);  // its multipliers were never read
+        }
+        runTask(u.addGameHistory(loss));
+        results.push_back(storedDoc("users", u.userId));
+        EXPECT_EQ(u.gameHistory, UserModel::fromJson(results.back().data, u.userId).gameHistory);
+        // Another program's write: the model reads the stored list again and takes it on.
+        if (current) {
+            Array more = results.back().field("gameHistory")->asArray();
+            more.push_back(Value(GameHistory::createNewEntry("theirs", "aviator", true, {}, 1, 2).toJson()));
+            writeElsewhere("users", u.userId, Map{{"gameHistory", Value(more)}});
+            runTask(u.appendToHistory(loss));
+            const auto after = storedDoc("users", u.userId);
+            ASSERT_EQ(after.field("gameHistory")->asArray().size(), 9u);
+            EXPECT_EQ(u.gameHistory, UserModel::fromJson(after.data, u.userId).gameHistory);
+            EXPECT_EQ(u.gameHistory[7].gameId, "theirs");
+        }
+    }
+    for (const char* key : {"gameHistory", "totalWinAmount", "totalLossAmount", "walletBalance"})
+        EXPECT_EQ(cloud::encodeValue(*results[0].field(key)), cloud::encodeValue(*results[1].field(key))) << key;
 }
 
 }  // namespace

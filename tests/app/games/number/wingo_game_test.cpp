@@ -659,4 +659,60 @@ TEST_F(WinGoTest, TheEntrysRunningTotalsFollowTheStoredHistory) {
     EXPECT_DOUBLE_EQ(entry.find("winRate")->asNumber(), 200.0 / 3.0);
 }
 
+// The page follows its own writes from its copy; what another program writes meanwhile
+// still shows in the figures, which always match the stored history.
+TEST_F(WinGoTest, TheFiguresMatchTheStoredHistoryAlsoWithAnotherWriter) {
+    std::vector<app::GameHistory> list;
+    auto add = [&](const char* id, bool win) {
+        list.push_back(app::GameHistory::createNewEntry(id, "Spin Wheel", win, list, 10, win ? 20 : 0));
+        Array all;
+        for (const auto& h : list) all.push_back(Value(h.toJson()));
+        return Value(all);
+    };
+    add("a", false);
+    createPlayerWith({{"walletBalance", Value(500.0)}, {"gameHistory", add("b", true)}});
+    open();
+    EXPECT_EQ(text("winRateValue"), "50%");
+    auto figuresMatchTheStore = [&](int streak) {
+        const auto doc = stored();
+        const auto figures = app::wingo::figuresFrom(app::UserModel::fromJson(doc.data, player.userId).gameHistory);
+        EXPECT_EQ(text("winRateValue"), app::wingo::winRateText(figures.games, figures.wins));
+        EXPECT_EQ(text("bestValue"), QString::number(std::max<std::int64_t>(figures.longestWinRun, streak)));
+        EXPECT_EQ(text("balanceValue"), app::wingo::rupees(doc.field("walletBalance")->asNumber()));
+    };
+    fw::ScriptedRandom script;
+
+    // Two wins elsewhere before the bet: the bet shows them.
+    add("c", true);
+    writeElsewhere("users", player.userId, Map{{"gameHistory", add("d", true)}});
+    script.reals({0.5}).ints({7});
+    startRound(2);
+    EXPECT_EQ(text("winRateValue"), "75%");
+    figuresMatchTheStore(0);
+    // A loss elsewhere during the countdown: the result shows it beside the page's own loss.
+    Array withTheirs = stored().field("gameHistory")->asArray();
+    withTheirs.push_back(Value(app::GameHistory::createNewEntry("e", "aviator", false, list, 10, 0).toJson()));
+    writeElsewhere("users", player.userId, Map{{"gameHistory", Value(withTheirs)}});
+    finishRound(10);
+    EXPECT_EQ(stored().field("gameHistory")->asArray().size(), 6u);
+    EXPECT_EQ(text("winRateValue"), "50%");
+    figuresMatchTheStore(0);
+    playAgain();
+
+    // Rounds with nobody else writing: a win (paid) and a loss.
+    script.reals({0.05}).ints({0});
+    startRound(4);
+    figuresMatchTheStore(0);
+    finishRound(10);
+    EXPECT_EQ(text("winRateValue"), "57%");
+    figuresMatchTheStore(1);
+    playAgain();
+    script.reals({0.5}).ints({1});
+    startRound(4);
+    finishRound(10);
+    EXPECT_EQ(text("winRateValue"), "50%");
+    figuresMatchTheStore(1);
+    EXPECT_EQ(stored().field("walletBalance")->asNumber(), 500.0 - 150.0 + 450.0);
+}
+
 }  // namespace
