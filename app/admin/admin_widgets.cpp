@@ -15,6 +15,7 @@
 #include "colors.h"
 #include "curve.h"
 #include "icons.h"
+#include "widgets/css.h"
 #include "widgets/paint_helpers.h"
 
 namespace app::admin {
@@ -23,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace c = fw::colors;
 
-QString css(const QColor& colour) { return colour.name(QColor::HexArgb); }
+// The dashboard writes its style-sheet colours as "#aarrggbb".
+constexpr CssForm kCss = CssForm::hexArgb;
 
 Scheme makeDark() {
     Scheme s;
@@ -184,7 +186,7 @@ void Text::restyle() {
     const QColor next = colour_(current(scheme_));
     if (next == current_ && !styleSheet().isEmpty()) return;
     current_ = next;
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(css(next)));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(css(next, kCss)));
 }
 
 // ---- Icon ----
@@ -248,7 +250,7 @@ void FilledButton::restyle() {
                                  "QPushButton:hover { background: %2; }"
                                  "QPushButton:pressed { background: %3; }"
                                  "QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(css(fill), css(fill.lighter(110)), css(fill.darker(115)), css(disabled), css(disabledText)));
+                      .arg(css(fill, kCss), css(fill.lighter(110), kCss), css(fill.darker(115), kCss), css(disabled, kCss), css(disabledText, kCss)));
 }
 
 TextButton::TextButton(const QString& text, Paint colour, bool bold, QWidget* parent)
@@ -275,7 +277,7 @@ void TextButton::restyle() {
     hover.setAlpha(31);
     setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 6px; padding: 8px 12px; }"
                                  "QPushButton:hover { background: %2; }")
-                      .arg(css(colour), css(hover)));
+                      .arg(css(colour, kCss), css(hover, kCss)));
 }
 
 ChoiceChip::ChoiceChip(const QString& text, QColor selectedColour, QWidget* parent)
@@ -298,7 +300,7 @@ void ChoiceChip::restyle() {
     const QColor fill = isChecked() ? selected_ : s.chip;
     const QColor text = isChecked() ? c::white : s.text;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; padding: 6px 16px; }")
-                      .arg(css(fill), css(text)));
+                      .arg(css(fill, kCss), css(text, kCss)));
 }
 
 // ---- Spinner ----
@@ -530,7 +532,7 @@ void TabStrip::restyleTabs() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const bool selected = static_cast<int>(i) == index_;
         tabs_[i]->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                    .arg(css(selected ? c::white : c::white70)));
+                                    .arg(css(selected ? c::white : c::white70, kCss)));
     }
 }
 

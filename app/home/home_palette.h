@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include "widgets/css.h"
+
 namespace app::home {
 
 inline constexpr QColor pageBackground = QColor(0x12, 0x12, 0x12);

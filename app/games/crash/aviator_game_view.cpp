@@ -54,8 +54,6 @@ QLabel* text(const QString& s, int pixelSize, int weight, const QColor& colour, 
     return l;
 }
 
-QString css(const QColor& c) { return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); }
-
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) delete w;
@@ -372,7 +370,7 @@ void AviatorGameScreen::_buildMultiplierHistory() {
         chip->setAlignment(Qt::AlignCenter);
         chip->setFixedHeight(32);
         chip->setStyleSheet(
-            QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }").arg(css(aviator::bandFor(value).chip)));
+            QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }").arg(css(aviator::bandFor(value).chip, CssForm::rgbaFraction)));
         multiplierChips_->addWidget(chip);
     }
     multiplierChips_->addStretch();

@@ -36,6 +36,7 @@
 #include "theme.h"
 #include "timer.h"
 #include "tween.h"
+#include "widgets/css.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -66,8 +67,6 @@ QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& 
     setTextColour(label, colour);
     return label;
 }
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
 
 void dropShadow(QWidget* widget, const QColor& colour, double blur, QPointF offset) {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
