@@ -24,6 +24,7 @@
 #include "icons.h"
 #include "message_bar_host.h"
 #include "navigator.h"
+#include "widgets/money_text.h"
 
 namespace app {
 namespace {
@@ -178,7 +179,7 @@ void AdminDashboard::_rebuild() {
     lastRefreshedLabel_->setText(QStringLiteral("Last refreshed: ") + formatRefreshTime(_lastRefreshed));
     totalUsersCard_->setValue(QString::number(_totalUsers));
     activeGamersCard_->setValue(QString::number(_activeGamers));
-    walletBalanceCard_->setValue(QStringLiteral("₹") + fw::Format::fixed(_totalBalance, 2));
+    walletBalanceCard_->setValue(rupees(_totalBalance));
     pendingRequestsCard_->setValue(QString::number(_pendingDeposits + _pendingWithdrawals));
 
     // The shown live tab keeps its one query across busy phases and changes of scheme;

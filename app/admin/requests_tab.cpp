@@ -7,6 +7,7 @@
 #include "colors.h"
 #include "format.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 
 namespace app::admin {
 namespace {
@@ -37,8 +38,6 @@ const cloud::Map* lastEntry(const cloud::Map& data) {
     const cloud::Value& last = history->asArray().back();
     return last.isMap() ? &last.asMap() : nullptr;
 }
-
-QString rupees(double amount) { return QStringLiteral("₹") + fw::Format::fixed(amount, 2); }
 
 QString shortId(const std::string& id) {
     const QString whole = QString::fromStdString(id);

@@ -17,6 +17,7 @@
 #include "home/tab_guard.h"
 #include "models/user_model.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 
 namespace app::admin {
 namespace {
@@ -132,7 +133,7 @@ public:
         avatar_->setFill(fixed(fw::Theme::withOpacity(tone, 0.2)));
         name_->setText(row.name);
         email_->setText(row.email);
-        balance_->setText(QStringLiteral("₹") + fw::Format::fixed(row.balance, 2));
+        balance_->setText(rupees(row.balance));
         chevron_->setIcon(open ? "expand_less" : "expand_more");
         details_->setVisible(open);
         if (!open) return;

@@ -21,6 +21,7 @@
 #include "navigator.h"
 #include "page.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 
@@ -35,8 +36,6 @@ QLabel* text(const QString& content, int pixelSize, const QColor& color, int wei
 }
 
 QLabel* heading(const QString& content) { return text(content, 20, fw::colors::white, QFont::Bold); }
-
-QString rupees(double amount, int decimals) { return QStringLiteral("₹") + fw::Format::fixed(amount, decimals); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "profile/profile_screen.h"
+#include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 
 #include <QAbstractButton>
@@ -675,7 +676,7 @@ void ProfileScreen::refresh() {
     const long long wins = std::count_if(history.begin(), history.end(), [](const GameHistory& h) { return h.isWin; });
     const double rate = _calculateWinRate();
     winsValue_->setText(QString::number(wins));
-    balanceValue_->setText("₹" + fw::Format::fixed(m ? m->walletBalance : 0.0, 2));
+    balanceValue_->setText(rupees(m ? m->walletBalance : 0.0));
     winRateValue_->setText(fw::Format::fixed(rate, 1) + "%");
 
     for (QLineEdit* field : {_emailController, _upiIdController}) {
@@ -683,8 +684,8 @@ void ProfileScreen::refresh() {
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px; }")
                                  .arg(_isEditing ? css(fw::colors::grey850) : QString("transparent"), css(fw::colors::white24)));
     }
-    totalWinValue_->setText("₹" + fw::Format::fixed(m ? m->totalWinAmount : 0.0, 2));
-    totalLossValue_->setText("₹" + fw::Format::fixed(m ? m->totalLossAmount : 0.0, 2));
+    totalWinValue_->setText(rupees(m ? m->totalWinAmount : 0.0));
+    totalLossValue_->setText(rupees(m ? m->totalLossAmount : 0.0));
     removePhotoButton_->setVisible(hasPicture());
     removePhotoButton_->setEnabled(_isEditing && !removing_);
 
@@ -701,9 +702,9 @@ void ProfileScreen::refresh() {
         statWins_->setText(QString::number(wins));
         statLosses_->setText(QString::number(games - wins));
         statWinRate_->setText(fw::Format::fixed(rate, 1) + "%");
-        statHighestWin_->setText("₹" + fw::Format::fixed(highestWin, 2));
-        statTotalWin_->setText("₹" + fw::Format::fixed(m->totalWinAmount, 2));
-        statTotalLoss_->setText("₹" + fw::Format::fixed(m->totalLossAmount, 2));
+        statHighestWin_->setText(rupees(highestWin));
+        statTotalWin_->setText(rupees(m->totalWinAmount));
+        statTotalLoss_->setText(rupees(m->totalLossAmount));
         statHighestMultiplier_->setText("x" + fw::Format::fixed(highestMultiplier, 1));
         highestMultiplierRow_->setVisible(highestMultiplier > 0);
     }

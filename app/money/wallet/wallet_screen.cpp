@@ -41,6 +41,7 @@
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
@@ -303,9 +304,9 @@ void WalletScreen::_leaveShellFor(fw::Page* next) {
 
 void WalletScreen::refresh() {
     pages_->setCurrentIndex(loading_ ? 0 : 1);
-    balanceLabel_->setText("₹" + fw::Format::fixed(balance_, 2));
+    balanceLabel_->setText(rupees(balance_));
     depositStatusLabel_->setText(depositStatus_);
-    availableLabel_->setText("Available: ₹" + fw::Format::fixed(balance_, 2));
+    availableLabel_->setText("Available: " + rupees(balance_));
     transactionsStack_->setCurrentIndex(entries_->rowCount() == 0 ? 0 : 1);
     withdrawButton_->setBusy(withdrawing_);
 }
