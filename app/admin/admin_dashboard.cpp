@@ -22,8 +22,8 @@
 #include "dialog_layer.h"
 #include "format.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "navigator.h"
+#include "widgets/message_bars.h"
 #include "widgets/money_text.h"
 
 namespace app {
@@ -212,11 +212,7 @@ void AdminDashboard::selectTab(int index) {
 
 void AdminDashboard::showMessage(const QString& text, const QColor& background, std::chrono::milliseconds duration) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = background;
-    bar.duration = duration;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::square(text, background, duration));
 }
 
 void AdminDashboard::showMessage(const QString& text, std::chrono::milliseconds duration) {

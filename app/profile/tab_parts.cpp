@@ -15,14 +15,12 @@
 #include "colors.h"
 
 #include "icons.h"
-#include "message_bar_host.h"
+#include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
 
 namespace app::profile {
-
-using namespace std::chrono_literals;
 
 void paintBackdrop(QPainter& p, const QRect& area) {
     QLinearGradient fade(area.topLeft(), area.bottomLeft());
@@ -67,17 +65,7 @@ QToolButton* iconButton(const QString& iconName, const QColor& colour, const QSt
 }
 
 void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
-    bar.icon = isError ? "error" : "check_circle";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 10;
-    bar.textColor = fw::colors::white;
-    bar.background = isError ? fw::colors::redAccent : fw::colors::greenAccent700;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.duration = 3s;
-    fw::MessageBarHost::of(from)->show(bar);
+    bars::show(from, bars::result(message, isError));
 }
 
 QWidget* loadingView(const QString& objectName) {

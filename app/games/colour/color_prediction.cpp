@@ -31,13 +31,13 @@
 #include "format.h"
 #include "games/colour/color_prediction_round.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/wallet_balance.h"
 #include "navigator.h"
 #include "pseudo_random.h"
 #include "random.h"
 #include "theme.h"
 #include "timer.h"
+#include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/progress_indicator.h"
@@ -587,13 +587,7 @@ QCoro::Task<> ColorPredictionGameScreen::_showGameResult(bool isWin, double amou
 
 void ColorPredictionGameScreen::_showSnackBar(const QString& text) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::red800;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.margins = QMargins(10, 10, 10, 10);
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::floating(text, fw::colors::red800, QMargins(10, 10, 10, 10)));
 }
 
 // ---- the view ----

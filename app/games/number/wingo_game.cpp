@@ -29,7 +29,6 @@
 #include "format.h"
 #include "games/number/wingo_widgets.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/wallet_balance.h"
 #include "navigator.h"
 #include "random.h"
@@ -37,6 +36,7 @@
 #include "timer.h"
 #include "tween.h"
 #include "widgets/css.h"
+#include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -349,9 +349,7 @@ QCoro::Task<> WinGoScreen::_showCustomAmountDialog() {
     auto confirm = [this, layer, box, field] {
         const wingo::CustomAmount amount = wingo::parseCustomAmount(field->text());
         if (amount.kind == wingo::CustomAmount::Kind::Invalid) {
-            fw::MessageBar::Options bar;
-            bar.text = "Please enter a valid amount";
-            fw::MessageBarHost::of(this)->show(bar);
+            bars::show(this, bars::square("Please enter a valid amount"));
         } else if (amount.kind == wingo::CustomAmount::Kind::Accepted) {
             _chooseBet(amount.value);
         }
@@ -504,19 +502,11 @@ QCoro::Task<> WinGoScreen::_generateResult() {
 
 void WinGoScreen::_showErrorSnackbar(const QString& message) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = message;
+    fw::MessageBar::Options bar = bars::floating(message, QColor::fromRgba(0xFFC62828), QMargins(16, 16, 16, 16));
     bar.icon = "error_outline";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 12;
-    bar.background = QColor::fromRgba(0xFFC62828);
-    bar.textColor = fw::colors::white;
     bar.fontPixelSize = 16;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.margins = QMargins(16, 16, 16, 16);
     bar.duration = 2s;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bar);
 }
 
 QCoro::Task<> WinGoScreen::_showGameResultDialog(const QString& title, double winnings) {

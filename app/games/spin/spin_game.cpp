@@ -40,6 +40,7 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "theme.h"
+#include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -596,15 +597,9 @@ QString SpinGameScreen::_formatDateTime(const fw::Format::TimePoint& time) {
 void SpinGameScreen::_showMessage(const QString& text) {
     if (isClosed()) return;
     fw::MessageBarHost* host = fw::MessageBarHost::of(this);
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::black87;
-    bar.floating = true;
-    bar.radius = 10;
     // Its lower edge sits 150 px below the top of the screen.
     const int hostHeight = host->host() ? host->host()->height() : height();
-    bar.margins = QMargins(10, 0, 10, std::max(0, hostHeight - 150));
-    host->show(bar);
+    host->show(bars::floating(text, fw::colors::black87, QMargins(10, 0, 10, std::max(0, hostHeight - 150))));
 }
 
 // ---- the view ----

@@ -24,12 +24,12 @@
 #include "colors.h"
 #include "database_client.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "money/deposit/upi_qr_code.h"
 #include "navigator.h"
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
@@ -38,7 +38,6 @@
 namespace app {
 namespace {
 
-using namespace std::chrono_literals;
 using cloud::Map;
 using cloud::Value;
 
@@ -200,17 +199,7 @@ QCoro::Task<> QRCodeScreen::_submitDepositRequest(double amount) {
 }
 
 void QRCodeScreen::_showCustomSnackBar(const QString& message, bool isError) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
-    bar.icon = isError ? "error" : "check_circle";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 10;
-    bar.textColor = fw::colors::white;
-    bar.background = isError ? fw::colors::redAccent : fw::colors::greenAccent700;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.duration = 3s;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::result(message, isError));
 }
 
 void QRCodeScreen::refresh() {

@@ -32,7 +32,6 @@
 #include "home/home_screen.h"
 #include "home/tab_guard.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/user_model.h"
 #include "money/deposit/deposit_page.h"
 #include "navigator.h"
@@ -41,6 +40,7 @@
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/message_bars.h"
 #include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
@@ -203,9 +203,7 @@ QCoro::Task<> WalletScreen::_fetchUserData() {
         refresh();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
-        fw::MessageBar::Options bar;
-        bar.text = QString("Error fetching user data: ") + QString::fromUtf8(e.what());
-        fw::MessageBarHost::of(this)->show(bar);
+        bars::show(this, bars::square(QString("Error fetching user data: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -265,11 +263,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
         request.set("upiId", Value(upiText_->toStdString()));
         const auto ref = clients::Database::instance().collection("users").doc(user->uid);
         co_await tabGuard(this, ref.update(std::move(request)));
-        fw::MessageBar::Options bar;
-        bar.text = "Withdrawal request submitted successfully";
-        bar.background = fw::colors::green;
-        bar.duration = 4s;
-        fw::MessageBarHost::of(this)->show(bar);
+        bars::show(this, bars::square("Withdrawal request submitted successfully", fw::colors::green, 4s));
         _fetchUserData();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error requesting withdrawal: %s\n", e.what());
@@ -280,10 +274,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
 }
 
 void WalletScreen::_showErrorSnackBar(const QString& text) {
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::red;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::square(text, fw::colors::red));
 }
 
 // ---- leaving the tab ----
