@@ -305,35 +305,25 @@ void ChoiceChip::restyle() {
 
 // ---- Spinner ----
 
-Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), turn_(new fw::AnimationController(1400ms, this)) {
-    setFixedSize(size, size);
-    colour_ = Scheme::of(true).primary;
-    connect(turn_, &fw::AnimationController::valueChanged, this, [this] { update(); });
+namespace {
+
+// A stroke of a tenth of the size (3 at the least), the arc a whole stroke in from the edge.
+ProgressIndicator::Look spinnerLook(int size) {
+    const double stroke = std::max(3.0, size / 10.0);
+    return {.diameter = size,
+            .stroke = stroke,
+            .colour = Scheme::of(true).primary,
+            .motion = progress::swingLap,
+            .margin = stroke / 2.0,
+            .translucent = false,
+            .lap = 1400ms};
 }
 
-void Spinner::applyScheme(const Scheme& scheme) {
-    colour_ = scheme.primary;
-    update();
-}
+}  // namespace
 
-void Spinner::showEvent(QShowEvent*) { turn_->repeat(); }
+Spinner::Spinner(int size, QWidget* parent) : ProgressIndicator(spinnerLook(size), parent) {}
 
-void Spinner::hideEvent(QHideEvent*) { turn_->stop(); }
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = std::max(3.0, width() / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    const double t = turn_->value();
-    // The arc turns once per run while it grows and shrinks between 30 and 270 degrees.
-    const double sweep = 30.0 + 240.0 * (t < 0.5 ? t * 2.0 : (1.0 - t) * 2.0);
-    const double start = -360.0 * t * 2.0;
-    QPen pen(colour_, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(box, static_cast<int>(start * 16), static_cast<int>(-sweep * 16));
-}
+void Spinner::applyScheme(const Scheme& scheme) { setColour(scheme.primary); }
 
 // ---- StatChip ----
 

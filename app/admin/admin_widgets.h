@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "colors.h"
+#include "widgets/progress_indicator.h"
 
 namespace fw {
 class AnimationController;
@@ -161,21 +162,12 @@ private:
     const Scheme* scheme_ = nullptr;
 };
 
-// An indeterminate circular progress indicator in the primary colour. It turns only
-// while it is shown.
-class Spinner : public QWidget, public Themed {
+// The pages' busy indicator in the scheme's primary colour. It turns only while it is
+// shown.
+class Spinner : public ProgressIndicator, public Themed {
 public:
     explicit Spinner(int size = 40, QWidget* parent = nullptr);
     void applyScheme(const Scheme& scheme) override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    fw::AnimationController* turn_;
-    QColor colour_;
 };
 
 // A figure chip: the icon (16) in `iconColor` and the label in small grey type on one

@@ -116,7 +116,7 @@ QWidget* AviatorGameScreen::_buildLoadingScreen() {
     auto* view = new QWidget;
     auto* column = new QVBoxLayout(view);
     column->addStretch();
-    loadingSpinner_ = new aviator::BusySpinner(80, fw::colors::amber);
+    loadingSpinner_ = aviator::busySpinner(80, fw::colors::amber);
     column->addWidget(loadingSpinner_, 0, Qt::AlignHCenter);
     column->addSpacing(24);
     column->addWidget(text("Preparing for takeoff...", 20, QFont::Bold, fw::colors::white, "loadingText"), 0, Qt::AlignHCenter);
@@ -276,7 +276,7 @@ QWidget* AviatorGameScreen::_buildControlPanel() {
         "QPushButton:hover { background: #43A047; } QPushButton:pressed { background: #388E3C; }"
         "QPushButton:disabled { background: #2E4A33; color: rgba(255,255,255,0.45); }");
     connect(placeBetButton_, &QPushButton::clicked, this, [this] { _placeBet(stake_); });
-    betSpinner_ = new aviator::BusySpinner(20, fw::colors::white, placeBetButton_);
+    betSpinner_ = aviator::busySpinner(20, fw::colors::white, placeBetButton_);
     betSpinner_->setObjectName("betBusyIndicator");
     betSpinner_->move(12, 12);
     betSpinner_->hide();
