@@ -23,6 +23,7 @@
 #include "format.h"
 #include "icons.h"
 #include "navigator.h"
+#include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/money_text.h"
 
@@ -136,17 +137,10 @@ void AdminDashboard::buildView() {
     page->addWidget(body_, 1);
 
     // The busy view.
-    auto* loading = admin::named(new QWidget, "loadingView");
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch();
-    loadingColumn->addWidget(admin::named(new admin::Spinner(44), "loadingProgress"), 0, Qt::AlignHCenter);
-    loadingColumn->addSpacing(16);
-    loadingColumn->addWidget(
-        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }),
-                     "loadingText"),
-        0, Qt::AlignHCenter);
-    loadingColumn->addStretch();
-    body_->addWidget(loading);
+    body_->addWidget(loadingView(
+        "loadingView", admin::named(new admin::Spinner(44), "loadingProgress"),
+        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }), "loadingText"),
+        16));
 
     // The tab area under the time of the last load.
     auto* content = new QWidget;

@@ -15,6 +15,7 @@
 #include "colors.h"
 
 #include "icons.h"
+#include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -69,11 +70,9 @@ void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
 }
 
 QWidget* loadingView(const QString& objectName) {
-    auto* view = new QWidget;
-    view->setObjectName(objectName);
+    QWidget* view = app::loadingView(
+        objectName, new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}));
     view->setAttribute(Qt::WA_TranslucentBackground);
-    auto* centre = new QVBoxLayout(view);
-    centre->addWidget(new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}), 0, Qt::AlignCenter);
     return view;
 }
 

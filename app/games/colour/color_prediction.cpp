@@ -37,6 +37,7 @@
 #include "random.h"
 #include "theme.h"
 #include "timer.h"
+#include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
@@ -608,19 +609,12 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
 }
 
 QWidget* ColorPredictionGameScreen::_buildLoading() {
-    auto* view = new QWidget;
-    view->setObjectName("loadingView");
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(
-        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
-        0, Qt::AlignHCenter);
-    column->addSpacing(16);
     auto* text = textLabel("LOADING GAME...", 16, QFont::Bold, fw::colors::amber, 2);
     text->setObjectName("loadingText");
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
+    return loadingView(
+        "loadingView",
+        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
+        text, 16);
 }
 
 QWidget* ColorPredictionGameScreen::_buildWalletSection() {

@@ -24,6 +24,7 @@
 #include "home/home_palette.h"
 #include "icons.h"
 #include "navigator.h"
+#include "widgets/loading_view.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -113,15 +114,8 @@ void AviatorGameScreen::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* AviatorGameScreen::_buildLoadingScreen() {
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->addStretch();
     loadingSpinner_ = aviator::busySpinner(80, fw::colors::amber);
-    column->addWidget(loadingSpinner_, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-    column->addWidget(text("Preparing for takeoff...", 20, QFont::Bold, fw::colors::white, "loadingText"), 0, Qt::AlignHCenter);
-    column->addStretch();
-    return view;
+    return loadingView(QString(), loadingSpinner_, text("Preparing for takeoff...", 20, QFont::Bold, fw::colors::white, "loadingText"), 24);
 }
 
 QWidget* AviatorGameScreen::_buildGameScreen() {

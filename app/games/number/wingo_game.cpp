@@ -36,6 +36,7 @@
 #include "timer.h"
 #include "tween.h"
 #include "widgets/css.h"
+#include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -599,21 +600,14 @@ void WinGoScreen::refreshRecentResults() {
 // ---- building the view ----
 
 QWidget* WinGoScreen::_buildLoadingView() {
-    auto* view = new QWidget;
-    view->setObjectName("winGoLoading");
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(new ProgressIndicator({.diameter = 80,
-                                                 .stroke = 6,
-                                                 .colour = fw::colors::white,
-                                                 .motion = progress::steadyLap,
-                                                 .margin = 3,
-                                                 .translucent = false,
-                                                 .lap = std::chrono::milliseconds(1200)}), 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-    column->addWidget(textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
+    auto* indicator = new ProgressIndicator({.diameter = 80,
+                                             .stroke = 6,
+                                             .colour = fw::colors::white,
+                                             .motion = progress::steadyLap,
+                                             .margin = 3,
+                                             .translucent = false,
+                                             .lap = std::chrono::milliseconds(1200)});
+    return loadingView("winGoLoading", indicator, textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 24);
 }
 
 QWidget* WinGoScreen::_buildTopBar() {

@@ -40,6 +40,7 @@
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/money_text.h"
 #include "widgets/page_controls.h"
@@ -142,12 +143,11 @@ WalletScreen::WalletScreen(QWidget* parent) : QWidget(parent) {
 
     pages_ = new QStackedLayout(this);
 
-    auto* loading = new QWidget;
-    loading->setObjectName("walletLoading");
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressIndicator(
-                                  {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::breathe, .clickThrough = true}), 0, Qt::AlignCenter);
-    pages_->addWidget(loading);
+    pages_->addWidget(loadingView("walletLoading", new ProgressIndicator({.diameter = 36,
+                                                                          .stroke = 4.0,
+                                                                          .colour = fw::colors::pinkAccent,
+                                                                          .motion = progress::breathe,
+                                                                          .clickThrough = true})));
 
     auto* content = new QWidget;
     content->setObjectName("walletContent");
