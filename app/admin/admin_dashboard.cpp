@@ -26,6 +26,7 @@
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/money_text.h"
+#include "widgets/page_controls.h"
 
 namespace app {
 namespace {
@@ -35,15 +36,8 @@ namespace c = fw::colors;
 using admin::Scheme;
 
 QToolButton* headerAction(const char* name, const QString& tooltip) {
-    auto* button = new QToolButton;
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(tooltip);
+    QToolButton* button = roundIconButton(QString::fromLatin1(name), QString(), tooltip, {.hover = QColor(255, 255, 255, 40)});
     button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(24, 24));
-    button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                                         "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
     return button;
 }
 

@@ -17,6 +17,7 @@
 #include "icons.h"
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -52,17 +53,7 @@ QLabel* icon(const QString& name, int size, const QColor& colour) {
 }
 
 QToolButton* iconButton(const QString& iconName, const QColor& colour, const QString& objectName, const QString& tip) {
-    auto* b = new QToolButton;
-    b->setObjectName(objectName);
-    b->setToolTip(tip);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(fw::Icons::icon(iconName, 24, colour));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(40, 40);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                    "QToolButton:hover { background: %1; } QToolButton:disabled { background: transparent; }")
-                         .arg(css(fw::colors::white12)));
-    return b;
+    return roundIconButton(objectName, iconName, tip, {.colour = colour, .diameter = 40, .hover = fw::colors::white12, .plainWhenDisabled = true});
 }
 
 void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {

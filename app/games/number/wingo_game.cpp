@@ -38,6 +38,7 @@
 #include "widgets/css.h"
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -621,16 +622,7 @@ QWidget* WinGoScreen::_buildTopBar() {
     grid->addWidget(title, 0, 0, Qt::AlignCenter);
 
     auto toolButton = [](const char* name, const char* icon, const QString& tip) {
-        auto* button = new QToolButton;
-        button->setObjectName(name);
-        button->setToolTip(tip);
-        button->setIcon(fw::Icons::icon(icon, 24, fw::colors::white));
-        button->setIconSize(QSize(24, 24));
-        button->setFixedSize(44, 44);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                             "QToolButton:hover { background: rgba(255, 255, 255, 30); }"));
-        return button;
+        return roundIconButton(name, icon, tip, {.hover = QColor(255, 255, 255, 30)});
     };
     QToolButton* back = toolButton("backButton", "arrow_back", "Back");
     connect(back, &QToolButton::clicked, this, [this] {

@@ -41,6 +41,7 @@
 #include "random.h"
 #include "theme.h"
 #include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -62,19 +63,6 @@ constexpr int kWideLayout = 900;  // from this width the wheel stands beside the
 const QColor kPageTop(0x1A, 0x0B, 0x2E);
 const QColor kPageBottom(0x07, 0x05, 0x10);
 const QColor kCard(0xFF, 0xFF, 0xFF, 0x14);
-
-QToolButton* iconButton(const char* name, const QString& icon, const QString& tip) {
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setIcon(fw::Icons::icon(icon, 24, fw::colors::white));
-    button->setIconSize(QSize(24, 24));
-    button->setFixedSize(44, 44);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                         "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
-    return button;
-}
 
 QPushButton* dialogButton(const char* name, const QString& text, const QColor& fill, const QColor& textColour) {
     auto* button = new QPushButton(text);
@@ -612,15 +600,15 @@ QWidget* SpinGameScreen::_buildAppBar() {
     auto* title = textLabel("FORTUNE WHEEL", 20, QFont::Bold, fw::colors::amber, 2);
     title->setObjectName("spinTitle");
     grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = iconButton("backButton", "arrow_back", "Back");
+    auto* back = roundIconButton("backButton", "arrow_back", "Back");
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = navigator()) nav->requestBack();
     });
     grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(4);
-    actions->addWidget(iconButton("accountButton", "account_circle", "Account"));  // has no action
-    auto* history = iconButton("historyButton", "history", "Game history");
+    actions->addWidget(roundIconButton("accountButton", "account_circle", "Account"));  // has no action
+    auto* history = roundIconButton("historyButton", "history", "Game history");
     connect(history, &QToolButton::clicked, this, [this] { _showHistoryDialog(); });
     actions->addWidget(history);
     grid->addLayout(actions, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -675,7 +663,7 @@ QWidget* SpinGameScreen::_buildBetInput() {
     _betController->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; padding: 12px 0; }"));
     connect(_betController, &QLineEdit::returnPressed, this, [this] { _spinWheel(); });
     row->addWidget(_betController, 1);
-    auto* clear = iconButton("clearBetButton", "clear", "Clear");
+    auto* clear = roundIconButton("clearBetButton", "clear", "Clear");
     connect(clear, &QToolButton::clicked, this, [this] { _betController->clear(); });
     row->addWidget(clear);
     column->addWidget(box);
