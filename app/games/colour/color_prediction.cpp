@@ -40,6 +40,7 @@
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/text_label.h"
@@ -294,13 +295,8 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
 
     body_ = new QStackedWidget;
     body_->addWidget(_buildLoading());
-    auto* scroll = transparentScrollArea();
-    auto* content = new QWidget;
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 8, 20, 24);
     // Wide windows put the game beside the wallet and the stakes; narrow ones stack them.
     auto* columnsWidget = new QWidget;
-    columnsWidget->setMaximumWidth(kColumnsWidth);
     columns_ = new QBoxLayout(QBoxLayout::LeftToRight, columnsWidget);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(16);
@@ -320,9 +316,7 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
     right->addStretch(1);
     columns_->addWidget(leftWidget, 1);
     columns_->addWidget(rightWidget, 1);
-    centre->addWidget(columnsWidget, 1);
-    scroll->setWidget(content);
-    body_->addWidget(scroll);
+    body_->addWidget(scrollingColumn(columnsWidget, kColumnsWidth, QMargins(20, 8, 20, 24)));
     layout->addWidget(body_, 1);
     _buildConfetti();
 
@@ -598,14 +592,9 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
     bar->setObjectName("colorTitleBar");
     bar->setFixedHeight(56);
     bar->setStyleSheet(QStringLiteral("QFrame#colorTitleBar { background: rgba(0, 0, 0, 110); }"));
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("COLOR PREDICTION", 20, QFont::Bold, fw::colors::white, 2);
     title->setObjectName("colorTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = roundBackButton(this);
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    return bar;
+    return titleBar(bar, title, roundBackButton(this));
 }
 
 QWidget* ColorPredictionGameScreen::_buildLoading() {

@@ -39,6 +39,7 @@
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -612,14 +613,9 @@ QWidget* WinGoScreen::_buildLoadingView() {
 }
 
 QWidget* WinGoScreen::_buildTopBar() {
-    topBar_ = new QWidget;
-    topBar_->setFixedHeight(56);
-    auto* grid = new QGridLayout(topBar_);
-    grid->setContentsMargins(8, 0, 8, 0);
     QLabel* title = textLabel("WinGo", 26, QFont::Bold, fw::colors::white, 1.5);
     title->setObjectName("winGoTitle");
     dropShadow(title, fw::Theme::withOpacity(fw::colors::black, 0.6), 8, QPointF(2, 2));
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
 
     auto toolButton = [](const char* name, const char* icon, const QString& tip) {
         return roundIconButton(name, icon, tip, {.hover = QColor(255, 255, 255, 30)});
@@ -628,13 +624,12 @@ QWidget* WinGoScreen::_buildTopBar() {
     connect(back, &QToolButton::clicked, this, [this] {
         if (fw::Navigator* nav = navigator()) nav->requestBack();
     });
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     helpButton_ = toolButton("helpButton", "help_outline", "How to play");
     connect(helpButton_, &QToolButton::clicked, this, [this] {
         _showHowToPlay = !_showHowToPlay;
         refresh();
     });
-    grid->addWidget(helpButton_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    topBar_ = titleBar(new QWidget, title, back, helpButton_);
     return topBar_;
 }
 

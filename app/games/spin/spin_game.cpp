@@ -42,6 +42,7 @@
 #include "theme.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -214,12 +215,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
     layout->setSpacing(0);
     layout->addWidget(_buildAppBar());
 
-    auto* scroll = transparentScrollArea();
-    auto* body = new QWidget;
-    auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 4, 20, 20);
     auto* columnWidget = new QWidget;
-    columnWidget->setMaximumWidth(980);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -247,9 +243,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
 
     column->addWidget(_buildSpinButton());
     column->addStretch(1);
-    centre->addWidget(columnWidget, 1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scrollingColumn(columnWidget, 980, QMargins(20, 4, 20, 20)), 1);
 
     connect(this, &fw::Page::closed, this, [this] {
         listener_.cancel();
@@ -593,26 +587,21 @@ void SpinGameScreen::_showMessage(const QString& text) {
 // ---- the view ----
 
 QWidget* SpinGameScreen::_buildAppBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("FORTUNE WHEEL", 20, QFont::Bold, fw::colors::amber, 2);
     title->setObjectName("spinTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
     auto* back = roundIconButton("backButton", "arrow_back", "Back");
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = navigator()) nav->requestBack();
     });
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(4);
-    actions->addWidget(roundIconButton("accountButton", "account_circle", "Account"));  // has no action
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(4);
+    actionRow->addWidget(roundIconButton("accountButton", "account_circle", "Account"));  // has no action
     auto* history = roundIconButton("historyButton", "history", "Game history");
     connect(history, &QToolButton::clicked, this, [this] { _showHistoryDialog(); });
-    actions->addWidget(history);
-    grid->addLayout(actions, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return bar;
+    actionRow->addWidget(history);
+    return titleBar(new QWidget, title, back, actions);
 }
 
 QWidget* SpinGameScreen::_buildWalletInfo() {

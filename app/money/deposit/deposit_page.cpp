@@ -31,6 +31,7 @@
 #include "widgets/info_box.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -120,12 +121,7 @@ QRCodeScreen::QRCodeScreen() {
     layout->setSpacing(0);
     layout->addWidget(_buildTitleBar());
 
-    auto* scroll = transparentScrollArea();
-    auto* body = new QWidget;
-    auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 8, 20, 24);
     auto* columnWidget = new QWidget;
-    columnWidget->setMaximumWidth(kColumnWidth);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -141,9 +137,7 @@ QRCodeScreen::QRCodeScreen() {
     column->addSpacing(24);
     column->addWidget(_buildDepositInfo());
     column->addStretch(1);
-    centre->addWidget(columnWidget, 1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scrollingColumn(columnWidget, kColumnWidth, QMargins(20, 8, 20, 24)), 1);
 
     refresh();
 }
@@ -222,16 +216,9 @@ void QRCodeScreen::refresh() {
 // ---- the view ----
 
 QWidget* QRCodeScreen::_buildTitleBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("Add Funds", 20, QFont::Bold, fw::colors::white);
     title->setObjectName("titleBarTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = roundBackButton(this);
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    return bar;
+    return titleBar(new QWidget, title, roundBackButton(this));
 }
 
 QWidget* QRCodeScreen::_buildHeader() {
