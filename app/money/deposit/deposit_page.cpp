@@ -268,10 +268,7 @@ QWidget* QRCodeScreen::_buildQRCodeCard() {
 
 QWidget* QRCodeScreen::_buildAmountInputSection() {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(textLabel("ENTER AMOUNT", 12, QFont::Bold, fw::colors::white54, 1.2));
+    QVBoxLayout* column = captionedColumn(section, "ENTER AMOUNT", 10, 1.2);
 
     auto* box = roundedBox("amountBox", kRaised, 14, fw::colors::white12);
     auto* row = new QHBoxLayout(box);
@@ -297,10 +294,7 @@ QWidget* QRCodeScreen::_buildAmountInputSection() {
 
 QWidget* QRCodeScreen::_buildQuickAmountSelector() {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(textLabel("QUICK SELECT", 12, QFont::Bold, fw::colors::white54, 1.2));
+    QVBoxLayout* column = captionedColumn(section, "QUICK SELECT", 10, 1.2);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     for (const QString& label : _quickAmounts) {
@@ -322,14 +316,8 @@ QWidget* QRCodeScreen::_buildQuickAmountSelector() {
 }
 
 QWidget* QRCodeScreen::_buildSubmitButton() {
-    submitButton_ = new BusyButton("ADD FUNDS NOW", fw::Icons::icon("flash_on", 22, fw::colors::white));
-    submitButton_->setObjectName("submitButton");
-    submitButton_->setFixedHeight(55);
-    submitButton_->setIconSize(QSize(22, 22));
-    submitButton_->setCursor(Qt::PointingHandCursor);
-    submitButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    submitButton_->setStyleSheet(gradientButtonStyle(fw::colors::pinkAccent, fw::colors::deepPurpleAccent, 15, fw::colors::grey800));
-
+    submitButton_ = submitButton("submitButton", "ADD FUNDS NOW", fw::colors::pinkAccent, fw::colors::deepPurpleAccent,
+                                 fw::Icons::icon("flash_on", 22, fw::colors::white));
     connect(submitButton_, &QPushButton::clicked, this, [this] { _onSubmitPressed(); });
     return submitButton_;
 }

@@ -473,10 +473,7 @@ QWidget* WalletScreen::_buildWithdrawalTab() {
 QWidget* WalletScreen::_buildAmountField() {
     auto* block = new QWidget;
     block->setStyleSheet(kFieldStyle);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(textLabel("AMOUNT", 12, QFont::Bold, fw::colors::white54));
+    QVBoxLayout* column = captionedColumn(block, "AMOUNT", 8);
 
     auto* box = new QFrame;
     box->setObjectName("fieldBox");
@@ -515,10 +512,7 @@ QWidget* WalletScreen::_buildAmountField() {
 QWidget* WalletScreen::_buildUpiField() {
     auto* block = new QWidget;
     block->setStyleSheet(kFieldStyle);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(textLabel("UPI ID", 12, QFont::Bold, fw::colors::white54));
+    QVBoxLayout* column = captionedColumn(block, "UPI ID", 8);
 
     auto* box = new QFrame;
     box->setObjectName("fieldBox");
@@ -536,13 +530,7 @@ QWidget* WalletScreen::_buildUpiField() {
 }
 
 QWidget* WalletScreen::_buildWithdrawButton() {
-    withdrawButton_ = new BusyButton("WITHDRAW");
-    withdrawButton_->setObjectName("withdrawButton");
-    withdrawButton_->setFixedHeight(55);
-    withdrawButton_->setCursor(Qt::PointingHandCursor);
-    withdrawButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    withdrawButton_->setStyleSheet(gradientButtonStyle(fw::colors::amberAccent700, fw::colors::orangeAccent700, 15, fw::colors::grey800));
-
+    withdrawButton_ = submitButton("withdrawButton", "WITHDRAW", fw::colors::amberAccent700, fw::colors::orangeAccent700);
     connect(withdrawButton_, &QPushButton::clicked, this, [this] { _requestWithdrawal(); });
     return withdrawButton_;
 }
