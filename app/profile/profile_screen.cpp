@@ -52,8 +52,6 @@ public:
     explicit ProfileError(const std::string& reason) : std::runtime_error("Exception: " + reason) {}
 };
 
-const QColor kSurface(0x1E, 0x1E, 0x24);
-
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -151,11 +149,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     body_->addWidget(loadingView_);
 
     content_ = new QWidget;
-    content_->setObjectName("profileContent");
-    content_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(20);
+    QVBoxLayout* column = profile::contentColumn(content_, "profileContent", QMargins(24, 8, 24, 24), 20);
     column->addWidget(_buildProfileHeader());
     column->addWidget(_buildStatsCards());
     column->addWidget(_buildTabSection());
@@ -170,21 +164,12 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     content_->setMaximumWidth(760);
     centreRow->addWidget(content_, 100);
     centreRow->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("profileScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }" + profile::scrollBarStyle());
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll =
+        profile::scrollArea("profileScroll", "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
     scroll->setWidget(centred);
     body_->addWidget(scroll);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(profile::titleBar("GAMER PROFILE", actions));
-    page->addWidget(body_, 1);
+    profile::layOutTab(this, profile::titleBar("GAMER PROFILE", actions), body_);
 
     refresh();
     // Started from the event loop: the tab is only put into its shell after it is made, and
@@ -455,36 +440,14 @@ QWidget* ProfileScreen::_buildStatCard(const QString& name, QLabel* value, const
 }
 
 QWidget* ProfileScreen::_buildTabSection() {
-    auto* section = new QWidget;
-    section->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-
-    _tabController = new QTabBar;
-    _tabController->setObjectName("profileTabs");
-    _tabController->addTab("PROFILE");
-    _tabController->addTab("HISTORY");
-    _tabController->addTab("STATS");
-    _tabController->setExpanding(true);
-    _tabController->setDrawBase(false);
-    _tabController->setFont(paint::font(14, QFont::Bold));
-    _tabController->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
-                                                 "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
-                                                 "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
-                                      .arg(css(kSurface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
-    wheelScrollsPage(_tabController);
-    column->addWidget(_tabController);
-
+    _tabController = profile::tabBar("profileTabs", {"PROFILE", "HISTORY", "STATS"});
     auto* pages = new QStackedWidget;
     pages->setObjectName("profileTabView");
     pages->setFixedHeight(400);
     pages->addWidget(_buildProfileTab());
     pages->addWidget(_buildHistoryTab());
     pages->addWidget(_buildStatsTab());
-    connect(_tabController, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
-    column->addWidget(pages);
-    return section;
+    return profile::tabSection(_tabController, pages, 8, 0);
 }
 
 QWidget* ProfileScreen::_buildProfileTab() {

@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +41,17 @@ QString scrollBarStyle() {
                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(css(fw::colors::white30));
+}
+
+QScrollArea* scrollArea(const QString& objectName, const QString& areaStyle) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(areaStyle + scrollBarStyle());
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 QLabel* label(const QString& text, int pixelSize, const QColor& colour, int weight, QWidget* parent) {
@@ -91,6 +106,50 @@ QWidget* titleBar(const QString& title, QWidget* actions) {
     if (actions) rightRow->addWidget(actions);
     row->addWidget(right);
     return bar;
+}
+
+void layOutTab(QWidget* tab, QWidget* titleBar, QWidget* body) {
+    auto* page = new QVBoxLayout(tab);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(titleBar);
+    page->addWidget(body, 1);
+}
+
+QVBoxLayout* contentColumn(QWidget* content, const QString& objectName, const QMargins& margins, int spacing) {
+    content->setObjectName(objectName);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QTabBar* tabBar(const QString& objectName, const QStringList& tabs) {
+    auto* bar = new QTabBar;
+    bar->setObjectName(objectName);
+    for (const QString& tab : tabs) bar->addTab(tab);
+    bar->setExpanding(true);
+    bar->setDrawBase(false);
+    bar->setFont(paint::font(14, QFont::Bold));
+    bar->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
+                                      "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
+                                      "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
+                           .arg(css(surface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
+    wheelScrollsPage(bar);
+    return bar;
+}
+
+QWidget* tabSection(QTabBar* bar, QStackedWidget* pages, int spacing, int pagesStretch) {
+    auto* section = new QWidget;
+    section->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(bar);
+    QObject::connect(bar, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
+    column->addWidget(pages, pagesStretch);
+    return section;
 }
 
 }  // namespace app::profile
