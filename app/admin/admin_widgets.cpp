@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -370,6 +371,29 @@ void StatCard::setValue(const QString& value) { value_->setText(value); }
 QString StatCard::value() const { return value_->text(); }
 
 // ---- Notice ----
+
+ListPages listPages(QWidget* tab, const QString& prefix, const QString& emptyIcon, const QString& emptyText) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pages = new QStackedWidget;
+    layout->addWidget(pages);
+
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    auto* spinner = new Spinner;
+    spinner->setObjectName(prefix + "Progress");
+    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    pages->addWidget(waiting);
+
+    auto* error = new Notice(QString(), QString());
+    error->setObjectName(prefix + "Error");
+    pages->addWidget(error);
+
+    auto* empty = new Notice(emptyIcon, emptyText);
+    empty->setObjectName(prefix + "Empty");
+    pages->addWidget(empty);
+    return {pages, error};
+}
 
 Notice::Notice(const QString& icon, const QString& text, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);

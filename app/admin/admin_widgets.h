@@ -1,8 +1,8 @@
 #pragma once
 
 // The administrator dashboard's building blocks: its two colour schemes, themed
-// surfaces, texts, icons and buttons, the progress indicator, the figure chip and
-// a scrolling list that only makes widgets for the cards in view.
+// surfaces, texts, icons and buttons, the progress indicator, the figure chip, the pages
+// of a list tab and a scrolling list that only makes widgets for the cards in view.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -21,6 +21,8 @@
 
 #include "colors.h"
 #include "widgets/progress_indicator.h"
+
+class QStackedWidget;
 
 namespace fw {
 class AnimationController;
@@ -210,6 +212,16 @@ public:
 private:
     Text* text_;
 };
+
+// The pages of a list tab, one shown at a time: a spinner while the list is on its way
+// (page 0), the error notice (1), the notice of an empty list (2), then the list (3),
+// which the tab adds itself. They fill the whole `tab` and are named after `prefix`:
+// "<prefix>Progress", "<prefix>Error", "<prefix>Empty".
+struct ListPages {
+    QStackedWidget* pages;
+    Notice* error;
+};
+ListPages listPages(QWidget* tab, const QString& prefix, const QString& emptyIcon, const QString& emptyText);
 
 // A vertical list of cards of known heights that keeps widgets only for the cards in
 // view, so that ten thousand rows cost what a screenful costs. The rows come from the
