@@ -69,10 +69,7 @@ QPushButton* textButton(const QString& label, const QString& name, const QColor&
 
 HomeScreen::HomeScreen() : state_(std::make_unique<State>()) {
     setObjectName("homeShell");
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, home::pageBackground);
-    setPalette(dark);
-    setAutoFillBackground(true);
+    home::fillWithPageBackground(this, false);
     State& s = *state_;
 
     s.body = new QStackedWidget;

@@ -42,11 +42,7 @@ QLabel* heading(const QString& content) { return text(content, 20, fw::colors::w
 HomeScreenContent::HomeScreenContent(std::optional<UserModel> data, QWidget* parent)
     : QWidget(parent), userData(std::move(data)), scroll_(new QScrollArea(this)), titleBar_(new HomeTitleBar(this)) {
     setObjectName("homeContent");
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, home::pageBackground);
-    dark.setColor(QPalette::Base, home::pageBackground);
-    setPalette(dark);
-    setAutoFillBackground(true);
+    home::fillWithPageBackground(this, true);
 
     auto* column = new QWidget;
     column->setObjectName("homeColumn");
