@@ -37,11 +37,11 @@
 #include "home/home_screen.h"
 #include "home/page_links.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/user_model.h"
 #include "navigator.h"
 #include "theme.h"
 #include "tween.h"
+#include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -597,18 +597,12 @@ void LoginScreen::refreshPasswordField() {
 }
 
 void LoginScreen::_showGameStyleError(const QString& message) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
+    fw::MessageBar::Options bar = bars::floating(message, kDarkRed, QMargins(10, 10, 10, 10));
     bar.icon = QStringLiteral("warning");
     bar.iconColor = fw::colors::amber;
     bar.gap = 10;
-    bar.background = kDarkRed;
-    bar.textColor = fw::colors::white;
-    bar.floating = true;
-    bar.margins = QMargins(10, 10, 10, 10);
-    bar.radius = 10;
     bar.duration = 3s;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bar);
 }
 
 QCoro::Task<> LoginScreen::loginUser() {

@@ -29,11 +29,11 @@
 #include "curve.h"
 #include "home/home_screen.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/user_model.h"
 #include "navigator.h"
 #include "theme.h"
 #include "tween.h"
+#include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -476,12 +476,7 @@ void RegisterScreen::setLoading(bool loading) {
 }
 
 void RegisterScreen::_showErrorSnackbar(const QString& message) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
-    bar.background = fw::colors::red800;
-    bar.floating = true;
-    bar.radius = 10;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::floating(message, fw::colors::red800));
 }
 
 QCoro::Task<> RegisterScreen::registerUser() {
@@ -501,13 +496,7 @@ QCoro::Task<> RegisterScreen::registerUser() {
         if (!user) {
             _showErrorSnackbar(QStringLiteral("Quest failed! Character creation unsuccessful."));
         } else {
-            fw::MessageBar::Options welcome;
-            welcome.text = QStringLiteral("Account created! Welcome to Zorvanta!");
-            welcome.background = fw::colors::green;
-            welcome.floating = true;
-            welcome.radius = 10;
-            welcome.duration = 4s;
-            fw::MessageBarHost::of(this)->show(welcome);
+            bars::show(this, bars::floating(QStringLiteral("Account created! Welcome to Zorvanta!"), fw::colors::green));
             fw::Clock::instance().singleShot(1s, this, [this] { openHomeIfShown(); });
         }
     } catch (const std::exception& e) {

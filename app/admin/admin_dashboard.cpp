@@ -22,8 +22,11 @@
 #include "dialog_layer.h"
 #include "format.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "navigator.h"
+#include "widgets/loading_view.h"
+#include "widgets/message_bars.h"
+#include "widgets/money_text.h"
+#include "widgets/page_controls.h"
 
 namespace app {
 namespace {
@@ -33,15 +36,8 @@ namespace c = fw::colors;
 using admin::Scheme;
 
 QToolButton* headerAction(const char* name, const QString& tooltip) {
-    auto* button = new QToolButton;
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(tooltip);
+    QToolButton* button = roundIconButton(QString::fromLatin1(name), QString(), tooltip, {.hover = QColor(255, 255, 255, 40)});
     button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(24, 24));
-    button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                                         "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
     return button;
 }
 
@@ -135,17 +131,10 @@ void AdminDashboard::buildView() {
     page->addWidget(body_, 1);
 
     // The busy view.
-    auto* loading = admin::named(new QWidget, "loadingView");
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch();
-    loadingColumn->addWidget(admin::named(new admin::Spinner(44), "loadingProgress"), 0, Qt::AlignHCenter);
-    loadingColumn->addSpacing(16);
-    loadingColumn->addWidget(
-        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }),
-                     "loadingText"),
-        0, Qt::AlignHCenter);
-    loadingColumn->addStretch();
-    body_->addWidget(loading);
+    body_->addWidget(loadingView(
+        "loadingView", admin::named(new admin::Spinner(44), "loadingProgress"),
+        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }), "loadingText"),
+        16));
 
     // The tab area under the time of the last load.
     auto* content = new QWidget;
@@ -178,7 +167,7 @@ void AdminDashboard::_rebuild() {
     lastRefreshedLabel_->setText(QStringLiteral("Last refreshed: ") + formatRefreshTime(_lastRefreshed));
     totalUsersCard_->setValue(QString::number(_totalUsers));
     activeGamersCard_->setValue(QString::number(_activeGamers));
-    walletBalanceCard_->setValue(QStringLiteral("₹") + fw::Format::fixed(_totalBalance, 2));
+    walletBalanceCard_->setValue(rupees(_totalBalance));
     pendingRequestsCard_->setValue(QString::number(_pendingDeposits + _pendingWithdrawals));
 
     // The shown live tab keeps its one query across busy phases and changes of scheme;
@@ -211,11 +200,7 @@ void AdminDashboard::selectTab(int index) {
 
 void AdminDashboard::showMessage(const QString& text, const QColor& background, std::chrono::milliseconds duration) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = background;
-    bar.duration = duration;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::square(text, background, duration));
 }
 
 void AdminDashboard::showMessage(const QString& text, std::chrono::milliseconds duration) {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "colors.h"
 #include "curve.h"
 #include "icons.h"
+#include "widgets/css.h"
 #include "widgets/paint_helpers.h"
 
 namespace app::admin {
@@ -23,7 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace c = fw::colors;
 
-QString css(const QColor& colour) { return colour.name(QColor::HexArgb); }
+// The dashboard writes its style-sheet colours as "#aarrggbb".
+constexpr CssForm kCss = CssForm::hexArgb;
 
 Scheme makeDark() {
     Scheme s;
@@ -184,7 +187,7 @@ void Text::restyle() {
     const QColor next = colour_(current(scheme_));
     if (next == current_ && !styleSheet().isEmpty()) return;
     current_ = next;
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(css(next)));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(css(next, kCss)));
 }
 
 // ---- Icon ----
@@ -248,7 +251,7 @@ void FilledButton::restyle() {
                                  "QPushButton:hover { background: %2; }"
                                  "QPushButton:pressed { background: %3; }"
                                  "QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(css(fill), css(fill.lighter(110)), css(fill.darker(115)), css(disabled), css(disabledText)));
+                      .arg(css(fill, kCss), css(fill.lighter(110), kCss), css(fill.darker(115), kCss), css(disabled, kCss), css(disabledText, kCss)));
 }
 
 TextButton::TextButton(const QString& text, Paint colour, bool bold, QWidget* parent)
@@ -275,7 +278,7 @@ void TextButton::restyle() {
     hover.setAlpha(31);
     setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 6px; padding: 8px 12px; }"
                                  "QPushButton:hover { background: %2; }")
-                      .arg(css(colour), css(hover)));
+                      .arg(css(colour, kCss), css(hover, kCss)));
 }
 
 ChoiceChip::ChoiceChip(const QString& text, QColor selectedColour, QWidget* parent)
@@ -298,40 +301,30 @@ void ChoiceChip::restyle() {
     const QColor fill = isChecked() ? selected_ : s.chip;
     const QColor text = isChecked() ? c::white : s.text;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; padding: 6px 16px; }")
-                      .arg(css(fill), css(text)));
+                      .arg(css(fill, kCss), css(text, kCss)));
 }
 
 // ---- Spinner ----
 
-Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), turn_(new fw::AnimationController(1400ms, this)) {
-    setFixedSize(size, size);
-    colour_ = Scheme::of(true).primary;
-    connect(turn_, &fw::AnimationController::valueChanged, this, [this] { update(); });
+namespace {
+
+// A stroke of a tenth of the size (3 at the least), the arc a whole stroke in from the edge.
+ProgressIndicator::Look spinnerLook(int size) {
+    const double stroke = std::max(3.0, size / 10.0);
+    return {.diameter = size,
+            .stroke = stroke,
+            .colour = Scheme::of(true).primary,
+            .motion = progress::swingLap,
+            .margin = stroke / 2.0,
+            .translucent = false,
+            .lap = 1400ms};
 }
 
-void Spinner::applyScheme(const Scheme& scheme) {
-    colour_ = scheme.primary;
-    update();
-}
+}  // namespace
 
-void Spinner::showEvent(QShowEvent*) { turn_->repeat(); }
+Spinner::Spinner(int size, QWidget* parent) : ProgressIndicator(spinnerLook(size), parent) {}
 
-void Spinner::hideEvent(QHideEvent*) { turn_->stop(); }
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = std::max(3.0, width() / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    const double t = turn_->value();
-    // The arc turns once per run while it grows and shrinks between 30 and 270 degrees.
-    const double sweep = 30.0 + 240.0 * (t < 0.5 ? t * 2.0 : (1.0 - t) * 2.0);
-    const double start = -360.0 * t * 2.0;
-    QPen pen(colour_, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(box, static_cast<int>(start * 16), static_cast<int>(-sweep * 16));
-}
+void Spinner::applyScheme(const Scheme& scheme) { setColour(scheme.primary); }
 
 // ---- StatChip ----
 
@@ -378,6 +371,29 @@ void StatCard::setValue(const QString& value) { value_->setText(value); }
 QString StatCard::value() const { return value_->text(); }
 
 // ---- Notice ----
+
+ListPages listPages(QWidget* tab, const QString& prefix, const QString& emptyIcon, const QString& emptyText) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pages = new QStackedWidget;
+    layout->addWidget(pages);
+
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    auto* spinner = new Spinner;
+    spinner->setObjectName(prefix + "Progress");
+    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    pages->addWidget(waiting);
+
+    auto* error = new Notice(QString(), QString());
+    error->setObjectName(prefix + "Error");
+    pages->addWidget(error);
+
+    auto* empty = new Notice(emptyIcon, emptyText);
+    empty->setObjectName(prefix + "Empty");
+    pages->addWidget(empty);
+    return {pages, error};
+}
 
 Notice::Notice(const QString& icon, const QString& text, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -530,7 +546,7 @@ void TabStrip::restyleTabs() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const bool selected = static_cast<int>(i) == index_;
         tabs_[i]->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; }")
-                                    .arg(css(selected ? c::white : c::white70)));
+                                    .arg(css(selected ? c::white : c::white70, kCss)));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The administrator dashboard's building blocks: its two colour schemes, themed
-// surfaces, texts, icons and buttons, the progress indicator, the figure chip and
-// a scrolling list that only makes widgets for the cards in view.
+// surfaces, texts, icons and buttons, the progress indicator, the figure chip, the pages
+// of a list tab and a scrolling list that only makes widgets for the cards in view.
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "colors.h"
+#include "widgets/progress_indicator.h"
+
+class QStackedWidget;
 
 namespace fw {
 class AnimationController;
@@ -161,21 +164,12 @@ private:
     const Scheme* scheme_ = nullptr;
 };
 
-// An indeterminate circular progress indicator in the primary colour. It turns only
-// while it is shown.
-class Spinner : public QWidget, public Themed {
+// The pages' busy indicator in the scheme's primary colour. It turns only while it is
+// shown.
+class Spinner : public ProgressIndicator, public Themed {
 public:
     explicit Spinner(int size = 40, QWidget* parent = nullptr);
     void applyScheme(const Scheme& scheme) override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    fw::AnimationController* turn_;
-    QColor colour_;
 };
 
 // A figure chip: the icon (16) in `iconColor` and the label in small grey type on one
@@ -218,6 +212,16 @@ public:
 private:
     Text* text_;
 };
+
+// The pages of a list tab, one shown at a time: a spinner while the list is on its way
+// (page 0), the error notice (1), the notice of an empty list (2), then the list (3),
+// which the tab adds itself. They fill the whole `tab` and are named after `prefix`:
+// "<prefix>Progress", "<prefix>Error", "<prefix>Empty".
+struct ListPages {
+    QStackedWidget* pages;
+    Notice* error;
+};
+ListPages listPages(QWidget* tab, const QString& prefix, const QString& emptyIcon, const QString& emptyText);
 
 // A vertical list of cards of known heights that keeps widgets only for the cards in
 // view, so that ten thousand rows cost what a screenful costs. The rows come from the

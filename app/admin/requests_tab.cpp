@@ -4,32 +4,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "admin/card_values.h"
 #include "colors.h"
 #include "format.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 
 namespace app::admin {
 namespace {
 
 namespace c = fw::colors;
-
-// Display reading: a card shows what it can of a document with an odd value. The
-// approval reads the stored document strictly and refuses such a document.
-double numberOr(const cloud::Map& data, const char* key, double fallback = 0.0) {
-    const cloud::Value* v = data.find(key);
-    return v && v->isNumber() ? v->asNumber() : fallback;
-}
-
-QString textOr(const cloud::Map& data, const char* key, const char* fallback) {
-    const cloud::Value* v = data.find(key);
-    return v && v->isText() ? QString::fromStdString(v->asText()) : QString::fromUtf8(fallback);
-}
-
-std::int64_t countOf(const cloud::Map& entry, const char* key) {
-    const cloud::Value* v = entry.find(key);
-    if (!v || !v->isNumber()) return 0;
-    return v->isInteger() ? v->asInteger() : static_cast<std::int64_t>(v->asDouble());
-}
 
 const cloud::Map* lastEntry(const cloud::Map& data) {
     const cloud::Value* history = data.find("gameHistory");
@@ -37,8 +21,6 @@ const cloud::Map* lastEntry(const cloud::Map& data) {
     const cloud::Value& last = history->asArray().back();
     return last.isMap() ? &last.asMap() : nullptr;
 }
-
-QString rupees(double amount) { return QStringLiteral("₹") + fw::Format::fixed(amount, 2); }
 
 QString shortId(const std::string& id) {
     const QString whole = QString::fromStdString(id);
@@ -196,22 +178,10 @@ RequestsTab::RequestsTab(RequestKind kind, Action approve, Action reject, QWidge
     : QWidget(parent), kind_(kind), approve_(std::move(approve)), reject_(std::move(reject)) {
     const bool deposit = kind == RequestKind::deposit;
     setObjectName(deposit ? "depositsTab" : "withdrawalsTab");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget;
-    layout->addWidget(pages_);
-
-    auto* waiting = new QWidget;
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(named(new Spinner, "requestsProgress"), 0, Qt::AlignCenter);
-    pages_->addWidget(waiting);
-
-    error_ = named(new Notice(QString(), QString()), "requestsError");
-    pages_->addWidget(error_);
-
-    pages_->addWidget(named(new Notice(deposit ? "account_balance_wallet" : "money_off",
-                                       deposit ? "No deposit requests available" : "No withdrawal requests available"),
-                            "requestsEmpty"));
+    const ListPages stack = listPages(this, "requests", deposit ? "account_balance_wallet" : "money_off",
+                                      deposit ? "No deposit requests available" : "No withdrawal requests available");
+    pages_ = stack.pages;
+    error_ = stack.error;
 
     auto rowAt = [this](int index) -> const RequestRow* {
         return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_.rows()[static_cast<std::size_t>(index)] : nullptr;

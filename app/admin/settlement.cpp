@@ -4,14 +4,9 @@
 #include "format.h"
 #include "models/user_model.h"
 #include "models/wallet_balance.h"
+#include "widgets/money_text.h"
 
 namespace app::admin {
-namespace {
-
-std::string rupees(double amount) { return "₹" + fw::Format::fixed(amount, 2).toStdString(); }
-
-}  // namespace
-
 void requireDocument(const cloud::DocumentSnapshot& stored) {
     if (!stored.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: " + stored.path.toString());
 }
@@ -27,7 +22,7 @@ void ShownRequest::check(const cloud::Map& stored, const char* action) const {
     const double request = numberOrZero(stored, key);
     if (request <= 0) throw Refused("This request has already been settled.");
     if (request != amount)
-        throw Refused("The request is now " + rupees(request) + "; review the updated card before " + action + ".");
+        throw Refused("The request is now " + rupees(request).toStdString() + "; review the updated card before " + action + ".");
     if (upiId) {
         const cloud::Value* storedUpi = stored.find("upiId");
         if (!((storedUpi ? *storedUpi : cloud::Value()) == *upiId))

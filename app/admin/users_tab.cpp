@@ -12,33 +12,18 @@
 #include <cmath>
 #include <limits>
 
+#include "admin/card_values.h"
 #include "colors.h"
 #include "format.h"
 #include "home/tab_guard.h"
 #include "models/user_model.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 
 namespace app::admin {
 namespace {
 
 namespace c = fw::colors;
-
-// Display reading, as on the request cards: an odd value shows as its default.
-double numberOr(const cloud::Map& data, const char* key) {
-    const cloud::Value* v = data.find(key);
-    return v && v->isNumber() ? v->asNumber() : 0.0;
-}
-
-QString textOr(const cloud::Map& data, const char* key, const char* fallback) {
-    const cloud::Value* v = data.find(key);
-    return v && v->isText() ? QString::fromStdString(v->asText()) : QString::fromUtf8(fallback);
-}
-
-std::int64_t countOf(const cloud::Map& entry, const char* key) {
-    const cloud::Value* v = entry.find(key);
-    if (!v || !v->isNumber()) return 0;
-    return v->isInteger() ? v->asInteger() : static_cast<std::int64_t>(v->asDouble());
-}
 
 // The part of a card that opens and closes it.
 class CardHeader final : public QWidget {
@@ -132,7 +117,7 @@ public:
         avatar_->setFill(fixed(fw::Theme::withOpacity(tone, 0.2)));
         name_->setText(row.name);
         email_->setText(row.email);
-        balance_->setText(QStringLiteral("₹") + fw::Format::fixed(row.balance, 2));
+        balance_->setText(rupees(row.balance));
         chevron_->setIcon(open ? "expand_less" : "expand_more");
         details_->setVisible(open);
         if (!open) return;
@@ -197,18 +182,9 @@ clients::Query UsersTab::rankedQuery(std::size_t limit) {
 UsersTab::UsersTab(Action toggleAdmin, Action adjustBalance, QWidget* parent)
     : QWidget(parent), toggleAdmin_(std::move(toggleAdmin)), adjustBalance_(std::move(adjustBalance)) {
     setObjectName("usersTab");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget;
-    layout->addWidget(pages_);
-
-    auto* waiting = new QWidget;
-    auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(named(new Spinner, "usersProgress"), 0, Qt::AlignCenter);
-    pages_->addWidget(waiting);
-    error_ = named(new Notice(QString(), QString()), "usersError");
-    pages_->addWidget(error_);
-    pages_->addWidget(named(new Notice("people", "No users found"), "usersEmpty"));
+    const ListPages stack = listPages(this, "users", "people", "No users found");
+    pages_ = stack.pages;
+    error_ = stack.error;
 
     auto rowAt = [this](int i) -> const UserRow* { return i >= 0 ? this->rowAt(static_cast<std::size_t>(i)) : nullptr; };
     auto toggleOpen = [this, rowAt](int i) {

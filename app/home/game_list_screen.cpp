@@ -94,11 +94,7 @@ private:
 
 GameListScreen::GameListScreen(QWidget* parent) : fw::Page(parent), _categories{"All Games", "Popular", "New", "Casino", "Slots"} {
     setObjectName("gameList");
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, home::pageBackground);
-    dark.setColor(QPalette::Base, home::pageBackground);
-    setPalette(dark);
-    setAutoFillBackground(true);
+    home::fillWithPageBackground(this, true);
 
     auto* column = new QWidget;
     column->setObjectName("gameListColumn");

@@ -1,10 +1,14 @@
 #pragma once
 
-// The dark look the shell and its own tabs share: page and surface colours, and the
-// style-sheet form of a colour.
+// The dark look the shell and its own tabs share: page and surface colours, the page's
+// fill, and the style-sheet form of a colour.
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
+
+#include "widgets/css.h"
 
 namespace app::home {
 
@@ -13,9 +17,15 @@ inline constexpr QColor pageBackground = QColor(0x12, 0x12, 0x12);
 inline constexpr QColor surface = QColor(0x1E, 0x1E, 0x1E);
 inline constexpr QColor raisedSurface = QColor(0x2A, 0x2A, 0x2A);
 
-// "rgba(r, g, b, a)" for style sheets, keeping the colour's opacity.
-inline QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+using app::css;
+
+// Fills `page` with the page background, and with `base` its lists and fields as well.
+inline void fillWithPageBackground(QWidget* page, bool base) {
+    QPalette dark = page->palette();
+    dark.setColor(QPalette::Window, pageBackground);
+    if (base) dark.setColor(QPalette::Base, pageBackground);
+    page->setPalette(dark);
+    page->setAutoFillBackground(true);
 }
 
 // A thin dark scroll bar that does not shout over the content.

@@ -23,6 +23,7 @@
 #include "icons.h"
 #include "models/user_model.h"
 #include "navigator.h"
+#include "widgets/loading_view.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -68,22 +69,16 @@ QPushButton* textButton(const QString& label, const QString& name, const QColor&
 
 HomeScreen::HomeScreen() : state_(std::make_unique<State>()) {
     setObjectName("homeShell");
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, home::pageBackground);
-    setPalette(dark);
-    setAutoFillBackground(true);
+    home::fillWithPageBackground(this, false);
     State& s = *state_;
 
     s.body = new QStackedWidget;
     s.body->setObjectName("shellBody");
 
-    s.loading = new QWidget;
-    s.loading->setObjectName("shellLoading");
-    auto* centre = new QVBoxLayout(s.loading);
     auto* indicator = new ProgressIndicator(
         {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::chase, .margin = 0.0, .cap = Qt::FlatCap});
     indicator->setObjectName("progressIndicator");
-    centre->addWidget(indicator, 0, Qt::AlignCenter);
+    s.loading = loadingView("shellLoading", indicator);
     s.body->addWidget(s.loading);
 
     s.failure = new QWidget;

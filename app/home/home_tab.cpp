@@ -21,6 +21,7 @@
 #include "navigator.h"
 #include "page.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 
@@ -36,18 +37,12 @@ QLabel* text(const QString& content, int pixelSize, const QColor& color, int wei
 
 QLabel* heading(const QString& content) { return text(content, 20, fw::colors::white, QFont::Bold); }
 
-QString rupees(double amount, int decimals) { return QStringLiteral("₹") + fw::Format::fixed(amount, decimals); }
-
 }  // namespace
 
 HomeScreenContent::HomeScreenContent(std::optional<UserModel> data, QWidget* parent)
     : QWidget(parent), userData(std::move(data)), scroll_(new QScrollArea(this)), titleBar_(new HomeTitleBar(this)) {
     setObjectName("homeContent");
-    QPalette dark = palette();
-    dark.setColor(QPalette::Window, home::pageBackground);
-    dark.setColor(QPalette::Base, home::pageBackground);
-    setPalette(dark);
-    setAutoFillBackground(true);
+    home::fillWithPageBackground(this, true);
 
     auto* column = new QWidget;
     column->setObjectName("homeColumn");

@@ -32,8 +32,6 @@ using profile::label;
 
 namespace {
 
-const QColor kSurface(0x1E, 0x1E, 0x24);
-
 QString lines(std::initializer_list<const char*> parts) {
     QStringList out;
     for (const char* p : parts) out << QString::fromUtf8(p);
@@ -66,13 +64,7 @@ QLabel* wrapped(const QString& text, int pixelSize, const QColor& colour, int we
 
 // A scrolling tab page over the backdrop.
 QScrollArea* scrolling(QWidget* inner, const QString& objectName) {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }" + profile::scrollBarStyle());
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = profile::scrollArea(objectName, "QScrollArea { background: transparent; border: none; }");
     inner->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false);  // setWidget switches it on, which would hide the backdrop
@@ -164,20 +156,12 @@ HelpPage::HelpPage(QWidget* parent) : QWidget(parent), _signedInUser(clients::Au
     body_->addWidget(loadingView_);
 
     content_ = new QWidget;
-    content_->setObjectName("helpContent");
-    content_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(24, 8, 24, 12);
-    column->setSpacing(16);
+    QVBoxLayout* column = profile::contentColumn(content_, "helpContent", QMargins(24, 8, 24, 12), 16);
     column->addWidget(_buildSupportHeader());
     column->addWidget(_buildTabSection(), 1);
     body_->addWidget(content_);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(profile::titleBar("GAMER SUPPORT", nullptr));
-    page->addWidget(body_, 1);
+    profile::layOutTab(this, profile::titleBar("GAMER SUPPORT", nullptr), body_);
 
     refresh();
     _checkUserRole();
@@ -270,33 +254,13 @@ QWidget* HelpPage::_buildSupportHeader() {
 }
 
 QWidget* HelpPage::_buildTabSection() {
-    auto* section = new QWidget;
-    section->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    _tabController = new QTabBar;
-    _tabController->setObjectName("helpTabs");
-    _tabController->addTab("FAQs");
-    _tabController->addTab("GAME RULES");
-    _tabController->addTab("SUPPORT");
-    _tabController->setExpanding(true);
-    _tabController->setDrawBase(false);
-    _tabController->setFont(paint::font(14, QFont::Bold));
-    _tabController->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
-                                                 "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
-                                                 "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
-                                      .arg(css(kSurface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
-    wheelScrollsPage(_tabController);
-    column->addWidget(_tabController);
+    _tabController = profile::tabBar("helpTabs", {"FAQs", "GAME RULES", "SUPPORT"});
     auto* pages = new QStackedWidget;
     pages->setObjectName("helpTabView");
     pages->addWidget(_buildFAQsTab());
     pages->addWidget(_buildGameRulesTab());
     pages->addWidget(_buildSupportTab());
-    connect(_tabController, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
-    column->addWidget(pages, 1);
-    return section;
+    return profile::tabSection(_tabController, pages, 10, 1);
 }
 
 QWidget* HelpPage::_buildFAQsTab() {

@@ -1,4 +1,5 @@
 #include "profile/profile_screen.h"
+#include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 
 #include <QAbstractButton>
@@ -50,8 +51,6 @@ class ProfileError : public std::runtime_error {
 public:
     explicit ProfileError(const std::string& reason) : std::runtime_error("Exception: " + reason) {}
 };
-
-const QColor kSurface(0x1E, 0x1E, 0x24);
 
 QString toQ(const std::string& s) { return QString::fromStdString(s); }
 
@@ -150,11 +149,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     body_->addWidget(loadingView_);
 
     content_ = new QWidget;
-    content_->setObjectName("profileContent");
-    content_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(20);
+    QVBoxLayout* column = profile::contentColumn(content_, "profileContent", QMargins(24, 8, 24, 24), 20);
     column->addWidget(_buildProfileHeader());
     column->addWidget(_buildStatsCards());
     column->addWidget(_buildTabSection());
@@ -169,21 +164,12 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     content_->setMaximumWidth(760);
     centreRow->addWidget(content_, 100);
     centreRow->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("profileScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }" + profile::scrollBarStyle());
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll =
+        profile::scrollArea("profileScroll", "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
     scroll->setWidget(centred);
     body_->addWidget(scroll);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(profile::titleBar("GAMER PROFILE", actions));
-    page->addWidget(body_, 1);
+    profile::layOutTab(this, profile::titleBar("GAMER PROFILE", actions), body_);
 
     refresh();
     // Started from the event loop: the tab is only put into its shell after it is made, and
@@ -454,36 +440,14 @@ QWidget* ProfileScreen::_buildStatCard(const QString& name, QLabel* value, const
 }
 
 QWidget* ProfileScreen::_buildTabSection() {
-    auto* section = new QWidget;
-    section->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-
-    _tabController = new QTabBar;
-    _tabController->setObjectName("profileTabs");
-    _tabController->addTab("PROFILE");
-    _tabController->addTab("HISTORY");
-    _tabController->addTab("STATS");
-    _tabController->setExpanding(true);
-    _tabController->setDrawBase(false);
-    _tabController->setFont(paint::font(14, QFont::Bold));
-    _tabController->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
-                                                 "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
-                                                 "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
-                                      .arg(css(kSurface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
-    wheelScrollsPage(_tabController);
-    column->addWidget(_tabController);
-
+    _tabController = profile::tabBar("profileTabs", {"PROFILE", "HISTORY", "STATS"});
     auto* pages = new QStackedWidget;
     pages->setObjectName("profileTabView");
     pages->setFixedHeight(400);
     pages->addWidget(_buildProfileTab());
     pages->addWidget(_buildHistoryTab());
     pages->addWidget(_buildStatsTab());
-    connect(_tabController, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
-    column->addWidget(pages);
-    return section;
+    return profile::tabSection(_tabController, pages, 8, 0);
 }
 
 QWidget* ProfileScreen::_buildProfileTab() {
@@ -675,7 +639,7 @@ void ProfileScreen::refresh() {
     const long long wins = std::count_if(history.begin(), history.end(), [](const GameHistory& h) { return h.isWin; });
     const double rate = _calculateWinRate();
     winsValue_->setText(QString::number(wins));
-    balanceValue_->setText("₹" + fw::Format::fixed(m ? m->walletBalance : 0.0, 2));
+    balanceValue_->setText(rupees(m ? m->walletBalance : 0.0));
     winRateValue_->setText(fw::Format::fixed(rate, 1) + "%");
 
     for (QLineEdit* field : {_emailController, _upiIdController}) {
@@ -683,8 +647,8 @@ void ProfileScreen::refresh() {
         field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px; }")
                                  .arg(_isEditing ? css(fw::colors::grey850) : QString("transparent"), css(fw::colors::white24)));
     }
-    totalWinValue_->setText("₹" + fw::Format::fixed(m ? m->totalWinAmount : 0.0, 2));
-    totalLossValue_->setText("₹" + fw::Format::fixed(m ? m->totalLossAmount : 0.0, 2));
+    totalWinValue_->setText(rupees(m ? m->totalWinAmount : 0.0));
+    totalLossValue_->setText(rupees(m ? m->totalLossAmount : 0.0));
     removePhotoButton_->setVisible(hasPicture());
     removePhotoButton_->setEnabled(_isEditing && !removing_);
 
@@ -701,9 +665,9 @@ void ProfileScreen::refresh() {
         statWins_->setText(QString::number(wins));
         statLosses_->setText(QString::number(games - wins));
         statWinRate_->setText(fw::Format::fixed(rate, 1) + "%");
-        statHighestWin_->setText("₹" + fw::Format::fixed(highestWin, 2));
-        statTotalWin_->setText("₹" + fw::Format::fixed(m->totalWinAmount, 2));
-        statTotalLoss_->setText("₹" + fw::Format::fixed(m->totalLossAmount, 2));
+        statHighestWin_->setText(rupees(highestWin));
+        statTotalWin_->setText(rupees(m->totalWinAmount));
+        statTotalLoss_->setText(rupees(m->totalLossAmount));
         statHighestMultiplier_->setText("x" + fw::Format::fixed(highestMultiplier, 1));
         highestMultiplierRow_->setVisible(highestMultiplier > 0);
     }

@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,14 +19,14 @@
 #include "colors.h"
 
 #include "icons.h"
-#include "message_bar_host.h"
+#include "widgets/loading_view.h"
+#include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
 
 namespace app::profile {
-
-using namespace std::chrono_literals;
 
 void paintBackdrop(QPainter& p, const QRect& area) {
     QLinearGradient fade(area.topLeft(), area.bottomLeft());
@@ -39,6 +43,17 @@ QString scrollBarStyle() {
         .arg(css(fw::colors::white30));
 }
 
+QScrollArea* scrollArea(const QString& objectName, const QString& areaStyle) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(areaStyle + scrollBarStyle());
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
 QLabel* label(const QString& text, int pixelSize, const QColor& colour, int weight, QWidget* parent) {
     auto* l = plainLabel(text, parent);
     l->setFont(paint::font(pixelSize, weight));
@@ -53,39 +68,17 @@ QLabel* icon(const QString& name, int size, const QColor& colour) {
 }
 
 QToolButton* iconButton(const QString& iconName, const QColor& colour, const QString& objectName, const QString& tip) {
-    auto* b = new QToolButton;
-    b->setObjectName(objectName);
-    b->setToolTip(tip);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(fw::Icons::icon(iconName, 24, colour));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(40, 40);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                    "QToolButton:hover { background: %1; } QToolButton:disabled { background: transparent; }")
-                         .arg(css(fw::colors::white12)));
-    return b;
+    return roundIconButton(objectName, iconName, tip, {.colour = colour, .diameter = 40, .hover = fw::colors::white12, .plainWhenDisabled = true});
 }
 
 void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
-    bar.icon = isError ? "error" : "check_circle";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 10;
-    bar.textColor = fw::colors::white;
-    bar.background = isError ? fw::colors::redAccent : fw::colors::greenAccent700;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.duration = 3s;
-    fw::MessageBarHost::of(from)->show(bar);
+    bars::show(from, bars::result(message, isError));
 }
 
 QWidget* loadingView(const QString& objectName) {
-    auto* view = new QWidget;
-    view->setObjectName(objectName);
+    QWidget* view = app::loadingView(
+        objectName, new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}));
     view->setAttribute(Qt::WA_TranslucentBackground);
-    auto* centre = new QVBoxLayout(view);
-    centre->addWidget(new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}), 0, Qt::AlignCenter);
     return view;
 }
 
@@ -113,6 +106,50 @@ QWidget* titleBar(const QString& title, QWidget* actions) {
     if (actions) rightRow->addWidget(actions);
     row->addWidget(right);
     return bar;
+}
+
+void layOutTab(QWidget* tab, QWidget* titleBar, QWidget* body) {
+    auto* page = new QVBoxLayout(tab);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(titleBar);
+    page->addWidget(body, 1);
+}
+
+QVBoxLayout* contentColumn(QWidget* content, const QString& objectName, const QMargins& margins, int spacing) {
+    content->setObjectName(objectName);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QTabBar* tabBar(const QString& objectName, const QStringList& tabs) {
+    auto* bar = new QTabBar;
+    bar->setObjectName(objectName);
+    for (const QString& tab : tabs) bar->addTab(tab);
+    bar->setExpanding(true);
+    bar->setDrawBase(false);
+    bar->setFont(paint::font(14, QFont::Bold));
+    bar->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
+                                      "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
+                                      "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
+                           .arg(css(surface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
+    wheelScrollsPage(bar);
+    return bar;
+}
+
+QWidget* tabSection(QTabBar* bar, QStackedWidget* pages, int spacing, int pagesStretch) {
+    auto* section = new QWidget;
+    section->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(bar);
+    QObject::connect(bar, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
+    column->addWidget(pages, pagesStretch);
+    return section;
 }
 
 }  // namespace app::profile

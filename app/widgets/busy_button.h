@@ -30,4 +30,8 @@ private:
     ProgressIndicator* spinner_;
 };
 
+// The money pages' wide submit button: 55 high, its label bold and spaced out on a
+// horizontal gradient from `from` to `to`, grey while disabled.
+BusyButton* submitButton(const QString& objectName, const QString& text, const QColor& from, const QColor& to, const QIcon& icon = {});
+
 }  // namespace app

@@ -40,4 +40,12 @@ QWidget* infoRow(const QString& label, const QString& value) {
     return item;
 }
 
+QVBoxLayout* captionedColumn(QWidget* part, const QString& caption, int spacing, double letterSpacing) {
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(textLabel(caption, 12, QFont::Bold, fw::colors::white54, letterSpacing));
+    return column;
+}
+
 }  // namespace app

@@ -36,16 +36,25 @@ protected:
 
 }  // namespace
 
+QToolButton* roundIconButton(const QString& objectName, const QString& icon, const QString& tip, const RoundButtonLook& look) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(tip);
+    if (!icon.isEmpty()) button->setIcon(fw::Icons::icon(icon, 24, look.colour));
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(look.diameter, look.diameter);
+    button->setCursor(Qt::PointingHandCursor);
+    QString style = QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1px; }"
+                                   "QToolButton:hover { background: %2; }")
+                        .arg(look.diameter / 2)
+                        .arg(css(look.hover));
+    if (look.plainWhenDisabled) style += QStringLiteral(" QToolButton:disabled { background: transparent; }");
+    button->setStyleSheet(style);
+    return button;
+}
+
 QToolButton* roundBackButton(fw::Page* page) {
-    auto* back = new QToolButton;
-    back->setObjectName("backButton");
-    back->setToolTip("Back");
-    back->setIcon(fw::Icons::icon("arrow_back", 24, fw::colors::white));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(44, 44);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                       "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
+    QToolButton* back = roundIconButton("backButton", "arrow_back", "Back");
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (auto* nav = page->navigator()) nav->requestBack();
     });

@@ -14,6 +14,19 @@ class Page;
 
 namespace app {
 
+// How a round icon button looks: a 24 px icon in `colour` on a transparent circle of
+// `diameter` that lights up in `hover` under the mouse.
+struct RoundButtonLook {
+    QColor colour = QColor(255, 255, 255);
+    int diameter = 44;
+    QColor hover = QColor(255, 255, 255, 20);
+    // Keeps a disabled button's circle transparent, whatever the mouse does.
+    bool plainWhenDisabled = false;
+};
+
+// A round, flat icon button of a title bar. Without an `icon` the caller sets its own.
+QToolButton* roundIconButton(const QString& objectName, const QString& icon, const QString& tip, const RoundButtonLook& look = {});
+
 // The round back arrow of a page's title bar: a back request to the page's navigator.
 QToolButton* roundBackButton(fw::Page* page);
 

@@ -59,6 +59,14 @@ ProgressArc steady(double ms) {
 
 ProgressArc steadyLap(double share) { return {90 * 16 - static_cast<int>(share * 360 * 16), -270 * 16}; }
 
+ProgressArc swingLap(double share) {
+    const double sweep = 30.0 + 240.0 * (share < 0.5 ? share * 2.0 : (1.0 - share) * 2.0);
+    const double start = -360.0 * share * 2.0;
+    return {static_cast<int>(start * 16), static_cast<int>(-sweep * 16)};
+}
+
+ProgressArc shortLap(double share) { return {static_cast<int>(-share * 360.0 * 16.0), 100 * 16}; }
+
 }  // namespace progress
 
 ProgressIndicator::ProgressIndicator(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
@@ -90,14 +98,24 @@ void ProgressIndicator::hideEvent(QHideEvent* event) {
         ticker_->stop();
 }
 
+void ProgressIndicator::setColour(const QColor& colour) {
+    look_.colour = colour;
+    update();
+}
+
 void ProgressIndicator::paintEvent(QPaintEvent*) {
     const double at = lap_ ? lap_->value() : static_cast<double>(fw::Clock::instance().now().count());
     const ProgressArc arc = look_.motion(at);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(look_.colour, look_.stroke, Qt::SolidLine, look_.cap));
     const double inset = look_.stroke / 2.0 + look_.margin;
-    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), arc.start, arc.span);
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    if (look_.track.isValid()) {
+        p.setPen(QPen(look_.track, look_.stroke));
+        p.drawEllipse(box);
+    }
+    p.setPen(QPen(look_.colour, look_.stroke, Qt::SolidLine, look_.cap));
+    p.drawArc(box, arc.start, arc.span);
 }
 
 }  // namespace app

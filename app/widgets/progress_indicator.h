@@ -40,10 +40,14 @@ ProgressArc pulse(double ms);
 ProgressArc steady(double ms);
 // A fixed three-quarter arc from twelve o'clock, one turn a lap (Win Go).
 ProgressArc steadyLap(double share);
+// Two turns a lap, the arc growing from 30 to 270 degrees and back (admin dashboard).
+ProgressArc swingLap(double share);
+// A fixed arc of 100 degrees, one turn a lap (crash game, over a faint full ring).
+ProgressArc shortLap(double share);
 
 }  // namespace progress
 
-class ProgressIndicator final : public QWidget {
+class ProgressIndicator : public QWidget {
 public:
     struct Look {
         int diameter;
@@ -53,6 +57,8 @@ public:
         // The arc's box: half the stroke in from the edge, and this much more.
         double margin = 0.5;
         Qt::PenCapStyle cap = Qt::RoundCap;
+        // A full ring under the arc in this colour; none while it is invalid.
+        QColor track = QColor();
         bool translucent = true;
         bool clickThrough = false;
         // Zero: the motion follows the clock itself. Else it follows a repeating lap of
@@ -63,6 +69,7 @@ public:
     explicit ProgressIndicator(const Look& look, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {look_.diameter, look_.diameter}; }
+    void setColour(const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,8 +6,6 @@
 
 namespace app {
 
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
-
 QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& colour, double spacing) {
     auto* label = plainLabel(text);
     label->setFont(paint::font(pixelSize, weight, spacing));

@@ -35,7 +35,6 @@
 #include "accounts/login_screen.h"
 #include "accounts/register_screen.h"
 #include "admin/admin_dashboard.h"
-#include "admin/admin_widgets.h"
 #include "app_client.h"
 #include "auth_client.h"
 #include "auth_plugin.h"
@@ -48,7 +47,6 @@
 #include "error.h"
 #include "games/colour/color_prediction.h"
 #include "games/crash/aviator_game.h"
-#include "games/crash/aviator_game_painters.h"
 #include "games/number/wingo_game.h"
 #include "games/spin/spin_game.h"
 #include "home/home_screen.h"
@@ -193,8 +191,7 @@ QWidget* busyWidget(const QWidget& window) {
         if (!w->isVisible()) continue;
         const QString name = w->objectName();
         if (name.endsWith("Loading") || name == "loadingView" || name == "loadingText") return w;
-        if (dynamic_cast<app::ProgressIndicator*>(w) || dynamic_cast<app::admin::Spinner*>(w) || dynamic_cast<app::aviator::BusySpinner*>(w))
-            return w;
+        if (dynamic_cast<app::ProgressIndicator*>(w)) return w;  // every page's spinner is one
     }
     return nullptr;
 }

@@ -31,14 +31,16 @@
 #include "format.h"
 #include "games/colour/color_prediction_round.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/wallet_balance.h"
 #include "navigator.h"
 #include "pseudo_random.h"
 #include "random.h"
 #include "theme.h"
 #include "timer.h"
+#include "widgets/loading_view.h"
+#include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/text_label.h"
@@ -293,13 +295,8 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
 
     body_ = new QStackedWidget;
     body_->addWidget(_buildLoading());
-    auto* scroll = transparentScrollArea();
-    auto* content = new QWidget;
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 8, 20, 24);
     // Wide windows put the game beside the wallet and the stakes; narrow ones stack them.
     auto* columnsWidget = new QWidget;
-    columnsWidget->setMaximumWidth(kColumnsWidth);
     columns_ = new QBoxLayout(QBoxLayout::LeftToRight, columnsWidget);
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(16);
@@ -319,9 +316,7 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
     right->addStretch(1);
     columns_->addWidget(leftWidget, 1);
     columns_->addWidget(rightWidget, 1);
-    centre->addWidget(columnsWidget, 1);
-    scroll->setWidget(content);
-    body_->addWidget(scroll);
+    body_->addWidget(scrollingColumn(columnsWidget, kColumnsWidth, QMargins(20, 8, 20, 24)));
     layout->addWidget(body_, 1);
     _buildConfetti();
 
@@ -587,13 +582,7 @@ QCoro::Task<> ColorPredictionGameScreen::_showGameResult(bool isWin, double amou
 
 void ColorPredictionGameScreen::_showSnackBar(const QString& text) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::red800;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.margins = QMargins(10, 10, 10, 10);
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::floating(text, fw::colors::red800, QMargins(10, 10, 10, 10)));
 }
 
 // ---- the view ----
@@ -603,30 +592,18 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
     bar->setObjectName("colorTitleBar");
     bar->setFixedHeight(56);
     bar->setStyleSheet(QStringLiteral("QFrame#colorTitleBar { background: rgba(0, 0, 0, 110); }"));
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("COLOR PREDICTION", 20, QFont::Bold, fw::colors::white, 2);
     title->setObjectName("colorTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = roundBackButton(this);
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    return bar;
+    return titleBar(bar, title, roundBackButton(this));
 }
 
 QWidget* ColorPredictionGameScreen::_buildLoading() {
-    auto* view = new QWidget;
-    view->setObjectName("loadingView");
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(
-        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
-        0, Qt::AlignHCenter);
-    column->addSpacing(16);
     auto* text = textLabel("LOADING GAME...", 16, QFont::Bold, fw::colors::amber, 2);
     text->setObjectName("loadingText");
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
+    return loadingView(
+        "loadingView",
+        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
+        text, 16);
 }
 
 QWidget* ColorPredictionGameScreen::_buildWalletSection() {

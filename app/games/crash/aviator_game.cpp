@@ -13,10 +13,10 @@
 #include "error.h"
 #include "format.h"
 #include "games/crash/aviator_game_painters.h"
-#include "message_bar_host.h"
 #include "models/wallet_balance.h"
 #include "random.h"
 #include "timer.h"
+#include "widgets/message_bars.h"
 
 namespace app {
 namespace {
@@ -302,11 +302,7 @@ QCoro::Task<> AviatorGameScreen::_processGameResult(bool won, double amount) {
 namespace {
 
 void showBar(QWidget* page, const QString& text, const QColor& background, fw::Clock::Duration duration) {
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = background;
-    bar.duration = duration;
-    fw::MessageBarHost::of(page)->show(bar);
+    bars::show(page, bars::square(text, background, duration));
 }
 
 }  // namespace

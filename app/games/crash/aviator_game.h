@@ -40,9 +40,10 @@ class Timer;
 
 namespace app {
 
+class ProgressIndicator;
+
 namespace aviator {
 class FlightArea;
-class BusySpinner;
 }  // namespace aviator
 
 class AviatorGameScreen final : public fw::Page {
@@ -134,7 +135,7 @@ private:
 
     // ---- widgets ----
     QStackedLayout* stack_ = nullptr;
-    aviator::BusySpinner* loadingSpinner_ = nullptr;
+    ProgressIndicator* loadingSpinner_ = nullptr;
     QWidget* scoreBox_ = nullptr;
     QLabel* winsLabel_ = nullptr;
     QLabel* lossesLabel_ = nullptr;
@@ -143,7 +144,7 @@ private:
     std::vector<QPushButton*> chips_;
     QLineEdit* stakeField_ = nullptr;
     QPushButton* placeBetButton_ = nullptr;
-    aviator::BusySpinner* betSpinner_ = nullptr;
+    ProgressIndicator* betSpinner_ = nullptr;
     QPushButton* cashOutButton_ = nullptr;
     QWidget* multiplierHistory_ = nullptr;
     QHBoxLayout* multiplierChips_ = nullptr;

@@ -372,31 +372,20 @@ void FlightArea::paintEvent(QPaintEvent*) {
     paintPlaneGroup(p);
 }
 
-// ---- BusySpinner ----
+// ---- the busy ring ----
 
-BusySpinner::BusySpinner(int diameter, QColor colour, QWidget* parent)
-    : QWidget(parent), turn_(new fw::AnimationController(std::chrono::milliseconds(1100), this)), colour_(colour) {
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(turn_, &fw::AnimationController::valueChanged, this, [this] { update(); });
-}
-
-BusySpinner::~BusySpinner() { turn_->stop(); }
-
-void BusySpinner::showEvent(QShowEvent*) { turn_->repeat(false); }
-
-void BusySpinner::hideEvent(QHideEvent*) { turn_->stop(); }
-
-void BusySpinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double stroke = std::max(2.0, width() / 12.0);
-    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    p.setPen(QPen(alpha(colour_, 0.2), stroke));
-    p.drawEllipse(ring);
-    p.setPen(QPen(colour_, stroke, Qt::SolidLine, Qt::RoundCap));
-    const int start = static_cast<int>(-turn_->value() * 360.0 * 16.0);
-    p.drawArc(ring, start, 100 * 16);
+ProgressIndicator* busySpinner(int diameter, QColor colour, QWidget* parent) {
+    const double stroke = std::max(2.0, diameter / 12.0);
+    return new ProgressIndicator({.diameter = diameter,
+                                  .stroke = stroke,
+                                  .colour = colour,
+                                  .motion = progress::shortLap,
+                                  .margin = stroke / 2.0,
+                                  .track = alpha(colour, 0.2),
+                                  .translucent = false,
+                                  .clickThrough = true,
+                                  .lap = std::chrono::milliseconds(1100)},
+                                 parent);
 }
 
 }  // namespace app::aviator

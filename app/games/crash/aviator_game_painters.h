@@ -16,6 +16,8 @@
 #include <array>
 #include <optional>
 
+#include "widgets/progress_indicator.h"
+
 class QLabel;
 class QPainter;
 
@@ -104,20 +106,8 @@ private:
     qreal cacheDpr_ = 0.0;
 };
 
-// An indeterminate progress ring on the framework clock; it turns only while shown.
-class BusySpinner final : public QWidget {
-public:
-    BusySpinner(int diameter, QColor colour, QWidget* parent = nullptr);
-    ~BusySpinner() override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    fw::AnimationController* turn_;
-    QColor colour_;
-};
+// The game's busy ring: a short arc over a faint full ring, one turn in 1.1 s, on the
+// framework clock; it turns only while shown.
+ProgressIndicator* busySpinner(int diameter, QColor colour, QWidget* parent = nullptr);
 
 }  // namespace app::aviator

@@ -24,6 +24,7 @@
 #include "home/home_palette.h"
 #include "icons.h"
 #include "navigator.h"
+#include "widgets/loading_view.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -53,8 +54,6 @@ QLabel* text(const QString& s, int pixelSize, int weight, const QColor& colour, 
     if (name) l->setObjectName(name);
     return l;
 }
-
-QString css(const QColor& c) { return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF()); }
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -115,15 +114,8 @@ void AviatorGameScreen::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* AviatorGameScreen::_buildLoadingScreen() {
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->addStretch();
-    loadingSpinner_ = new aviator::BusySpinner(80, fw::colors::amber);
-    column->addWidget(loadingSpinner_, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-    column->addWidget(text("Preparing for takeoff...", 20, QFont::Bold, fw::colors::white, "loadingText"), 0, Qt::AlignHCenter);
-    column->addStretch();
-    return view;
+    loadingSpinner_ = aviator::busySpinner(80, fw::colors::amber);
+    return loadingView(QString(), loadingSpinner_, text("Preparing for takeoff...", 20, QFont::Bold, fw::colors::white, "loadingText"), 24);
 }
 
 QWidget* AviatorGameScreen::_buildGameScreen() {
@@ -278,7 +270,7 @@ QWidget* AviatorGameScreen::_buildControlPanel() {
         "QPushButton:hover { background: #43A047; } QPushButton:pressed { background: #388E3C; }"
         "QPushButton:disabled { background: #2E4A33; color: rgba(255,255,255,0.45); }");
     connect(placeBetButton_, &QPushButton::clicked, this, [this] { _placeBet(stake_); });
-    betSpinner_ = new aviator::BusySpinner(20, fw::colors::white, placeBetButton_);
+    betSpinner_ = aviator::busySpinner(20, fw::colors::white, placeBetButton_);
     betSpinner_->setObjectName("betBusyIndicator");
     betSpinner_->move(12, 12);
     betSpinner_->hide();
@@ -372,7 +364,7 @@ void AviatorGameScreen::_buildMultiplierHistory() {
         chip->setAlignment(Qt::AlignCenter);
         chip->setFixedHeight(32);
         chip->setStyleSheet(
-            QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }").arg(css(aviator::bandFor(value).chip)));
+            QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }").arg(css(aviator::bandFor(value).chip, CssForm::rgbaFraction)));
         multiplierChips_->addWidget(chip);
     }
     multiplierChips_->addStretch();

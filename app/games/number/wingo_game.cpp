@@ -29,13 +29,17 @@
 #include "format.h"
 #include "games/number/wingo_widgets.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/wallet_balance.h"
 #include "navigator.h"
 #include "random.h"
 #include "theme.h"
 #include "timer.h"
 #include "tween.h"
+#include "widgets/css.h"
+#include "widgets/loading_view.h"
+#include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
@@ -66,8 +70,6 @@ QLabel* textLabel(const QString& text, int pixelSize, int weight, const QColor& 
     setTextColour(label, colour);
     return label;
 }
-
-QString css(const QColor& c) { return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
 
 void dropShadow(QWidget* widget, const QColor& colour, double blur, QPointF offset) {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -366,9 +368,7 @@ QCoro::Task<> WinGoScreen::_showCustomAmountDialog() {
     auto confirm = [this, layer, box, field] {
         const wingo::CustomAmount amount = wingo::parseCustomAmount(field->text());
         if (amount.kind == wingo::CustomAmount::Kind::Invalid) {
-            fw::MessageBar::Options bar;
-            bar.text = "Please enter a valid amount";
-            fw::MessageBarHost::of(this)->show(bar);
+            bars::show(this, bars::square("Please enter a valid amount"));
         } else if (amount.kind == wingo::CustomAmount::Kind::Accepted) {
             _chooseBet(amount.value);
         }
@@ -523,19 +523,11 @@ QCoro::Task<> WinGoScreen::_generateResult() {
 
 void WinGoScreen::_showErrorSnackbar(const QString& message) {
     if (isClosed()) return;
-    fw::MessageBar::Options bar;
-    bar.text = message;
+    fw::MessageBar::Options bar = bars::floating(message, QColor::fromRgba(0xFFC62828), QMargins(16, 16, 16, 16));
     bar.icon = "error_outline";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 12;
-    bar.background = QColor::fromRgba(0xFFC62828);
-    bar.textColor = fw::colors::white;
     bar.fontPixelSize = 16;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.margins = QMargins(16, 16, 16, 16);
     bar.duration = 2s;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bar);
 }
 
 QCoro::Task<> WinGoScreen::_showGameResultDialog(const QString& title, double winnings) {
@@ -628,56 +620,34 @@ void WinGoScreen::refreshRecentResults() {
 // ---- building the view ----
 
 QWidget* WinGoScreen::_buildLoadingView() {
-    auto* view = new QWidget;
-    view->setObjectName("winGoLoading");
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(new ProgressIndicator({.diameter = 80,
-                                                 .stroke = 6,
-                                                 .colour = fw::colors::white,
-                                                 .motion = progress::steadyLap,
-                                                 .margin = 3,
-                                                 .translucent = false,
-                                                 .lap = std::chrono::milliseconds(1200)}), 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-    column->addWidget(textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
+    auto* indicator = new ProgressIndicator({.diameter = 80,
+                                             .stroke = 6,
+                                             .colour = fw::colors::white,
+                                             .motion = progress::steadyLap,
+                                             .margin = 3,
+                                             .translucent = false,
+                                             .lap = std::chrono::milliseconds(1200)});
+    return loadingView("winGoLoading", indicator, textLabel("Loading WinGo...", 20, QFont::Bold, fw::colors::white), 24);
 }
 
 QWidget* WinGoScreen::_buildTopBar() {
-    topBar_ = new QWidget;
-    topBar_->setFixedHeight(56);
-    auto* grid = new QGridLayout(topBar_);
-    grid->setContentsMargins(8, 0, 8, 0);
     QLabel* title = textLabel("WinGo", 26, QFont::Bold, fw::colors::white, 1.5);
     title->setObjectName("winGoTitle");
     dropShadow(title, fw::Theme::withOpacity(fw::colors::black, 0.6), 8, QPointF(2, 2));
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
 
     auto toolButton = [](const char* name, const char* icon, const QString& tip) {
-        auto* button = new QToolButton;
-        button->setObjectName(name);
-        button->setToolTip(tip);
-        button->setIcon(fw::Icons::icon(icon, 24, fw::colors::white));
-        button->setIconSize(QSize(24, 24));
-        button->setFixedSize(44, 44);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                             "QToolButton:hover { background: rgba(255, 255, 255, 30); }"));
-        return button;
+        return roundIconButton(name, icon, tip, {.hover = QColor(255, 255, 255, 30)});
     };
     QToolButton* back = toolButton("backButton", "arrow_back", "Back");
     connect(back, &QToolButton::clicked, this, [this] {
         if (fw::Navigator* nav = navigator()) nav->requestBack();
     });
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     helpButton_ = toolButton("helpButton", "help_outline", "How to play");
     connect(helpButton_, &QToolButton::clicked, this, [this] {
         _showHowToPlay = !_showHowToPlay;
         refresh();
     });
-    grid->addWidget(helpButton_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    topBar_ = titleBar(new QWidget, title, back, helpButton_);
     return topBar_;
 }
 

@@ -7,6 +7,7 @@
 #include "format.h"
 #include "models/wallet_balance.h"
 #include "random.h"
+#include "widgets/money_text.h"
 
 namespace app::wingo {
 
@@ -49,7 +50,7 @@ bool winRateIsGood(std::int64_t games, std::int64_t wins) {
     return games > 0 && static_cast<double>(wins) / static_cast<double>(games) > 0.5;
 }
 
-QString rupees(double amount) { return QStringLiteral("₹") + fw::Format::fixed(amount, 0); }
+QString rupees(double amount) { return app::rupees(amount, 0); }
 
 bool isPreset(double stake, const std::vector<double>& presets) {
     return std::find(presets.begin(), presets.end(), stake) != presets.end();
@@ -57,7 +58,7 @@ bool isPreset(double stake, const std::vector<double>& presets) {
 
 QString customChipText(double stake, const std::vector<double>& presets) {
     if (isPreset(stake, presets)) return QStringLiteral("Custom");
-    return QStringLiteral("₹") + fw::Format::fixed(std::trunc(stake), 0);
+    return app::rupees(std::trunc(stake), 0);
 }
 
 CustomAmount parseCustomAmount(const QString& text) {

@@ -40,6 +40,9 @@
 #include "pseudo_random.h"
 #include "random.h"
 #include "theme.h"
+#include "widgets/message_bars.h"
+#include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -61,19 +64,6 @@ constexpr int kWideLayout = 900;  // from this width the wheel stands beside the
 const QColor kPageTop(0x1A, 0x0B, 0x2E);
 const QColor kPageBottom(0x07, 0x05, 0x10);
 const QColor kCard(0xFF, 0xFF, 0xFF, 0x14);
-
-QToolButton* iconButton(const char* name, const QString& icon, const QString& tip) {
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setIcon(fw::Icons::icon(icon, 24, fw::colors::white));
-    button->setIconSize(QSize(24, 24));
-    button->setFixedSize(44, 44);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 22px; }"
-                                         "QToolButton:hover { background: rgba(255, 255, 255, 20); }"));
-    return button;
-}
 
 QPushButton* dialogButton(const char* name, const QString& text, const QColor& fill, const QColor& textColour) {
     auto* button = new QPushButton(text);
@@ -225,12 +215,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
     layout->setSpacing(0);
     layout->addWidget(_buildAppBar());
 
-    auto* scroll = transparentScrollArea();
-    auto* body = new QWidget;
-    auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 4, 20, 20);
     auto* columnWidget = new QWidget;
-    columnWidget->setMaximumWidth(980);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -258,9 +243,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
 
     column->addWidget(_buildSpinButton());
     column->addStretch(1);
-    centre->addWidget(columnWidget, 1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scrollingColumn(columnWidget, 980, QMargins(20, 4, 20, 20)), 1);
 
     connect(this, &fw::Page::closed, this, [this] {
         listener_.cancel();
@@ -596,40 +579,29 @@ QString SpinGameScreen::_formatDateTime(const fw::Format::TimePoint& time) {
 void SpinGameScreen::_showMessage(const QString& text) {
     if (isClosed()) return;
     fw::MessageBarHost* host = fw::MessageBarHost::of(this);
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::black87;
-    bar.floating = true;
-    bar.radius = 10;
     // Its lower edge sits 150 px below the top of the screen.
     const int hostHeight = host->host() ? host->host()->height() : height();
-    bar.margins = QMargins(10, 0, 10, std::max(0, hostHeight - 150));
-    host->show(bar);
+    host->show(bars::floating(text, fw::colors::black87, QMargins(10, 0, 10, std::max(0, hostHeight - 150))));
 }
 
 // ---- the view ----
 
 QWidget* SpinGameScreen::_buildAppBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("FORTUNE WHEEL", 20, QFont::Bold, fw::colors::amber, 2);
     title->setObjectName("spinTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = iconButton("backButton", "arrow_back", "Back");
+    auto* back = roundIconButton("backButton", "arrow_back", "Back");
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = navigator()) nav->requestBack();
     });
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(4);
-    actions->addWidget(iconButton("accountButton", "account_circle", "Account"));  // has no action
-    auto* history = iconButton("historyButton", "history", "Game history");
+    auto* actions = new QWidget;
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(4);
+    actionRow->addWidget(roundIconButton("accountButton", "account_circle", "Account"));  // has no action
+    auto* history = roundIconButton("historyButton", "history", "Game history");
     connect(history, &QToolButton::clicked, this, [this] { _showHistoryDialog(); });
-    actions->addWidget(history);
-    grid->addLayout(actions, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    return bar;
+    actionRow->addWidget(history);
+    return titleBar(new QWidget, title, back, actions);
 }
 
 QWidget* SpinGameScreen::_buildWalletInfo() {
@@ -680,7 +652,7 @@ QWidget* SpinGameScreen::_buildBetInput() {
     _betController->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: white; padding: 12px 0; }"));
     connect(_betController, &QLineEdit::returnPressed, this, [this] { _spinWheel(); });
     row->addWidget(_betController, 1);
-    auto* clear = iconButton("clearBetButton", "clear", "Clear");
+    auto* clear = roundIconButton("clearBetButton", "clear", "Clear");
     connect(clear, &QToolButton::clicked, this, [this] { _betController->clear(); });
     row->addWidget(clear);
     column->addWidget(box);

@@ -24,13 +24,14 @@
 #include "colors.h"
 #include "database_client.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "money/deposit/upi_qr_code.h"
 #include "navigator.h"
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -38,7 +39,6 @@
 namespace app {
 namespace {
 
-using namespace std::chrono_literals;
 using cloud::Map;
 using cloud::Value;
 
@@ -121,12 +121,7 @@ QRCodeScreen::QRCodeScreen() {
     layout->setSpacing(0);
     layout->addWidget(_buildTitleBar());
 
-    auto* scroll = transparentScrollArea();
-    auto* body = new QWidget;
-    auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 8, 20, 24);
     auto* columnWidget = new QWidget;
-    columnWidget->setMaximumWidth(kColumnWidth);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -142,9 +137,7 @@ QRCodeScreen::QRCodeScreen() {
     column->addSpacing(24);
     column->addWidget(_buildDepositInfo());
     column->addStretch(1);
-    centre->addWidget(columnWidget, 1);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scrollingColumn(columnWidget, kColumnWidth, QMargins(20, 8, 20, 24)), 1);
 
     refresh();
 }
@@ -200,17 +193,7 @@ QCoro::Task<> QRCodeScreen::_submitDepositRequest(double amount) {
 }
 
 void QRCodeScreen::_showCustomSnackBar(const QString& message, bool isError) {
-    fw::MessageBar::Options bar;
-    bar.text = message;
-    bar.icon = isError ? "error" : "check_circle";
-    bar.iconColor = fw::colors::white;
-    bar.gap = 10;
-    bar.textColor = fw::colors::white;
-    bar.background = isError ? fw::colors::redAccent : fw::colors::greenAccent700;
-    bar.floating = true;
-    bar.radius = 10;
-    bar.duration = 3s;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::result(message, isError));
 }
 
 void QRCodeScreen::refresh() {
@@ -233,16 +216,9 @@ void QRCodeScreen::refresh() {
 // ---- the view ----
 
 QWidget* QRCodeScreen::_buildTitleBar() {
-    auto* bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
     auto* title = textLabel("Add Funds", 20, QFont::Bold, fw::colors::white);
     title->setObjectName("titleBarTitle");
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
-    auto* back = roundBackButton(this);
-    grid->addWidget(back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    return bar;
+    return titleBar(new QWidget, title, roundBackButton(this));
 }
 
 QWidget* QRCodeScreen::_buildHeader() {
@@ -292,10 +268,7 @@ QWidget* QRCodeScreen::_buildQRCodeCard() {
 
 QWidget* QRCodeScreen::_buildAmountInputSection() {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(textLabel("ENTER AMOUNT", 12, QFont::Bold, fw::colors::white54, 1.2));
+    QVBoxLayout* column = captionedColumn(section, "ENTER AMOUNT", 10, 1.2);
 
     auto* box = roundedBox("amountBox", kRaised, 14, fw::colors::white12);
     auto* row = new QHBoxLayout(box);
@@ -321,10 +294,7 @@ QWidget* QRCodeScreen::_buildAmountInputSection() {
 
 QWidget* QRCodeScreen::_buildQuickAmountSelector() {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(textLabel("QUICK SELECT", 12, QFont::Bold, fw::colors::white54, 1.2));
+    QVBoxLayout* column = captionedColumn(section, "QUICK SELECT", 10, 1.2);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     for (const QString& label : _quickAmounts) {
@@ -346,14 +316,8 @@ QWidget* QRCodeScreen::_buildQuickAmountSelector() {
 }
 
 QWidget* QRCodeScreen::_buildSubmitButton() {
-    submitButton_ = new BusyButton("ADD FUNDS NOW", fw::Icons::icon("flash_on", 22, fw::colors::white));
-    submitButton_->setObjectName("submitButton");
-    submitButton_->setFixedHeight(55);
-    submitButton_->setIconSize(QSize(22, 22));
-    submitButton_->setCursor(Qt::PointingHandCursor);
-    submitButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    submitButton_->setStyleSheet(gradientButtonStyle(fw::colors::pinkAccent, fw::colors::deepPurpleAccent, 15, fw::colors::grey800));
-
+    submitButton_ = submitButton("submitButton", "ADD FUNDS NOW", fw::colors::pinkAccent, fw::colors::deepPurpleAccent,
+                                 fw::Icons::icon("flash_on", 22, fw::colors::white));
     connect(submitButton_, &QPushButton::clicked, this, [this] { _onSubmitPressed(); });
     return submitButton_;
 }

@@ -32,7 +32,6 @@
 #include "home/home_screen.h"
 #include "home/tab_guard.h"
 #include "icons.h"
-#include "message_bar_host.h"
 #include "models/user_model.h"
 #include "money/deposit/deposit_page.h"
 #include "navigator.h"
@@ -41,6 +40,9 @@
 #include "theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/info_box.h"
+#include "widgets/loading_view.h"
+#include "widgets/message_bars.h"
+#include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
@@ -141,12 +143,11 @@ WalletScreen::WalletScreen(QWidget* parent) : QWidget(parent) {
 
     pages_ = new QStackedLayout(this);
 
-    auto* loading = new QWidget;
-    loading->setObjectName("walletLoading");
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressIndicator(
-                                  {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::breathe, .clickThrough = true}), 0, Qt::AlignCenter);
-    pages_->addWidget(loading);
+    pages_->addWidget(loadingView("walletLoading", new ProgressIndicator({.diameter = 36,
+                                                                          .stroke = 4.0,
+                                                                          .colour = fw::colors::pinkAccent,
+                                                                          .motion = progress::breathe,
+                                                                          .clickThrough = true})));
 
     auto* content = new QWidget;
     content->setObjectName("walletContent");
@@ -202,9 +203,7 @@ QCoro::Task<> WalletScreen::_fetchUserData() {
         refresh();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
-        fw::MessageBar::Options bar;
-        bar.text = QString("Error fetching user data: ") + QString::fromUtf8(e.what());
-        fw::MessageBarHost::of(this)->show(bar);
+        bars::show(this, bars::square(QString("Error fetching user data: ") + QString::fromUtf8(e.what())));
     }
 }
 
@@ -264,11 +263,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
         request.set("upiId", Value(upiText_->toStdString()));
         const auto ref = clients::Database::instance().collection("users").doc(user->uid);
         co_await tabGuard(this, ref.update(std::move(request)));
-        fw::MessageBar::Options bar;
-        bar.text = "Withdrawal request submitted successfully";
-        bar.background = fw::colors::green;
-        bar.duration = 4s;
-        fw::MessageBarHost::of(this)->show(bar);
+        bars::show(this, bars::square("Withdrawal request submitted successfully", fw::colors::green, 4s));
         _fetchUserData();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Error requesting withdrawal: %s\n", e.what());
@@ -279,10 +274,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
 }
 
 void WalletScreen::_showErrorSnackBar(const QString& text) {
-    fw::MessageBar::Options bar;
-    bar.text = text;
-    bar.background = fw::colors::red;
-    fw::MessageBarHost::of(this)->show(bar);
+    bars::show(this, bars::square(text, fw::colors::red));
 }
 
 // ---- leaving the tab ----
@@ -303,9 +295,9 @@ void WalletScreen::_leaveShellFor(fw::Page* next) {
 
 void WalletScreen::refresh() {
     pages_->setCurrentIndex(loading_ ? 0 : 1);
-    balanceLabel_->setText("₹" + fw::Format::fixed(balance_, 2));
+    balanceLabel_->setText(rupees(balance_));
     depositStatusLabel_->setText(depositStatus_);
-    availableLabel_->setText("Available: ₹" + fw::Format::fixed(balance_, 2));
+    availableLabel_->setText("Available: " + rupees(balance_));
     transactionsStack_->setCurrentIndex(entries_->rowCount() == 0 ? 0 : 1);
     withdrawButton_->setBusy(withdrawing_);
 }
@@ -481,10 +473,7 @@ QWidget* WalletScreen::_buildWithdrawalTab() {
 QWidget* WalletScreen::_buildAmountField() {
     auto* block = new QWidget;
     block->setStyleSheet(kFieldStyle);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(textLabel("AMOUNT", 12, QFont::Bold, fw::colors::white54));
+    QVBoxLayout* column = captionedColumn(block, "AMOUNT", 8);
 
     auto* box = new QFrame;
     box->setObjectName("fieldBox");
@@ -523,10 +512,7 @@ QWidget* WalletScreen::_buildAmountField() {
 QWidget* WalletScreen::_buildUpiField() {
     auto* block = new QWidget;
     block->setStyleSheet(kFieldStyle);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(textLabel("UPI ID", 12, QFont::Bold, fw::colors::white54));
+    QVBoxLayout* column = captionedColumn(block, "UPI ID", 8);
 
     auto* box = new QFrame;
     box->setObjectName("fieldBox");
@@ -544,13 +530,7 @@ QWidget* WalletScreen::_buildUpiField() {
 }
 
 QWidget* WalletScreen::_buildWithdrawButton() {
-    withdrawButton_ = new BusyButton("WITHDRAW");
-    withdrawButton_->setObjectName("withdrawButton");
-    withdrawButton_->setFixedHeight(55);
-    withdrawButton_->setCursor(Qt::PointingHandCursor);
-    withdrawButton_->setFont(paint::font(16, QFont::Bold, 1.5));
-    withdrawButton_->setStyleSheet(gradientButtonStyle(fw::colors::amberAccent700, fw::colors::orangeAccent700, 15, fw::colors::grey800));
-
+    withdrawButton_ = submitButton("withdrawButton", "WITHDRAW", fw::colors::amberAccent700, fw::colors::orangeAccent700);
     connect(withdrawButton_, &QPushButton::clicked, this, [this] { _requestWithdrawal(); });
     return withdrawButton_;
 }

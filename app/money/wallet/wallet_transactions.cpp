@@ -5,6 +5,7 @@
 #include "colors.h"
 #include "icons.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 
 namespace app {
@@ -55,7 +56,7 @@ QString WalletEntriesModel::title(const WalletEntry& entry) {
 }
 
 QString WalletEntriesModel::amountText(const WalletEntry& entry) {
-    return QString(isCredit(entry.type) ? "+" : "-") + "₹" + fw::Format::fixed(entry.amount, 2);
+    return QString(isCredit(entry.type) ? "+" : "-") + rupees(entry.amount);
 }
 
 QColor WalletEntriesModel::amountColor(const WalletEntry& entry) {
