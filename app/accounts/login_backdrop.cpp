@@ -28,7 +28,13 @@ double GamingBackgroundPainter::glowOpacity() const { return 0.3 * std::abs(std:
 
 int GamingBackgroundPainter::glowStep() const { return static_cast<int>(glowOpacity() * 256); }
 
-QRect GamingBackgroundPainter::glowBounds(QSizeF size) { return glowSquare(size).toAlignedRect().adjusted(-2, -2, 2, 2); }
+QRect GamingBackgroundPainter::glowBounds(QSizeF size) {
+    // The gradient has faded out 0.8 of the square's side below its top middle: the lower
+    // part of the circle stays dark whatever the glow's strength.
+    QRectF lit = glowSquare(size);
+    lit.setHeight(0.8 * lit.height());
+    return lit.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
 
 void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     const double w = size.width(), h = size.height();
