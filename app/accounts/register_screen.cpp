@@ -456,17 +456,13 @@ void RegisterScreen::onEntrance(double value) {
 
 void RegisterScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // A gradient across the whole window is costly to fill and never changes: drawn once
-    // per page size, and copied (it is opaque) rather than blended.
-    const QImage& backdrop = paint::cachedLayer(p, QStringLiteral("register-backdrop"), size(), [&](QPainter& q) {
+    paint::opaqueBackdrop(p, QStringLiteral("register-backdrop"), size(), [&](QPainter& q) {
         QLinearGradient fill(0, 0, width(), height());
         fill.setColorAt(0.0, fw::colors::black);
         fill.setColorAt(0.5, fw::colors::deepPurple);
         fill.setColorAt(1.0, fw::colors::black);
         q.fillRect(rect(), fill);
     });
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), backdrop);
 }
 
 bool RegisterScreen::validateForm() {
