@@ -6,6 +6,11 @@
 //   - whole frame: the whole window drawn again into an image (an expose, a resize).
 //
 //   frame_bench [FRAMES] [PAGE...]
+//
+// Under callgrind (valgrind --tool=callgrind) every measured frame is written out as a
+// dump of its own, named "<page>: animation" or "<page>: whole", with every thread's
+// instructions (the raster engine's helpers included): a count per frame that other
+// programs on the machine do not blur.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -35,6 +40,15 @@
 #include "start/splash_screen.h"
 #include "temp_dir.h"
 #include "virtual_time_scope.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FRAME_BENCH_START() CALLGRIND_ZERO_STATS
+#define FRAME_BENCH_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define FRAME_BENCH_START()
+#define FRAME_BENCH_DUMP(what) (void)(what)
+#endif
 
 using namespace std::chrono_literals;
 
@@ -80,17 +94,23 @@ void measure(bench::PageWindow& window, const PageCase& c, int frames) {
         settle(time, 500);
     }
     std::vector<double> animation, whole, wholeCpu;
-    for (int i = 0; i < frames; ++i)
+    const std::string animationDump = std::string(c.name) + ": animation", wholeDump = std::string(c.name) + ": whole";
+    for (int i = 0; i < frames; ++i) {
+        FRAME_BENCH_START();
         animation.push_back(bench::millisecondsOf([&] {
             time.advance(16ms);
             QCoreApplication::processEvents();
         }));
+        FRAME_BENCH_DUMP(animationDump.c_str());
+    }
     QImage image(window.window.size(), QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < frames; ++i) {
         time.advance(16ms);
         QCoreApplication::processEvents();
         const double cpu0 = bench::cpuMilliseconds();
+        FRAME_BENCH_START();
         whole.push_back(bench::millisecondsOf([&] { window.window.render(&image); }));
+        FRAME_BENCH_DUMP(wholeDump.c_str());
         wholeCpu.push_back(bench::cpuMilliseconds() - cpu0);
     }
     // The CPU time (all threads, the raster engine's helpers included) shows the work

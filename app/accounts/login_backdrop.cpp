@@ -28,7 +28,13 @@ double GamingBackgroundPainter::glowOpacity() const { return 0.3 * std::abs(std:
 
 int GamingBackgroundPainter::glowStep() const { return static_cast<int>(glowOpacity() * 256); }
 
-QRect GamingBackgroundPainter::glowBounds(QSizeF size) { return glowSquare(size).toAlignedRect().adjusted(-2, -2, 2, 2); }
+QRect GamingBackgroundPainter::glowBounds(QSizeF size) {
+    // The gradient has faded out 0.8 of the square's side below its top middle: the lower
+    // part of the circle stays dark whatever the glow's strength.
+    QRectF lit = glowSquare(size);
+    lit.setHeight(0.8 * lit.height());
+    return lit.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
 
 void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     const double w = size.width(), h = size.height();
@@ -36,7 +42,7 @@ void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
     p.setRenderHint(QPainter::Antialiasing);
 
     // The gradient and the grid do not move: drawn once per page size.
-    const QImage& still = paint::cachedLayer(p, "login-background", size.toSize(), [&](QPainter& q) {
+    paint::opaqueBackdrop(p, QStringLiteral("login-background"), size.toSize(), [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
         QLinearGradient base(0, 0, w, h);
         base.setColorAt(0.0, QColor(10, 10, 31));
@@ -47,10 +53,6 @@ void GamingBackgroundPainter::paint(QPainter& p, QSizeF size) const {
         for (double y = 0; y < h; y += kGridStep) q.drawLine(QPointF(0, y), QPointF(w, y));
         for (double x = 0; x < w; x += kGridStep) q.drawLine(QPointF(x, 0), QPointF(x, h));
     });
-    // Opaque: copied over what is there rather than blended.
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), still);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // The gradient starts at the top middle of the circle's square and reaches 0.8 of
     // its side, so the brightest part sits above the circle's centre.

@@ -28,9 +28,9 @@
 #include "accounts/field_frame.h"
 #include "accounts/login_backdrop.h"
 #include "accounts/register_screen.h"
-#include "animation_controller.h"
 #include "assets.h"
 #include "auth_client.h"
+#include "clock.h"
 #include "colors.h"
 #include "database_client.h"
 #include "error.h"
@@ -40,7 +40,7 @@
 #include "models/user_model.h"
 #include "navigator.h"
 #include "theme.h"
-#include "tween.h"
+#include "timer.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -61,6 +61,9 @@ const QColor kLightPurple = fw::colors::purple200;
 const QColor kDarkPurple = fw::colors::purple900;
 
 constexpr int kParticles = 30;
+// The backdrop's cycle (the specks drift 50 px and the glow swells twice) and its tick.
+constexpr fw::Clock::Duration kBackgroundCycle = std::chrono::seconds(20);
+constexpr fw::Clock::Duration kBackgroundTick = std::chrono::milliseconds(100);
 constexpr int kCardMaxWidth = 400;
 constexpr int kCardPadding = 24;
 
@@ -341,8 +344,7 @@ struct LoginScreen::State {
     bool isLoading = false;
     bool obscurePassword = true;
 
-    fw::AnimationController* _animationController = nullptr;
-    fw::Tween<double> _backgroundAnimation{0.0, 1.0, fw::Curve::linear()};
+    fw::Clock::Duration backgroundStart{};
     GamingBackgroundPainter background{0.0};
     std::array<Particle, kParticles> particles = makeParticles();
 };
@@ -354,12 +356,17 @@ LoginScreen::LoginScreen() : state_(std::make_unique<State>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     build();
     State& s = *state_;
-    s._animationController = new fw::AnimationController(20s, this);
-    QObject::connect(s._animationController, &fw::AnimationController::valueChanged, this,
-                     [this](double value) { moveBackground(GamingBackgroundPainter(state_->_backgroundAnimation.at(value))); });
-    s._animationController->repeat();
+    // One timer moves the glow and the specks together, at a rate their slow motion needs
+    // rather than at every frame: a speck drifts 2.5 px a second and the glow's strength
+    // changes by at most 1/100 between ticks, so ten pictures a second show it smoothly
+    // and the page sleeps most of the time while it waits for a sign-in.
+    s.backgroundStart = fw::Clock::instance().now();
+    fw::Timer* ticks = fw::Clock::instance().periodic(kBackgroundTick, this, [this](fw::Timer&) {
+        const auto elapsed = (fw::Clock::instance().now() - state_->backgroundStart) % kBackgroundCycle;
+        moveBackground(GamingBackgroundPainter(static_cast<double>(elapsed.count()) / static_cast<double>(kBackgroundCycle.count())));
+    });
     // A page that has left the stack only needs its last picture while it slides away.
-    QObject::connect(this, &fw::Page::closed, s._animationController, &fw::AnimationController::stop);
+    QObject::connect(this, &fw::Page::closed, ticks, &fw::Timer::cancel);
 }
 
 LoginScreen::~LoginScreen() = default;

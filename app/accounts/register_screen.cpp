@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +32,7 @@
 #include "navigator.h"
 #include "theme.h"
 #include "tween.h"
+#include "widgets/glow_label.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -121,11 +121,13 @@ protected:
     }
 };
 
-// The page's column; it draws the logo's purple glow behind the logo.
+// The page's column; it draws the logo's purple glow behind the logo, and the title
+// with its glow.
 class Column final : public QWidget {
 public:
     using QWidget::QWidget;
     QWidget* logo = nullptr;
+    GlowLabel* title = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -133,6 +135,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paint::glow(p, QRectF(logo->geometry()).adjusted(10, 10, -10, -10), 40, Theme::withOpacity(fw::colors::purple, 0.45), 24, 2);
+        if (title) title->paintGlow(p);
     }
 };
 
@@ -153,12 +156,16 @@ protected:
     }
 };
 
-QLabel* makeLabel(const QString& content, const QFont& font, const QColor& colour) {
-    auto* label = plainLabel(content);
+void setLook(QLabel* label, const QFont& font, const QColor& colour) {
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+QLabel* makeLabel(const QString& content, const QFont& font, const QColor& colour) {
+    auto* label = plainLabel(content);
+    setLook(label, font, colour);
     return label;
 }
 
@@ -242,13 +249,11 @@ void RegisterScreen::build() {
     s.column->logo = logo;
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    auto* title = makeLabel(QStringLiteral("CREATE YOUR ACCOUNT"), paint::font(26, QFont::Bold, 3), fw::colors::white);
+    auto* title = new GlowLabel(QStringLiteral("CREATE YOUR ACCOUNT"), fw::colors::purple, 20);
+    title->setObjectName("title");
+    setLook(title, paint::font(26, QFont::Bold, 3), fw::colors::white);
     title->setAlignment(Qt::AlignCenter);
-    auto* titleGlow = new QGraphicsDropShadowEffect(title);
-    titleGlow->setColor(fw::colors::purple);
-    titleGlow->setBlurRadius(20);
-    titleGlow->setOffset(0, 0);
-    title->setGraphicsEffect(titleGlow);
+    s.column->title = title;
     column->addWidget(title);
     column->addSpacing(8);
     auto* subtitle = makeLabel(QStringLiteral("Join the adventure"), paint::font(16), fw::colors::grey);
@@ -451,11 +456,13 @@ void RegisterScreen::onEntrance(double value) {
 
 void RegisterScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QLinearGradient backdrop(0, 0, width(), height());
-    backdrop.setColorAt(0.0, fw::colors::black);
-    backdrop.setColorAt(0.5, fw::colors::deepPurple);
-    backdrop.setColorAt(1.0, fw::colors::black);
-    p.fillRect(rect(), backdrop);
+    paint::opaqueBackdrop(p, QStringLiteral("register-backdrop"), size(), [&](QPainter& q) {
+        QLinearGradient fill(0, 0, width(), height());
+        fill.setColorAt(0.0, fw::colors::black);
+        fill.setColorAt(0.5, fw::colors::deepPurple);
+        fill.setColorAt(1.0, fw::colors::black);
+        q.fillRect(rect(), fill);
+    });
 }
 
 bool RegisterScreen::validateForm() {

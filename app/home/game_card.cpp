@@ -50,13 +50,19 @@ HomeGameCard::HomeGameCard(Content content, Pill pill, QWidget* parent) : QAbstr
     setAttribute(Qt::WA_Hover);
 }
 
-void HomeGameCard::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    picture_ = QPixmap();
+void HomeGameCard::paintEvent(QPaintEvent*) {
+    // The card is drawn once per look: its text shaping, the badge's colour emoji (a PNG
+    // the font decodes on every draw) and the scaled picture are costly at 60 Hz.
+    QPainter p(this);
+    const int state = isDown() ? 2 : underMouse() ? 1 : 0;
+    const QString key = QStringLiteral("game-card|%1|%2|%3|%4|%5|%6")
+                            .arg(content_.title, content_.image, content_.description, content_.badge)
+                            .arg(static_cast<int>(pill_))
+                            .arg(state);
+    p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { drawCard(q); }));
 }
 
-void HomeGameCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void HomeGameCard::drawCard(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -68,17 +74,18 @@ void HomeGameCard::paintEvent(QPaintEvent*) {
 
     // The picture, cropped to fill its band; the card's rounded outline clips its top corners.
     const QSize band(width(), std::min(pictureHeight, height()));
-    if (picture_.isNull() && !band.isEmpty()) {
+    QPixmap picture;
+    if (!band.isEmpty()) {
         const QPixmap source = fw::Assets::pixmap(content_.image);
         if (!source.isNull()) {
             const QPixmap scaled = source.scaled(band, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            picture_ = scaled.copy((scaled.width() - band.width()) / 2, (scaled.height() - band.height()) / 2, band.width(), band.height());
+            picture = scaled.copy((scaled.width() - band.width()) / 2, (scaled.height() - band.height()) / 2, band.width(), band.height());
         }
     }
     p.save();
     p.setClipPath(shape);
-    if (!picture_.isNull())
-        p.drawPixmap(0, 0, picture_);
+    if (!picture.isNull())
+        p.drawPixmap(0, 0, picture);
     else
         p.fillRect(QRect(QPoint(0, 0), band), home::raisedSurface);
     p.restore();

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QString>
 
+class QPainter;
+
 namespace app {
 
 class HomeGameCard final : public QAbstractButton {
@@ -34,12 +36,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void drawCard(QPainter& p) const;
+
     Content content_;
     Pill pill_;
-    QPixmap picture_;  // cropped to the card's width, cached per size
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <deque>
 
 #include "colors.h"
 
@@ -78,11 +79,21 @@ void eachRect(QPainter& p, const QRegion& region, const std::function<void(const
 
 const QImage& cachedLayer(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw) {
     static QHash<QString, QImage> cache;
+    static std::deque<QString> order;  // oldest first
+    static qsizetype bytes = 0;
+    // Window sizes and looks come and go: the oldest layers make room. The budget holds
+    // a few pages' worth of layers (a whole-window layer at 1280 x 720 is 3.5 MB), so the
+    // ones a page draws at every frame are not pushed out by one another.
+    constexpr qsizetype budget = 96 * 1024 * 1024;
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = QString("%1|%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
     auto it = cache.find(fullKey);
     if (it != cache.end()) return *it;
-    if (cache.size() > 64) cache.clear();  // window sizes come and go; keep it bounded
+    const qsizetype needed = qsizetype(size.width() * ratio) * qsizetype(size.height() * ratio) * 4;
+    while (!order.empty() && bytes + needed > budget) {
+        bytes -= cache.take(order.front()).sizeInBytes();
+        order.pop_front();
+    }
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -90,7 +101,17 @@ const QImage& cachedLayer(QPainter& p, const QString& key, QSize size, const std
         QPainter q(&image);
         draw(q);
     }
+    bytes += image.sizeInBytes();
+    order.push_back(fullKey);
     return *cache.insert(fullKey, image);
+}
+
+void opaqueBackdrop(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw) {
+    const QImage& image = cachedLayer(p, key, size, draw);
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), image);
+    p.restore();
 }
 
 QGradientStops titleStops() {

@@ -40,4 +40,9 @@ void eachRect(QPainter& p, const QRegion& region, const std::function<void(const
 // pages animate at 60 Hz and must not redraw what has not changed.
 const QImage& cachedLayer(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw);
 
+// A page's backdrop that covers every pixel and never changes (a gradient across the
+// window): drawn once per size under `key` and copied over what is there, not blended.
+// Filling such a gradient at 1280 x 720 costs more than the rest of a still page.
+void opaqueBackdrop(QPainter& p, const QString& key, QSize size, const std::function<void(QPainter&)>& draw);
+
 }  // namespace app::paint

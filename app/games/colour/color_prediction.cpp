@@ -199,7 +199,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // Eleven looks, one per number: each drawn once (the arc and the shaped digits
+        // cost more than copying them).
         QPainter p(this);
+        const QString key = QStringLiteral("countdown|%1|%2").arg(value_).arg(font().key());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { drawRing(q); }));
+    }
+
+private:
+    void drawRing(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = colour();
         const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4);
@@ -214,7 +222,6 @@ protected:
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
-private:
     int value_ = 10;
 };
 
@@ -256,7 +263,14 @@ protected:
         setFixedHeight(std::max(60, static_cast<int>(width() / 1.3)));
     }
     void paintEvent(QPaintEvent*) override {
+        // Drawn once per look: its shaped name costs more than copying the tile.
         QPainter p(this);
+        const QString key = QStringLiteral("colour-tile|%1|%2|%3").arg(option_.color).arg(text()).arg(selected_);
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { drawTile(q); }));
+    }
+
+private:
+    void drawTile(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
         p.setPen(selected_ ? QPen(fw::colors::white, 3) : Qt::NoPen);
@@ -267,7 +281,6 @@ protected:
         p.drawText(box, Qt::AlignCenter, text());
     }
 
-private:
     ColorOption option_;
     bool selected_ = false;
 };
@@ -349,10 +362,12 @@ void ColorPredictionGameScreen::leaveRound() {
 
 void ColorPredictionGameScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, kPageTop);
-    fill.setColorAt(1, fw::colors::black);
-    p.fillRect(rect(), fill);
+    paint::opaqueBackdrop(p, QStringLiteral("colour-game-backdrop"), size(), [&](QPainter& q) {
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, kPageTop);
+        fill.setColorAt(1, fw::colors::black);
+        q.fillRect(rect(), fill);
+    });
 }
 
 void ColorPredictionGameScreen::resizeEvent(QResizeEvent* event) {

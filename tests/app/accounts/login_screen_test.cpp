@@ -339,9 +339,10 @@ TEST_F(LoginScreenTest, TheCardIsAtMost400WideCentredAndScrollsInALowWindow) {
 
 // ---- the background ----
 
-// What the page paints while it waits: a few specks' places on most frames, the glow's
-// area when its strength steps, and after any number of such frames the window shows
-// exactly what a whole redraw shows (no speck leaves a trail, no step is missed).
+// What the page paints while it waits: ten times a second (not at every frame), a few
+// specks' places on most ticks, the glow's area when its strength steps, and after any
+// number of such ticks the window shows exactly what a whole redraw shows (no speck
+// leaves a trail, no step of the glow is missed).
 TEST_F(LoginScreenTest, TheMovingBackgroundRepaintsOnlyWhatChangedAndShowsTheWholePicture) {
     openLogin();
     struct Areas : QObject {
@@ -357,15 +358,23 @@ TEST_F(LoginScreenTest, TheMovingBackgroundRepaintsOnlyWhatChangedAndShowsTheWho
         }
     } areas;
     areas.page = page;
+    // Near the glow's brightest point (t = 0.25, 5 s in), where its strength steps less
+    // often than the timer ticks and most ticks move only the specks.
+    for (int i = 0; i < 250; ++i) {
+        time->advance(16ms);
+        QCoreApplication::processEvents();
+    }
     page->installEventFilter(&areas);
     for (int i = 0; i < 200; ++i) {
         time->advance(16ms);
         QCoreApplication::processEvents();
     }
     page->removeEventFilter(&areas);
-    ASSERT_GT(areas.shares.size(), 150u);  // the specks move on every frame
+    // 3.2 s: the specks move on every tick, and nothing is drawn between ticks.
+    ASSERT_GE(areas.shares.size(), 31u);
+    EXPECT_LE(areas.shares.size(), 33u);
     const auto small = std::count_if(areas.shares.begin(), areas.shares.end(), [](double share) { return share < 0.05; });
-    EXPECT_GT(small, static_cast<long>(areas.shares.size() / 2));
+    EXPECT_GT(small, static_cast<long>(areas.shares.size() / 4));
 
     const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,7 +1,10 @@
 // The registration page through its widgets, on a temporary store behind the real plug-ins.
 
 #include <QCheckBox>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <sqlite3.h>
 
@@ -10,6 +13,9 @@
 #include "app_test.h"
 #include "auth_client.h"
 #include "home/home_screen.h"
+#include "colors.h"
+#include "widgets/glow_label.h"
+#include "widgets/paint_helpers.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -335,6 +341,58 @@ TEST_F(RegisterScreenTest, TheLoginLinkPushesANewLoginPageThatFadesIn) {
     ASSERT_EQ(navigator->depth(), 3);
     EXPECT_TRUE(dynamic_cast<app::LoginScreen*>(navigator->top()));
     EXPECT_EQ(navigator->pages().at(1), page);
+}
+
+// The title's glow comes from an image made once; it looks as the drop-shadow effect
+// drew it on every paint, over a backdrop that varies under it.
+TEST(GlowLabel, LooksAsTheDropShadowEffectDrewIt) {
+    struct Backdrop : QWidget {
+        app::GlowLabel* title = nullptr;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            QLinearGradient fill(0, 0, width(), height());
+            fill.setColorAt(0, Qt::black);
+            fill.setColorAt(1, QColor(0x67, 0x3A, 0xB7));
+            p.fillRect(rect(), fill);
+            if (title) title->paintGlow(p);
+        }
+    };
+    auto place = [](Backdrop& backdrop, QLabel* label) {
+        backdrop.resize(520, 110);
+        label->setParent(&backdrop);
+        label->setFont(app::paint::font(26, QFont::Bold, 3));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(30, 35, 460, 40);
+    };
+    Backdrop plain, before, after;
+    plain.resize(520, 110);
+    auto* old = new QLabel(QStringLiteral("CREATE YOUR ACCOUNT"));
+    place(before, old);
+    auto* effect = new QGraphicsDropShadowEffect;
+    effect->setColor(fw::colors::purple);
+    effect->setBlurRadius(20);
+    effect->setOffset(0, 0);
+    old->setGraphicsEffect(effect);
+    after.title = new app::GlowLabel(QStringLiteral("CREATE YOUR ACCOUNT"), fw::colors::purple, 20);
+    place(after, after.title);
+
+    const QImage was = before.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage is = after.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage backdrop = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(was.size(), is.size());
+    int largest = 0, glowing = 0;
+    for (int y = 0; y < was.height(); ++y)
+        for (int x = 0; x < was.width(); ++x) {
+            const QRgb a = was.pixel(x, y), b = is.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            // The glow reaches above and below the label's box.
+            if ((y < 35 || y >= 75) && b != backdrop.pixel(x, y)) ++glowing;
+        }
+    EXPECT_LE(largest, 1);  // a rounding step where the text's edge lies over its glow
+    EXPECT_GT(glowing, 1000);
 }
 
 }  // namespace

@@ -249,3 +249,27 @@ TEST_F(HomeContentTest, ADragMovesBetweenPagesAndTheNextTurnGoesOnFromWhereItLan
 }
 
 }  // namespace
+namespace {
+
+// A card is drawn from a picture made once per look: pressing it, letting go and
+// giving it another size each show their own picture, never one left from before.
+TEST(HomeGameCard, EachLookHasItsOwnPicture) {
+    app::HomeGameCard card({QStringLiteral("WinGo"), QStringLiteral("assets/wingo.jpeg"), QStringLiteral("Predict numbers to win!"),
+                            QStringLiteral("Hot 🔥")},
+                           app::HomeGameCard::Pill::Accent);
+    card.resize(160, 220);
+    const QImage atRest = card.grab().toImage();
+    card.setDown(true);
+    const QImage pressed = card.grab().toImage();
+    card.setDown(false);
+    EXPECT_NE(pressed, atRest);
+    EXPECT_EQ(card.grab().toImage(), atRest);
+    card.resize(200, 220);
+    const QImage wider = card.grab().toImage();
+    ASSERT_EQ(wider.size(), QSize(200, 220));
+    // The pill stays at the left and the badge moves with the right edge.
+    EXPECT_EQ(wider.copy(0, 150, 100, 70), atRest.copy(0, 150, 100, 70));
+    EXPECT_NE(wider.copy(100, 0, 100, 40), atRest.copy(60, 0, 100, 40));
+}
+
+}  // namespace
