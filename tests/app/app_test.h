@@ -19,35 +19,24 @@
 #include <string>
 #include <vector>
 
-#include "app_client.h"
 #include "auth_client.h"
-#include "auth_plugin.h"
-#include "channel_call.h"
-#include "core_plugin.h"
 #include "database_client.h"
-#include "database_plugin.h"
-#include "dialog_layer.h"
-#include "engine_view.h"
 #include "message_bar_host.h"
-#include "messenger.h"
 #include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "page.h"
-#include "plugin_registrar.h"
+#include "page_harness.h"
 #include "run_task.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "test_store.h"
 #include "virtual_time_scope.h"
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, protected harness::PluginHost {
 protected:
     TempDir dir;
-    engine::Messenger messenger;
-    engine::EngineView view;
-    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<harness::PageWindow> window;
     fw::Navigator* navigator = nullptr;
     std::unique_ptr<fw::VirtualTimeScope> time;
 
@@ -73,21 +62,12 @@ protected:
         }
         ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-            reg(*registrars.back());
-        }
-        clients::setMessenger(&messenger);
+        startPlugins(dir.path());
         runTask(clients::App::initializeApp());
         app::prepareFramework(SOURCE_DIR);
 
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        navigator = new fw::Navigator(window.get());
-        navigator->setGeometry(window->rect());
-        new fw::MessageBarHost(window.get());
-        new fw::DialogLayer(window.get());
-        window->show();
+        window = std::make_unique<harness::PageWindow>();
+        navigator = window->navigator;
         time = std::make_unique<fw::VirtualTimeScope>();
     }
 
@@ -99,9 +79,8 @@ protected:
         // is still there. So no coroutine is left waiting when the test ends.
         QCoreApplication::processEvents();
         waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
-        registrars.clear();
+        stopPlugins();
         elsewhere_.reset();
-        clients::setMessenger(nullptr);
         clients::Auth::instance().restore(std::nullopt);
     }
 
