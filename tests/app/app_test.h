@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <memory>
@@ -21,6 +25,7 @@
 
 #include "auth_client.h"
 #include "database_client.h"
+#include "home/home_screen.h"
 #include "message_bar_host.h"
 #include "models/user_model.h"
 #include "my_app.h"
@@ -33,12 +38,21 @@
 #include "test_store.h"
 #include "virtual_time_scope.h"
 
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 class AppTest : public ::testing::Test, protected harness::PluginHost {
 protected:
     TempDir dir;
     std::unique_ptr<harness::PageWindow> window;
     fw::Navigator* navigator = nullptr;
     std::unique_ptr<fw::VirtualTimeScope> time;
+    QStringList barsShown;  // every bar, also those that came and went while waiting
+    struct ShownBar {
+        QString text;
+        QColor background;
+    };
+    std::vector<ShownBar> shownBars;  // the same, with their colours
 
     std::optional<TestStore> server;  // the test's database when the suite runs on the server
     std::string programUri;           // the server's store as the programs' role reaches it
@@ -68,6 +82,11 @@ protected:
 
         window = std::make_unique<harness::PageWindow>();
         navigator = window->navigator;
+        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
+                         [this](fw::MessageBar* bar) {
+                             barsShown << bar->text();
+                             shownBars.push_back({bar->text(), bar->options().background});
+                         });
         time = std::make_unique<fw::VirtualTimeScope>();
     }
 
@@ -121,6 +140,12 @@ protected:
         storeDoc("admin", email, cloud::Map{{"email", cloud::Value(email)}});
         return runTask(clients::Auth::instance().createUserWithEmailAndPassword(email, "secret1"));
     }
+    // Whether the home shell is anywhere on the navigator.
+    bool homeShown() const {
+        for (fw::Page* p : navigator->pages())
+            if (dynamic_cast<app::HomeScreen*>(p)) return true;
+        return false;
+    }
     void signOut() { runTask(clients::Auth::instance().signOut()); }
 
     // What is stored, and the fixture's seeding, through a handle of the tests' own (as the
@@ -130,6 +155,12 @@ protected:
     }
     void storeDoc(const std::string& collection, const std::string& id, cloud::Map data) {
         elsewhere().database().commit({cloud::Write::set({collection, id}, std::move(data))});
+    }
+    // The stored value of a player's key (null when absent).
+    cloud::Value stored(const std::string& id, const char* key) {
+        const cloud::DocumentSnapshot snapshot = storedDoc("users", id);
+        const cloud::Value* v = snapshot.field(key);
+        return v ? *v : cloud::Value();
     }
     cloud::StoreBackend& elsewhere() {
         if (!elsewhere_) elsewhere_ = cloud::openStore(elsewhereLocation());
@@ -151,6 +182,39 @@ protected:
     QString messageBarText() {
         auto* host = fw::MessageBarHost::of(window.get());
         return host && host->current() ? host->current()->text() : QString();
+    }
+    // Lets every waiting message bar take its turn.
+    void showAllBars() {
+        for (int i = 0; i < 60; ++i) time->advance(std::chrono::milliseconds(250));
+    }
+    // The texts of shownBars, once every waiting bar has had its turn.
+    std::vector<QString> barTexts() {
+        showAllBars();
+        std::vector<QString> out;
+        for (const auto& b : shownBars) out.push_back(b.text);
+        return out;
+    }
+    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
+    // The dialog on top, or null.
+    QWidget* dialog() {
+        auto* layer = fw::DialogLayer::find(window.get());
+        return layer ? layer->current() : nullptr;
+    }
+    // The text of the label `name` in the dialog on top, or "<none>".
+    QString dialogText(const char* name) {
+        auto* label = dialog() ? dialog()->findChild<QLabel*>(name) : nullptr;
+        return label ? label->text() : QString("<none>");
+    }
+    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
+    // the server): the only way to make it refuse a write.
+    void onStore(const char* sql, const char* serverSql) {
+        if (onServer()) return server->superuserExec(serverSql);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
     }
     static void type(QLineEdit* field, const QString& text) {
         field->setFocus();
