@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app_client.h"
+#include "app_log.h"
 #include "engine.h"
 #include "engine_view.h"
 #include "error.h"
@@ -22,7 +23,7 @@ QCoro::Task<> start() {
         co_await clients::App::initializeApp();
     } catch (const cloud::Error& e) {
         // No screen starts without the default app; say why instead of never showing a window.
-        std::fprintf(stderr, "Error initialising the app: %s\n", e.what());
+        qCWarning(app::lcApp, "Error initialising the app: %s", e.what());
         engine->view()->setContent(new app::StartupErrorPage(QString::fromStdString(e.message())));
         co_return;
     }

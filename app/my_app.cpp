@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "dialog_layer.h"
 #include "icons.h"
+#include "log_lines.h"
 #include "message_bar_host.h"
 #include "navigator.h"
 #include "start/splash_screen.h"
@@ -25,6 +26,7 @@ void MyApp::resizeEvent(QResizeEvent* event) {
 }
 
 void prepareFramework(const QString& assetsRoot) {
+    fw::printOwnLinesBare();
     fw::Assets::setRoot(assetsRoot);
     fw::Assets::loadFonts();
     fw::Icons::load(fw::Assets::path("assets/fonts/MaterialIcons-Regular.ttf"), fw::Assets::path("assets/fonts/MaterialIcons-codepoints.txt"));

@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,22 +33,12 @@
 #include "admin/admin_dashboard.h"
 #include "admin/admin_widgets.h"
 #include "admin/requests_tab.h"
-#include "app_client.h"
-#include "auth_plugin.h"
 #include "bench_support.h"
-#include "channel_call.h"
 #include "child_process.h"
-#include "core_plugin.h"
-#include "database_plugin.h"
-#include "dialog_layer.h"
-#include "engine_view.h"
 #include "format.h"
-#include "message_bar_host.h"
-#include "messenger.h"
 #include "my_app.h"
 #include "navigator.h"
-#include "page_window.h"
-#include "plugin_registrar.h"
+#include "page_harness.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 
@@ -61,33 +50,12 @@ namespace {
 using bench::monotonicMicros;
 using bench::Figures;
 using bench::summarise;
+using bench::threadCpuMilliseconds;
+using bench::waitFor;
 
 void report(const char* what, const std::vector<double>& ms, const char* target) {
     const Figures f = summarise(ms);
     std::printf("%-46s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (n=%zu, target %s)\n", what, f.median, f.p95, f.max, ms.size(), target);
-}
-
-// Runs the event loop, sleeping in it, until `done` holds (looked at every
-// millisecond); false after the timeout.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 600000) {
-    if (done()) return true;
-    QEventLoop loop;
-    QElapsedTimer t;
-    t.start();
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() > timeoutMs) loop.quit();
-    });
-    check.start(1);
-    loop.exec();
-    return done();
-}
-
-// CPU time of the calling thread, in milliseconds.
-double threadCpuMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Counts the paints of a widget.
@@ -215,11 +183,11 @@ int main(int argc, char** argv) {
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
 
-    bench::PluginHost host(dir.path());
+    harness::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
 
-    bench::PageWindow page;
-    QWidget& window = page.window;
+    harness::PageWindow page;
+    QWidget& window = page;
     fw::Navigator* navigator = page.navigator;
     auto button = [&](const char* name) { return window.findChild<QAbstractButton*>(name); };
     waitFor([] { return false; }, 300);

@@ -17,14 +17,11 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,24 +29,16 @@
 #include <thread>
 #include <vector>
 
-#include "app_client.h"
 #include "auth_client.h"
-#include "auth_plugin.h"
 #include "bench_support.h"
-#include "channel_call.h"
-#include "core_plugin.h"
 #include "database_client.h"
-#include "database_plugin.h"
-#include "dialog_layer.h"
-#include "engine_view.h"
 #include "games/crash/aviator_game.h"
 #include "message_bar_host.h"
-#include "messenger.h"
 #include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "page.h"
-#include "plugin_registrar.h"
+#include "page_harness.h"
 #include "run_task.h"
 #include "scripted_random.h"
 #include "store_backend.h"
@@ -100,19 +89,8 @@ private:
     int depth_ = 0;
 };
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double processCpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
+using bench::threadCpuMilliseconds;
+using bench::cpuMilliseconds;
 using bench::Figures;
 using bench::summarise;
 
@@ -121,36 +99,23 @@ std::int64_t nowMicros() {
 }
 
 // The store behind the host's real plug-ins in a temporary folder, as the page tests have it.
-struct Harness {
+struct Harness : harness::PluginHost {
     TempDir dir;
-    engine::Messenger messenger;
-    engine::EngineView view;
-    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<harness::PageWindow> window;
     fw::Navigator* navigator = nullptr;
 
     Harness() {
         ::setenv("ZORVANTA_STORE", storePath().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-            reg(*registrars.back());
-        }
-        clients::setMessenger(&messenger);
+        startPlugins(dir.path());
         runTask(clients::App::initializeApp());
         app::prepareFramework(SOURCE_DIR);
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        navigator = new fw::Navigator(window.get());
-        navigator->setGeometry(window->rect());
-        new fw::MessageBarHost(window.get());
-        new fw::DialogLayer(window.get());
-        window->show();
+        window = std::make_unique<harness::PageWindow>();
+        navigator = window->navigator;
     }
     ~Harness() {
         window.reset();
-        registrars.clear();
-        clients::setMessenger(nullptr);
+        stopPlugins();
     }
     [[nodiscard]] std::string storePath() const { return (dir.path() / "store.db").string(); }
 
@@ -269,14 +234,14 @@ void benchFrames(Harness& h, int frames, const char* screenshot) {
 
 void benchCpu(Harness& h, int seconds) {
     auto window = [&](int ms) {
-        const double cpu0 = processCpuMs(), ui0 = threadCpuMs();
+        const double cpu0 = cpuMilliseconds(), ui0 = threadCpuMilliseconds();
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
         const double elapsed = static_cast<double>(wall.elapsed());
-        return std::pair<double, double>{(processCpuMs() - cpu0) / elapsed * 100.0, (threadCpuMs() - ui0) / elapsed * 100.0};
+        return std::pair<double, double>{(cpuMilliseconds() - cpu0) / elapsed * 100.0, (threadCpuMilliseconds() - ui0) / elapsed * 100.0};
     };
     // An empty page first, for what the window costs without the game.
     auto* idle = new fw::Page;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,9 @@ inline void reportValue(const char* what, double value, const char* unit, double
     std::fflush(stdout);
 }
 
-inline long residentKilobytes() {
-    std::ifstream status("/proc/self/status");
+// Resident memory of this process, or of another one by its /proc name (its pid).
+inline long residentKilobytes(const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -90,6 +92,13 @@ inline long residentKilobytes() {
 inline double cpuMilliseconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the calling thread, in milliseconds.
+inline double threadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
@@ -125,6 +134,19 @@ private:
     QEventLoop loop_;
     bool done_ = false;
 };
+
+// Runs the event loop, sleeping in it, until `done` holds; false after the timeout.
+// `done` is looked at after every batch of events and at least every millisecond.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 600000) {
+    const auto t0 = SteadyClock::now();
+    QTimer tick;
+    tick.start(1);
+    while (!done()) {
+        if (msSince(t0) > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // Runs the event loop (sleeping in it) for `ms` milliseconds.
 inline void idleFor(int ms) {

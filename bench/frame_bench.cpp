@@ -36,7 +36,8 @@
 #include "models/user_model.h"
 #include "money/deposit/deposit_page.h"
 #include "my_app.h"
-#include "page_window.h"
+#include "page_harness.h"
+#include "run_task.h"
 #include "start/splash_screen.h"
 #include "temp_dir.h"
 #include "virtual_time_scope.h"
@@ -70,26 +71,14 @@ void settle(fw::VirtualTimeScope& time, int realMs) {
     }
 }
 
-template <class T>
-T awaitTask(QCoro::Task<T> task) {
-    std::optional<T> out;
-    bench::LoopWaiter done;
-    auto run = [&]() -> QCoro::Task<> {
-        out = co_await std::move(task);
-        done.finish();
-    }();
-    done.wait(30000);
-    return std::move(*out);
-}
-
-void measure(bench::PageWindow& window, const PageCase& c, int frames) {
+void measure(harness::PageWindow& window, const PageCase& c, int frames) {
     frames = std::min(frames, c.maxFrames);
     fw::VirtualTimeScope time;
     fw::Page* page = c.make();
     window.navigator->push(page, fw::Transition::none());
     settle(time, c.maxFrames < (1 << 20) ? 200 : 700);
     if (c.tab) {
-        if (auto* button = window.window.findChild<QAbstractButton*>(c.tab)) button->click();
+        if (auto* button = window.findChild<QAbstractButton*>(c.tab)) button->click();
         else std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
         settle(time, 500);
     }
@@ -103,13 +92,13 @@ void measure(bench::PageWindow& window, const PageCase& c, int frames) {
         }));
         FRAME_BENCH_DUMP(animationDump.c_str());
     }
-    QImage image(window.window.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < frames; ++i) {
         time.advance(16ms);
         QCoreApplication::processEvents();
         const double cpu0 = bench::cpuMilliseconds();
         FRAME_BENCH_START();
-        whole.push_back(bench::millisecondsOf([&] { window.window.render(&image); }));
+        whole.push_back(bench::millisecondsOf([&] { window.render(&image); }));
         FRAME_BENCH_DUMP(wholeDump.c_str());
         wholeCpu.push_back(bench::cpuMilliseconds() - cpu0);
     }
@@ -135,19 +124,19 @@ int main(int argc, char** argv) {
     TempDir dir;
     ::setenv("ZORVANTA_STORE", (dir.path() / "store.db").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-    bench::PluginHost host(dir.path());
+    harness::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
-    bench::PageWindow window;
+    harness::PageWindow window;
 
     // A player with some history to show, who is also listed as an administrator.
-    auto player = awaitTask(app::UserModel::registerUser("player@example.com", "secret1", "Player One"));
+    auto player = runTask(app::UserModel::registerUser("player@example.com", "secret1", "Player One"));
     if (!player) {
         std::fprintf(stderr, "could not register the player\n");
         return 1;
     }
     {
         cloud::Map admin{{"email", cloud::Value("player@example.com")}};
-        awaitTask([&]() -> QCoro::Task<bool> {
+        runTask([&]() -> QCoro::Task<bool> {
             co_await clients::Database::instance().collection("admin").doc("a1").set(std::move(admin));
             co_return true;
         }());

@@ -23,7 +23,7 @@
 #include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
-#include "page_window.h"
+#include "page_harness.h"
 #include "run_task.h"
 #include "scripted_random.h"
 #include "store_backend.h"
@@ -37,15 +37,7 @@ using cloud::Value;
 
 namespace {
 
-// Runs the event loop until `done` holds; false after the timeout.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-    const auto t0 = bench::SteadyClock::now();
-    while (!done()) {
-        if (bench::msSince(t0) > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using bench::waitFor;
 
 // `entries` finished games of every kind, as the games write them, and a balance that
 // lasts the whole run; written by another handle on the store.
@@ -77,7 +69,7 @@ bool visible(QWidget& window, const char* name) {
     return w && w->isVisible();
 }
 
-void benchRounds(bench::PageWindow& page, const std::string& storePath, const std::string& uid, int entries, int rounds) {
+void benchRounds(harness::PageWindow& page, const std::string& storePath, const std::string& uid, int entries, int rounds) {
     fillHistory(storePath, uid, entries);
     fw::VirtualTimeScope time;
     auto* game = new app::WinGoScreen;
@@ -102,9 +94,9 @@ void benchRounds(bench::PageWindow& page, const std::string& storePath, const st
         time.advance(11s);  // the countdown runs out; the draw is half a second later
         const auto t1 = bench::SteadyClock::now();
         time.advance(500ms);
-        if (!waitFor([&] { return visible(page.window, "resultDialog"); })) break;
+        if (!waitFor([&] { return visible(page, "resultDialog"); })) break;
         results.push_back(bench::msSince(t1));
-        find<QAbstractButton>(page.window, "playAgainButton")->click();
+        find<QAbstractButton>(page, "playAgainButton")->click();
         time.advance(1s);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -133,9 +125,9 @@ int main(int argc, char** argv) {
     const std::string storePath = (dir.path() / "store.db").string();
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-    bench::PluginHost host(dir.path());
+    harness::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
-    bench::PageWindow page;
+    harness::PageWindow page;
 
     const auto player = runTask(app::UserModel::registerUser("player@example.com", "secret1", "Player One"));
     if (!player) {

@@ -13,21 +13,11 @@
 
 #include "accounts/login_screen.h"
 #include "admin/admin_dashboard.h"
-#include "app_client.h"
-#include "auth_plugin.h"
 #include "bench_support.h"
-#include "channel_call.h"
-#include "core_plugin.h"
-#include "database_plugin.h"
-#include "dialog_layer.h"
-#include "engine_view.h"
 #include "home/game_list_screen.h"
-#include "message_bar_host.h"
-#include "messenger.h"
 #include "my_app.h"
 #include "navigator.h"
-#include "page_window.h"
-#include "plugin_registrar.h"
+#include "page_harness.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 
@@ -86,11 +76,11 @@ int main(int argc, char** argv) {
         print("bare Qt window with one label", bare, bare);
     }
 
-    bench::PluginHost host(dir.path());
+    harness::PluginHost host(dir.path());
     app::prepareFramework(SOURCE_DIR);
 
-    bench::PageWindow page;
-    QWidget& window = page.window;
+    harness::PageWindow page;
+    QWidget& window = page;
     fw::Navigator* navigator = page.navigator;
 
     // The login page moves (its background glows and drifts) while it waits for a sign-in:

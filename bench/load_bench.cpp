@@ -4,11 +4,11 @@
 //   load_bench [--store LOCATION] [--players N] [--seconds S]
 //   (default: a fresh SQLite file, 200 players, 60 s; a postgresql:// URI names an empty database)
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench_support.h"
 #include "money_load.h"
 #include "store_backend.h"
 #include "temp_dir.h"
@@ -24,12 +24,11 @@ int main(int argc, char** argv) {
     TempDir dir;
     if (location.empty()) location = dir.file("load.db").string();
     auto r = runMoneyLoad(location, players, std::chrono::seconds(seconds));
-    std::sort(r.latencyMs.begin(), r.latencyMs.end());
-    auto at = [&](double q) { return r.latencyMs.empty() ? 0.0 : r.latencyMs[static_cast<std::size_t>(q * static_cast<double>(r.latencyMs.size() - 1))]; };
+    const bench::Figures latency = bench::summarise(r.latencyMs);
     std::printf("%s, %d players + 1 administrator, %.1f s: %ld operations (%.0f/s), median %.2f ms, p95 %.2f ms, "
                 "%ld deposits approved, %ld transactions gave up, %ld errors, sums %s (%ld mismatches)\n",
                 cloud::isServerLocation(location) ? "PostgreSQL" : "SQLite", players, r.seconds, r.operations,
-                static_cast<double>(r.operations) / r.seconds, at(0.5), at(0.95), r.depositsApproved, r.refused, r.errors,
+                static_cast<double>(r.operations) / r.seconds, latency.median, latency.p95, r.depositsApproved, r.refused, r.errors,
                 r.mismatches == 0 ? "exact" : "WRONG", r.mismatches);
     return r.mismatches == 0 && r.errors == 0 ? 0 : 1;
 }

@@ -24,14 +24,6 @@
 
 namespace {
 
-long residentKilobytesOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 struct Shown {
     double ms;
     double megabytes;
@@ -80,7 +72,7 @@ std::optional<Shown> startOnce(MapWatcher& watcher, const std::string& program, 
     const auto started = bench::SteadyClock::now();
     ChildProcess child({program}, ChildProcess::Options{"", false, environment});
     if (!watcher.waitForMap(30000)) return std::nullopt;
-    const Shown shown{bench::msSince(started), static_cast<double>(residentKilobytesOf(child.pid())) / 1024.0};
+    const Shown shown{bench::msSince(started), static_cast<double>(bench::residentKilobytes(std::to_string(child.pid()))) / 1024.0};
     child.kill(SIGTERM);
     child.wait();
     return shown;

@@ -18,6 +18,7 @@
 #include "admin/admin_widgets.h"
 #include "admin/figures.h"
 #include "admin/requests_tab.h"
+#include "app_log.h"
 #include "colors.h"
 #include "database_client.h"
 #include "format.h"
@@ -265,7 +266,7 @@ QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
         _pendingWithdrawals = figures.pendingWithdrawals;
     } catch (const std::exception& e) {
         // The figures keep their values; the count of players is new when the read succeeded.
-        std::fprintf(stderr, "Error loading dashboard stats: %s\n", e.what());
+        qCWarning(app::lcApp, "Error loading dashboard stats: %s", e.what());
     }
     _lastRefreshed = QDateTime::currentDateTime();
     if (busyView)

@@ -16,6 +16,7 @@
 #include "admin/admin_dashboard.h"
 #include "admin/requests_tab.h"
 #include "admin/settlement.h"
+#include "app_log.h"
 #include "auth_client.h"
 #include "colors.h"
 #include "database_client.h"
@@ -134,7 +135,7 @@ QCoro::Task<> AdminDashboard::_approveWithdrawal(std::string id, cloud::Map data
         showMessage(QStringLiteral("Withdrawal of ₹") + fw::Format::fixed(amount, 2) + QStringLiteral(" approved"), c::green);
         co_await guard(_refreshData());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error approving withdrawal: %s\n", e.what());
+        qCWarning(app::lcApp, "Error approving withdrawal: %s", e.what());
         showMessage(QStringLiteral("Error: ") + errorText(e), c::red);
     }
     setBusy(false);
@@ -148,7 +149,7 @@ QCoro::Task<> AdminDashboard::_rejectWithdrawal(std::string id, cloud::Map data,
         showMessage("Withdrawal request rejected", c::amber);
         co_await guard(_refreshData());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error rejecting withdrawal: %s\n", e.what());
+        qCWarning(app::lcApp, "Error rejecting withdrawal: %s", e.what());
         showMessage(QStringLiteral("Error: ") + errorText(e), c::red);
     }
     setBusy(false);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "accounts/login_screen.h"
+#include "app_log.h"
 #include "auth_client.h"
 #include "colors.h"
 #include "database_client.h"
@@ -157,7 +158,7 @@ QCoro::Task<> HomeScreen::_loadUserData() {
         state_->_isLoading = false;
         showTabs();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error loading user data: %s\n", e.what());
+        qCWarning(app::lcApp, "Error loading user data: %s", e.what());
         showFailure(QString::fromUtf8(e.what()));
     }
 }
@@ -251,7 +252,7 @@ QCoro::Task<> HomeScreen::backToLogin() {
         co_await guard(clients::Auth::instance().signOut());
     } catch (const std::exception& e) {
         // The login page is still the way on: signing in there replaces the session.
-        std::fprintf(stderr, "Error signing out: %s\n", e.what());
+        qCWarning(app::lcApp, "Error signing out: %s", e.what());
     }
     if (fw::Navigator* nav = navigator()) nav->replace(new LoginScreen);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app_log.h"
 #include "auth_client.h"
 #include "database_client.h"
 #include "error.h"
@@ -285,7 +286,7 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
         co_await clients::Database::instance().collection("users").doc(user.uid).set(std::move(document));
         co_return model;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Registration error: %s\n", e.what());
+        qCWarning(app::lcApp, "Registration error: %s", e.what());
     }
     // An account without its record could never be used: take it back, so the
     // address can register again.
@@ -293,7 +294,7 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
         try {
             co_await clients::Auth::instance().deleteCurrentUser();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Registration error: %s\n", e.what());
+            qCWarning(app::lcApp, "Registration error: %s", e.what());
         }
     }
     co_return std::nullopt;
@@ -477,7 +478,7 @@ std::optional<std::string> UserModel::base64ToBytes(const std::optional<std::str
     if (!text || text->empty()) return std::nullopt;
     const auto result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*text), QByteArray::AbortOnBase64DecodingErrors);
     if (!result) {
-        std::fprintf(stderr, "Error decoding Base64 image: invalid Base64 text\n");
+        qCWarning(app::lcApp, "Error decoding Base64 image: invalid Base64 text");
         return std::nullopt;
     }
     return result.decoded.toStdString();

@@ -1,6 +1,7 @@
 #include "database_client.h"
 
 #include "channel_call.h"
+#include "clients_log.h"
 #include "query_match.h"
 #include "database_plugin.h"
 #include "wire_format.h"
@@ -11,7 +12,7 @@ namespace wire = cloud::wire;
 namespace {
 
 ErrorHandler reportTo(ErrorHandler onError) {
-    return onError ? onError : [](const cloud::Error& e) { qWarning("Listener failed: %s", e.what()); };
+    return onError ? onError : [](const cloud::Error& e) { qCWarning(clients::lcClients, "Listener failed: %s", e.what()); };
 }
 
 engine::StreamCallbacks callbacks(std::function<void(const Value&)> onEvent, ErrorHandler onError) {

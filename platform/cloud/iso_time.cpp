@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -47,25 +48,7 @@ bool colonPair(std::string_view s, std::size_t& pos, std::int64_t& out) {
 }
 
 // Years as written: there is no year 0, and year -1 comes right before year 1.
-bool leapYear(std::int64_t year) {
-    const std::int64_t y = year < 0 ? year + 1 : year;
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysInMonth(std::int64_t year, std::int64_t month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (year as written).
-std::int64_t daysSinceEpoch(std::int64_t year, std::int64_t month, std::int64_t day) {
-    std::int64_t y = (year < 0 ? year + 1 : year) - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+std::int64_t astronomicalYear(std::int64_t year) { return year < 0 ? year + 1 : year; }
 
 // The instant a local wall-clock time (given as seconds since 1970 as if it were UTC)
 // stands for. Zone rules change at most once within a day, so the offsets half a day
@@ -86,6 +69,203 @@ std::int64_t localToEpoch(std::int64_t wallSeconds, LocalOffsets* offsets) {
 
 namespace {
 
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kDaysPer400Years = 146'097;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+// <chrono>'s years end at +-32767, a timestamp's reach some 290,000 years; the calendar
+// repeats every 400 years, so a date is carried into 0..399 and back by whole cycles.
+std::chrono::year cycleYear(std::int64_t year) { return std::chrono::year(static_cast<int>(year - floorDiv(year, 400) * 400)); }
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(std::int64_t days) {
+    const std::int64_t cycles = floorDiv(days, kDaysPer400Years);
+    const std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(days - cycles * kDaysPer400Years))};
+    return {static_cast<int>(date.year()) + cycles * 400, static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())};
+}
+
+}  // namespace
+
+std::int64_t civilDays(std::int64_t year, std::int64_t month, std::int64_t day) {
+    const std::chrono::year_month_day date{cycleYear(year), std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    return std::chrono::sys_days(date).time_since_epoch().count() + floorDiv(year, 400) * kDaysPer400Years;
+}
+
+std::int64_t civilDaysInMonth(std::int64_t year, std::int64_t month) {
+    const std::chrono::year_month_day_last last{cycleYear(year), std::chrono::month_day_last{std::chrono::month(static_cast<unsigned>(month))}};
+    return static_cast<unsigned>(last.day());
+}
+
+std::optional<std::int64_t> parseIsoUtcMicros(std::string_view s, std::string& why) {
+    std::size_t i = 0;
+    auto digitsAt = [&](std::size_t count, std::int64_t& out) {
+        if (s.size() - i < count) return false;
+        out = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!isDigit(s[i + k])) return false;
+            out = out * 10 + (s[i + k] - '0');
+        }
+        i += count;
+        return true;
+    };
+    auto expect = [&](char c) {
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+
+    std::int64_t year = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        const bool negative = s[i] == '-';
+        ++i;
+        std::size_t n = 0;
+        while (i + n < s.size() && isDigit(s[i + n])) ++n;
+        if (n < 4 || n > 6 || !digitsAt(n, year)) {
+            why = "expected a year of four to six digits after the sign";
+            return std::nullopt;
+        }
+        if (negative) year = -year;
+    } else if (!digitsAt(4, year)) {
+        why = "expected a four-digit year";
+        return std::nullopt;
+    }
+    std::int64_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!expect('-') || !digitsAt(2, month) || !expect('-') || !digitsAt(2, day)) {
+        why = "expected the date as YYYY-MM-DD";
+        return std::nullopt;
+    }
+    if (!(expect('T') || expect('t') || expect(' '))) {
+        why = "expected 'T' between the date and the time";
+        return std::nullopt;
+    }
+    if (!digitsAt(2, hour) || !expect(':') || !digitsAt(2, minute) || !expect(':') || !digitsAt(2, second)) {
+        why = "expected the time as hh:mm:ss";
+        return std::nullopt;
+    }
+    std::int64_t fraction = 0;
+    if (expect('.') || expect(',')) {
+        std::size_t n = 0;
+        while (i < s.size() && isDigit(s[i])) {
+            if (n < 6) fraction = fraction * 10 + (s[i] - '0');
+            ++n, ++i;
+        }
+        if (n == 0) {
+            why = "expected digits after the decimal point";
+            return std::nullopt;
+        }
+        for (; n < 6; ++n) fraction *= 10;
+    }
+    std::int64_t offsetSeconds = 0;
+    if (expect('Z') || expect('z')) {
+        // UTC
+    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        const int sign = s[i] == '-' ? -1 : 1;
+        ++i;
+        std::int64_t oh = 0, om = 0;
+        if (!digitsAt(2, oh)) {
+            why = "expected the offset as ±hh:mm";
+            return std::nullopt;
+        }
+        if (i < s.size() && (expect(':') || isDigit(s[i])) && !digitsAt(2, om)) {
+            why = "expected the offset as ±hh:mm";
+            return std::nullopt;
+        }
+        if (oh > 23 || om > 59) {
+            why = "offset out of range";
+            return std::nullopt;
+        }
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    } else {
+        why = "expected 'Z' or an offset such as +05:30 after the time";
+        return std::nullopt;
+    }
+    if (i != s.size()) {
+        why = "unexpected text after the time";
+        return std::nullopt;
+    }
+    if (month < 1 || month > 12) {
+        why = "month out of range";
+        return std::nullopt;
+    }
+    if (day < 1 || day > civilDaysInMonth(year, month)) {
+        why = "day out of range";
+        return std::nullopt;
+    }
+    if (hour > 23 || minute > 59 || second > 59) {
+        why = "time of day out of range";
+        return std::nullopt;
+    }
+
+    // Six-digit years keep every intermediate well inside 64 bits; only the final
+    // scaling to microseconds can overflow.
+    std::int64_t seconds = civilDays(year, month, day) * kSecondsPerDay +
+                           hour * 3600 + minute * 60 + second - offsetSeconds;
+    if (seconds < 0 && fraction > 0) {
+        // Borrow a second so that the earliest representable instant does not
+        // overflow on the way.
+        seconds += 1;
+        fraction -= kMicrosPerSecond;
+    }
+    std::int64_t micros = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &micros) || __builtin_add_overflow(micros, fraction, &micros)) {
+        why = "out of the representable range";
+        return std::nullopt;
+    }
+    return micros;
+}
+
+std::string formatIsoUtc(std::int64_t instant) {
+    std::int64_t seconds = instant / kMicrosPerSecond;
+    std::int64_t micros = instant % kMicrosPerSecond;
+    if (micros < 0) seconds -= 1, micros += kMicrosPerSecond;
+    std::int64_t days = seconds / kSecondsPerDay;
+    std::int64_t secondOfDay = seconds % kSecondsPerDay;
+    if (secondOfDay < 0) days -= 1, secondOfDay += kSecondsPerDay;
+    const CivilDate date = civilFromDays(days);
+
+    char buf[64];
+    char* p = buf;
+    auto put = [&](std::int64_t v, int width) {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, v);
+        for (auto n = r.ptr - digits; n < width; ++n) *p++ = '0';
+        for (char* d = digits; d != r.ptr; ++d) *p++ = *d;
+    };
+    if (date.year < 0 || date.year > 9999) {
+        *p++ = date.year < 0 ? '-' : '+';
+        put(date.year < 0 ? -date.year : date.year, 6);
+    } else {
+        put(date.year, 4);
+    }
+    *p++ = '-';
+    put(date.month, 2);
+    *p++ = '-';
+    put(date.day, 2);
+    *p++ = 'T';
+    put(secondOfDay / 3600, 2);
+    *p++ = ':';
+    put(secondOfDay / 60 % 60, 2);
+    *p++ = ':';
+    put(secondOfDay % 60, 2);
+    *p++ = '.';
+    put(micros, 6);
+    *p++ = 'Z';
+    return std::string(buf, p);
+}
+
+
+namespace {
+
 // The C library's answer: its zone as last read by tzset().
 std::int64_t systemOffsetAt(std::int64_t epochSeconds) {
     const std::time_t t = static_cast<std::time_t>(epochSeconds);
@@ -93,8 +273,6 @@ std::int64_t systemOffsetAt(std::int64_t epochSeconds) {
     if (!localtime_r(&t, &local)) return 0;
     return local.tm_gmtoff;
 }
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
 }  // namespace
 
@@ -105,7 +283,6 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 // dropped when TZ changes and after a second, when the zone is read again, so a change
 // of the system's zone shows within a second.
 std::int64_t localOffsetAt(std::int64_t epochSeconds) {
-    constexpr std::int64_t kSecondsPerDay = 86400;
     struct Day {
         std::int64_t day = 0;
         std::int64_t offset = 0;
@@ -208,9 +385,9 @@ std::optional<std::int64_t> parseIsoMicros(std::string_view s, LocalOffsets* off
         if (pos != s.size()) return std::nullopt;
     }
 
-    if (year == 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+    if (year == 0 || month < 1 || month > 12 || day < 1 || day > civilDaysInMonth(astronomicalYear(year), month)) return std::nullopt;
     if (hour > 24 || minute > 59 || second > 59) return std::nullopt;
-    std::int64_t days = daysSinceEpoch(year, month, day);
+    std::int64_t days = civilDays(astronomicalYear(year), month, day);
     if (hour == 24) {
         if (minute != 0 || second != 0 || micros != 0) return std::nullopt;
         ++days;

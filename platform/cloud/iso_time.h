@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -32,6 +33,21 @@ public:
 private:
     std::unordered_map<std::int64_t, std::int64_t> byQuarter_;
 };
+
+// An instant as the JSON form writes it: "YYYY-MM-DDThh:mm:ss[.fraction](Z|+-hh[:mm])",
+// the time and the zone required. Years outside 0000-9999 carry a sign
+// ("+010000-01-01..."), the way they are printed, and are counted astronomically (year 0
+// is 1 BC). Digits beyond microseconds are dropped. Nullopt with what is wrong in `why`.
+std::optional<std::int64_t> parseIsoUtcMicros(std::string_view text, std::string& why);
+// Microseconds since 1970 as "YYYY-MM-DDThh:mm:ss.ffffffZ" (a signed six-digit year
+// outside 0000-9999).
+std::string formatIsoUtc(std::int64_t micros);
+
+// Days since 1970-01-01 of a proleptic Gregorian date, the year counted astronomically;
+// the month 1-12 and the day valid for it.
+std::int64_t civilDays(std::int64_t year, std::int64_t month, std::int64_t day);
+// The number of days of a month (1-12) in a year counted astronomically.
+std::int64_t civilDaysInMonth(std::int64_t year, std::int64_t month);
 
 // The local zone's offset from UTC, in seconds, at an instant.
 std::int64_t localOffsetAt(std::int64_t epochSeconds);

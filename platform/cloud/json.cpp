@@ -7,271 +7,45 @@
 #include <optional>
 #include <system_error>
 
+#include <sodium.h>
+
 #include "error.h"
+#include "iso_time.h"
 #include "utf8.h"
 
 namespace cloud {
 namespace {
 
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-constexpr std::int64_t kSecondsPerDay = 86'400;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// ---- calendar (proleptic Gregorian, days relative to 1970-01-01) ----
-
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day};
-}
-
-bool isLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned daysInMonth(std::int64_t y, unsigned m) {
-    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-// Reads "YYYY-MM-DDThh:mm:ss[.fraction](Z|±hh[:mm])". Years outside 0000-9999 carry a
-// sign ("+10000-01-01..."), the way they are printed. Digits beyond microseconds are
-// dropped. Returns what is wrong through `why`.
-std::optional<Timestamp> parseIsoTimestamp(std::string_view s, std::string& why) {
-    std::size_t i = 0;
-    auto digits = [&](std::size_t count, std::int64_t& out) {
-        if (s.size() - i < count) return false;
-        out = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (!isDigit(s[i + k])) return false;
-            out = out * 10 + (s[i + k] - '0');
-        }
-        i += count;
-        return true;
-    };
-    auto expect = [&](char c) {
-        if (i < s.size() && s[i] == c) {
-            ++i;
-            return true;
-        }
-        return false;
-    };
-
-    std::int64_t year = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        const bool negative = s[i] == '-';
-        ++i;
-        std::size_t n = 0;
-        while (i + n < s.size() && isDigit(s[i + n])) ++n;
-        if (n < 4 || n > 6 || !digits(n, year)) {
-            why = "expected a year of four to six digits after the sign";
-            return std::nullopt;
-        }
-        if (negative) year = -year;
-    } else if (!digits(4, year)) {
-        why = "expected a four-digit year";
-        return std::nullopt;
-    }
-    std::int64_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!expect('-') || !digits(2, month) || !expect('-') || !digits(2, day)) {
-        why = "expected the date as YYYY-MM-DD";
-        return std::nullopt;
-    }
-    if (!(expect('T') || expect('t') || expect(' '))) {
-        why = "expected 'T' between the date and the time";
-        return std::nullopt;
-    }
-    if (!digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') || !digits(2, second)) {
-        why = "expected the time as hh:mm:ss";
-        return std::nullopt;
-    }
-    std::int64_t fraction = 0;
-    if (expect('.') || expect(',')) {
-        std::size_t n = 0;
-        while (i < s.size() && isDigit(s[i])) {
-            if (n < 6) fraction = fraction * 10 + (s[i] - '0');
-            ++n, ++i;
-        }
-        if (n == 0) {
-            why = "expected digits after the decimal point";
-            return std::nullopt;
-        }
-        for (; n < 6; ++n) fraction *= 10;
-    }
-    std::int64_t offsetSeconds = 0;
-    if (expect('Z') || expect('z')) {
-        // UTC
-    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        const int sign = s[i] == '-' ? -1 : 1;
-        ++i;
-        std::int64_t oh = 0, om = 0;
-        if (!digits(2, oh)) {
-            why = "expected the offset as ±hh:mm";
-            return std::nullopt;
-        }
-        if (i < s.size() && (expect(':') || isDigit(s[i])) && !digits(2, om)) {
-            why = "expected the offset as ±hh:mm";
-            return std::nullopt;
-        }
-        if (oh > 23 || om > 59) {
-            why = "offset out of range";
-            return std::nullopt;
-        }
-        offsetSeconds = sign * (oh * 3600 + om * 60);
-    } else {
-        why = "expected 'Z' or an offset such as +05:30 after the time";
-        return std::nullopt;
-    }
-    if (i != s.size()) {
-        why = "unexpected text after the time";
-        return std::nullopt;
-    }
-    if (month < 1 || month > 12) {
-        why = "month out of range";
-        return std::nullopt;
-    }
-    if (day < 1 || day > daysInMonth(year, static_cast<unsigned>(month))) {
-        why = "day out of range";
-        return std::nullopt;
-    }
-    if (hour > 23 || minute > 59 || second > 59) {
-        why = "time of day out of range";
-        return std::nullopt;
-    }
-
-    // Six-digit years keep every intermediate well inside 64 bits; only the final
-    // scaling to microseconds can overflow.
-    std::int64_t seconds = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay +
-                           hour * 3600 + minute * 60 + second - offsetSeconds;
-    if (seconds < 0 && fraction > 0) {
-        // Borrow a second so that the earliest representable instant does not
-        // overflow on the way.
-        seconds += 1;
-        fraction -= kMicrosPerSecond;
-    }
-    std::int64_t micros = 0;
-    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &micros) || __builtin_add_overflow(micros, fraction, &micros)) {
-        why = "out of the representable range";
-        return std::nullopt;
-    }
-    return Timestamp{micros};
-}
-
-std::string formatIsoTimestamp(Timestamp t) {
-    std::int64_t seconds = t.micros / kMicrosPerSecond;
-    std::int64_t micros = t.micros % kMicrosPerSecond;
-    if (micros < 0) seconds -= 1, micros += kMicrosPerSecond;
-    std::int64_t days = seconds / kSecondsPerDay;
-    std::int64_t secondOfDay = seconds % kSecondsPerDay;
-    if (secondOfDay < 0) days -= 1, secondOfDay += kSecondsPerDay;
-    const CivilDate date = civilFromDays(days);
-
-    char buf[64];
-    char* p = buf;
-    auto put = [&](std::int64_t v, int width) {
-        char digits[24];
-        auto r = std::to_chars(digits, digits + sizeof digits, v);
-        for (auto n = r.ptr - digits; n < width; ++n) *p++ = '0';
-        for (char* d = digits; d != r.ptr; ++d) *p++ = *d;
-    };
-    if (date.year < 0 || date.year > 9999) {
-        *p++ = date.year < 0 ? '-' : '+';
-        put(date.year < 0 ? -date.year : date.year, 6);
-    } else {
-        put(date.year, 4);
-    }
-    *p++ = '-';
-    put(date.month, 2);
-    *p++ = '-';
-    put(date.day, 2);
-    *p++ = 'T';
-    put(secondOfDay / 3600, 2);
-    *p++ = ':';
-    put(secondOfDay / 60 % 60, 2);
-    *p++ = ':';
-    put(secondOfDay % 60, 2);
-    *p++ = '.';
-    put(micros, 6);
-    *p++ = 'Z';
-    return std::string(buf, p);
-}
 
 // ---- base64 (standard alphabet; padding written, optional when read) ----
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string encodeBase64(std::string_view in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= in.size(); i += 3) {
-        const std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16 |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8 |
-                                static_cast<unsigned char>(in[i + 2]);
-        out.push_back(kBase64Alphabet[n >> 18]);
-        out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-        out.push_back(kBase64Alphabet[(n >> 6) & 63]);
-        out.push_back(kBase64Alphabet[n & 63]);
-    }
-    const std::size_t rest = in.size() - i;
-    if (rest > 0) {
-        std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16;
-        if (rest == 2) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
-        out.push_back(kBase64Alphabet[n >> 18]);
-        out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-        out.push_back(rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=');
-        out.push_back('=');
-    }
+    std::string out(sodium_base64_ENCODED_LEN(in.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(in.data()), in.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();  // the terminating NUL
     return out;
 }
 
 std::optional<std::string> decodeBase64(std::string_view in) {
+    // Where padding is written the text comes in whole quads.
     std::size_t end = in.size();
     std::size_t padding = 0;
     while (end > 0 && in[end - 1] == '=' && padding < 2) --end, ++padding;
     if (padding > 0 && in.size() % 4 != 0) return std::nullopt;
-    if (end % 4 == 1) return std::nullopt;
-    std::string out;
-    out.reserve(end / 4 * 3 + 2);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const char c = in[i];
-        std::uint32_t v = 0;
-        if (c >= 'A' && c <= 'Z') v = static_cast<std::uint32_t>(c - 'A');
-        else if (c >= 'a' && c <= 'z') v = static_cast<std::uint32_t>(c - 'a' + 26);
-        else if (c >= '0' && c <= '9') v = static_cast<std::uint32_t>(c - '0' + 52);
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else return std::nullopt;
-        acc = (acc << 6) | v;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
-    }
+    std::string text(in.substr(0, end));
+    // libsodium reads bytes above 0x7f as letters of the alphabet: refuse them first.
+    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.find_first_not_of(kAlphabet) != std::string::npos) return std::nullopt;
+    // The bits after the last whole byte are not read (libsodium refuses them unless zero).
+    if (const int unused = text.size() % 4 == 2 ? 4 : text.size() % 4 == 3 ? 2 : 0)
+        text.back() = kAlphabet[kAlphabet.find(text.back()) & ~((std::size_t{1} << unused) - 1)];
+    std::string out(text.size() / 4 * 3 + 2, '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0)
+        return std::nullopt;
+    out.resize(length);
     return out;
 }
 
@@ -619,9 +393,9 @@ private:
         if (key == "$timestamp") {
             if (!v.isText()) failAt(valueAt, "$timestamp takes an ISO-8601 string");
             std::string why;
-            const auto t = parseIsoTimestamp(v.asText(), why);
+            const auto t = parseIsoUtcMicros(v.asText(), why);
             if (!t) failAt(valueAt, "invalid $timestamp: " + why);
-            return Value(*t);
+            return Value(Timestamp{*t});
         }
         if (key == "$bytes") {
             if (!v.isText()) failAt(valueAt, "$bytes takes a base64 string");
@@ -722,7 +496,7 @@ public:
         }
         case ValueType::Double: writeDouble(out_, v.asDouble()); break;
         case ValueType::Text: writeQuoted(out_, v.asText()); break;
-        case ValueType::Timestamp: inlineSpecial("$timestamp", formatIsoTimestamp(v.asTimestamp())); break;
+        case ValueType::Timestamp: inlineSpecial("$timestamp", formatIsoUtc(v.asTimestamp().micros)); break;
         case ValueType::Bytes: inlineSpecial("$bytes", encodeBase64(v.asBytes().data)); break;
         case ValueType::ServerTimestamp: out_.append(pretty_ ? "{\"$serverTimestamp\": true}" : "{\"$serverTimestamp\":true}"); break;
         case ValueType::Array: array(v.asArray(), level); break;

@@ -1,4 +1,5 @@
 #include "assets.h"
+#include "log_lines.h"
 
 #include <QDebug>
 #include <QDir>
@@ -52,7 +53,7 @@ QPixmap Assets::pixmap(const QString &name)
         return *it;
     QPixmap pixmap(path(name));
     if (pixmap.isNull())
-        qWarning().noquote() << "fw::Assets: cannot read the picture" << name << "at" << path(name);
+        qCWarning(fw::lcFramework).noquote() << "fw::Assets: cannot read the picture" << name << "at" << path(name);
     cache().insert(name, pixmap);
     return pixmap;
 }
@@ -69,7 +70,7 @@ QStringList Assets::loadFonts()
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
-            qWarning().noquote() << "fw::Assets: cannot load the font" << file;
+            qCWarning(fw::lcFramework).noquote() << "fw::Assets: cannot load the font" << file;
             continue;
         }
         for (const QString &family : QFontDatabase::applicationFontFamilies(id))

@@ -1,6 +1,7 @@
 #include "clock.h"
 
 #include "frame_ticker.h"
+#include "log_lines.h"
 #include "timer.h"
 
 #include <QDebug>
@@ -114,11 +115,11 @@ void Clock::fire(Timer *timer)
 void Clock::advance(Duration by)
 {
     if (!m_virtual) {
-        qWarning("fw::Clock::advance() needs virtual time; ignored");
+        qCWarning(fw::lcFramework, "fw::Clock::advance() needs virtual time; ignored");
         return;
     }
     if (m_advancing) {
-        qWarning("fw::Clock::advance() called from a callback of advance(); ignored");
+        qCWarning(fw::lcFramework, "fw::Clock::advance() called from a callback of advance(); ignored");
         return;
     }
     struct Reset {

@@ -1,4 +1,5 @@
 #include "icons.h"
+#include "log_lines.h"
 
 #include <QDebug>
 #include <QFile>
@@ -33,13 +34,13 @@ bool Icons::load(const QString &fontPath, const QString &codepointsPath)
 {
     QFile list(codepointsPath);
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << "fw::Icons: cannot read the codepoints file" << codepointsPath;
+        qCWarning(fw::lcFramework).noquote() << "fw::Icons: cannot read the codepoints file" << codepointsPath;
         return false;
     }
     const int id = QFontDatabase::addApplicationFont(fontPath);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
-        qWarning().noquote() << "fw::Icons: cannot load the icon font" << fontPath;
+        qCWarning(fw::lcFramework).noquote() << "fw::Icons: cannot load the icon font" << fontPath;
         return false;
     }
 
@@ -53,7 +54,7 @@ bool Icons::load(const QString &fontPath, const QString &codepointsPath)
         bool ok = false;
         const uint code = parts.size() == 2 ? parts[1].toUInt(&ok, 16) : 0;
         if (!ok || code == 0 || code > 0x10FFFF) {
-            qWarning().noquote() << "fw::Icons: ignoring the codepoints line" << line;
+            qCWarning(fw::lcFramework).noquote() << "fw::Icons: ignoring the codepoints line" << line;
             continue;
         }
         map.insert(parts[0], static_cast<char32_t>(code));
@@ -74,7 +75,7 @@ QString Icons::glyph(const QString &name)
     if (it == codepoints().constEnd()) {
         if (!warned().contains(name)) {
             warned().insert(name);
-            qWarning().noquote() << "fw::Icons: no icon named" << name << (isLoaded() ? "" : "(icons not loaded)");
+            qCWarning(fw::lcFramework).noquote() << "fw::Icons: no icon named" << name << (isLoaded() ? "" : "(icons not loaded)");
         }
         return QString();
     }

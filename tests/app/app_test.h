@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <memory>
@@ -19,37 +23,36 @@
 #include <string>
 #include <vector>
 
-#include "app_client.h"
 #include "auth_client.h"
-#include "auth_plugin.h"
-#include "channel_call.h"
-#include "core_plugin.h"
 #include "database_client.h"
-#include "database_plugin.h"
-#include "dialog_layer.h"
-#include "engine_view.h"
+#include "home/home_screen.h"
 #include "message_bar_host.h"
-#include "messenger.h"
 #include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "page.h"
-#include "plugin_registrar.h"
+#include "page_harness.h"
 #include "run_task.h"
 #include "store_backend.h"
 #include "temp_dir.h"
 #include "test_store.h"
 #include "virtual_time_scope.h"
 
-class AppTest : public ::testing::Test {
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+class AppTest : public ::testing::Test, protected harness::PluginHost {
 protected:
     TempDir dir;
-    engine::Messenger messenger;
-    engine::EngineView view;
-    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<harness::PageWindow> window;
     fw::Navigator* navigator = nullptr;
     std::unique_ptr<fw::VirtualTimeScope> time;
+    QStringList barsShown;  // every bar, also those that came and went while waiting
+    struct ShownBar {
+        QString text;
+        QColor background;
+    };
+    std::vector<ShownBar> shownBars;  // the same, with their colours
 
     std::optional<TestStore> server;  // the test's database when the suite runs on the server
     std::string programUri;           // the server's store as the programs' role reaches it
@@ -84,21 +87,17 @@ protected:
         }
         ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-            reg(*registrars.back());
-        }
-        clients::setMessenger(&messenger);
+        startPlugins(dir.path());
         runTask(clients::App::initializeApp());
         app::prepareFramework(SOURCE_DIR);
 
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 720);
-        navigator = new fw::Navigator(window.get());
-        navigator->setGeometry(window->rect());
-        new fw::MessageBarHost(window.get());
-        new fw::DialogLayer(window.get());
-        window->show();
+        window = std::make_unique<harness::PageWindow>();
+        navigator = window->navigator;
+        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
+                         [this](fw::MessageBar* bar) {
+                             barsShown << bar->text();
+                             shownBars.push_back({bar->text(), bar->options().background});
+                         });
         time = std::make_unique<fw::VirtualTimeScope>();
     }
 
@@ -110,9 +109,8 @@ protected:
         // is still there. So no coroutine is left waiting when the test ends.
         QCoreApplication::processEvents();
         waitUntil([] { return clients::callsInFlight() == 0; }, 15000);
-        registrars.clear();
+        stopPlugins();
         elsewhere_.reset();
-        clients::setMessenger(nullptr);
         clients::Auth::instance().restore(std::nullopt);
     }
 
@@ -153,6 +151,12 @@ protected:
         storeDoc("admin", email, cloud::Map{{"email", cloud::Value(email)}});
         return runTask(clients::Auth::instance().createUserWithEmailAndPassword(email, "secret1"));
     }
+    // Whether the home shell is anywhere on the navigator.
+    bool homeShown() const {
+        for (fw::Page* p : navigator->pages())
+            if (dynamic_cast<app::HomeScreen*>(p)) return true;
+        return false;
+    }
     void signOut() { runTask(clients::Auth::instance().signOut()); }
 
     // What is stored, and the fixture's seeding, through a handle of the tests' own (as the
@@ -162,6 +166,12 @@ protected:
     }
     void storeDoc(const std::string& collection, const std::string& id, cloud::Map data) {
         elsewhere().database().commit({cloud::Write::set({collection, id}, std::move(data))});
+    }
+    // The stored value of a player's key (null when absent).
+    cloud::Value stored(const std::string& id, const char* key) {
+        const cloud::DocumentSnapshot snapshot = storedDoc("users", id);
+        const cloud::Value* v = snapshot.field(key);
+        return v ? *v : cloud::Value();
     }
     cloud::StoreBackend& elsewhere() {
         if (!elsewhere_) elsewhere_ = cloud::openStore(elsewhereLocation());
@@ -183,6 +193,39 @@ protected:
     QString messageBarText() {
         auto* host = fw::MessageBarHost::of(window.get());
         return host && host->current() ? host->current()->text() : QString();
+    }
+    // Lets every waiting message bar take its turn.
+    void showAllBars() {
+        for (int i = 0; i < 60; ++i) time->advance(std::chrono::milliseconds(250));
+    }
+    // The texts of shownBars, once every waiting bar has had its turn.
+    std::vector<QString> barTexts() {
+        showAllBars();
+        std::vector<QString> out;
+        for (const auto& b : shownBars) out.push_back(b.text);
+        return out;
+    }
+    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
+    // The dialog on top, or null.
+    QWidget* dialog() {
+        auto* layer = fw::DialogLayer::find(window.get());
+        return layer ? layer->current() : nullptr;
+    }
+    // The text of the label `name` in the dialog on top, or "<none>".
+    QString dialogText(const char* name) {
+        auto* label = dialog() ? dialog()->findChild<QLabel*>(name) : nullptr;
+        return label ? label->text() : QString("<none>");
+    }
+    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
+    // the server): the only way to make it refuse a write.
+    void onStore(const char* sql, const char* serverSql) {
+        if (onServer()) return server->superuserExec(serverSql);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
     }
     static void type(QLineEdit* field, const QString& text) {
         field->setFocus();

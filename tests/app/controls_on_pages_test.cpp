@@ -21,8 +21,6 @@
 #include "games/spin/spin_game.h"
 #include "home/home_screen.h"
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 using cloud::Value;

@@ -8,16 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app_client.h"
 #include "auth_client.h"
-#include "auth_plugin.h"
-#include "channel_call.h"
-#include "core_plugin.h"
 #include "database_client.h"
-#include "database_plugin.h"
-#include "engine_view.h"
-#include "messenger.h"
-#include "plugin_registrar.h"
+#include "plugin_host.h"
 #include "run_task.h"
 #include "temp_dir.h"
 #include "test_store.h"
@@ -27,12 +20,9 @@ using namespace clients;
 
 namespace {
 
-class ClientsTest : public ::testing::Test {
+class ClientsTest : public ::testing::Test, protected harness::PluginHost {
 protected:
     TempDir dir;
-    engine::Messenger messenger;
-    engine::EngineView view;
-    std::vector<std::unique_ptr<engine::PluginRegistrar>> registrars;
     std::optional<TestStore> server;  // the test's database when the suite runs on the server
     std::string programUri;           // the server's store as the programs' role reaches it
 
@@ -47,15 +37,10 @@ protected:
         }
         ::setenv("ZORVANTA_STORE", storeLocation().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-        for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-            registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-            reg(*registrars.back());
-        }
-        setMessenger(&messenger);
+        startPlugins(dir.path());
     }
     void TearDown() override {
-        registrars.clear();
-        setMessenger(nullptr);
+        stopPlugins();
         Auth::instance().restore(std::nullopt);
     }
 
@@ -111,10 +96,7 @@ TEST_F(ClientsTest, AccountsSignInAndOutAndSurviveARestartOfTheApp) {
     // A new run: the account is restored before anything else happens.
     registrars.clear();
     Auth::instance().restore(std::nullopt);
-    for (auto reg : {plugins::DatabasePluginRegister, plugins::AuthPluginRegister, plugins::CorePluginRegister}) {
-        registrars.push_back(std::make_unique<engine::PluginRegistrar>("p", messenger, view, dir.path()));
-        reg(*registrars.back());
-    }
+    startPlugins(dir.path());
     await(App::initializeApp());
     ASSERT_TRUE(Auth::instance().currentUser());
     EXPECT_EQ(Auth::instance().currentUser()->uid, user.uid);

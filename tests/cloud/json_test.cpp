@@ -136,6 +136,32 @@ TEST(Json, TimestampsCoverTheWholeRange) {
     }
 }
 
+// $bytes reads standard base64 with its padding optional and the bits after the last
+// whole byte unread; anything else is refused.
+TEST(Json, BytesReadBase64WithOrWithoutPaddingAndNothingElse) {
+    const struct {
+        const char* text;
+        const char* bytes;  // null: refused
+    } cases[] = {
+        {"", ""},          {"eA==", "x"},      {"eA", "x"},         {"eHk=", "xy"},     {"eHk", "xy"},     {"eHl6", "xyz"},
+        {"eHl6eA==", "xyzx"}, {"+/8=", "\xfb\xff"},
+        {"eB==", "x"},     {"eHl=", "xy"},  // unused bits that are not zero
+        {"=", nullptr},    {"==", nullptr},    {"====", nullptr},   {"eA=", nullptr},   {"eA===", nullptr}, {"e===", nullptr},
+        {"eHk==", nullptr}, {"e", nullptr},    {"eHl6e", nullptr},  {"eA==eA==", nullptr}, {"e=A=", nullptr}, {"eH k", nullptr},
+        {"eA\n", nullptr}, {"-_8=", nullptr}, {"eA\u00e9", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string json = std::string(R"({"$bytes":")") + c.text + "\"}";
+        if (!c.bytes) {
+            EXPECT_THROW(parseJson(json), Error) << c.text;
+            continue;
+        }
+        const Value v = parseJson(json);
+        ASSERT_TRUE(v.isBytes()) << c.text;
+        EXPECT_EQ(v.asBytes().data, c.bytes) << c.text;
+    }
+}
+
 TEST(Json, BytesRoundTripEveryOctet) {
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));

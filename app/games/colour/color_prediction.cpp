@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "animation_controller.h"
+#include "app_log.h"
 #include "auth_client.h"
 #include "clock.h"
 #include "colors.h"
@@ -403,7 +404,7 @@ QCoro::Task<> ColorPredictionGameScreen::_fetchUserData() {
             refresh();
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
+        qCWarning(app::lcApp, "Error fetching user data: %s", e.what());
         _showSnackBar(QStringLiteral("Error fetching user data"));
         loading_ = false;
         refresh();
@@ -504,7 +505,7 @@ QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::C
         refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance") : QStringLiteral("Error updating balance");
     } catch (const std::exception& e) {
         // No stake was taken, so no round is played: a win could not be paid out of nothing.
-        std::fprintf(stderr, "Error updating balance: %s\n", e.what());
+        qCWarning(app::lcApp, "Error updating balance: %s", e.what());
         _showSnackBar(QStringLiteral("Error updating balance"));
         co_return false;
     }

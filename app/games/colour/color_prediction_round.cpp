@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app_log.h"
 #include "games/colour/color_prediction.h"
 #include "models/wallet_balance.h"
 #include "random.h"
@@ -33,7 +34,7 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
         try {
             co_await changeStoredBalance(round->uid, o.payout);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Error updating balance: %s\n", e.what());
+            qCWarning(app::lcApp, "Error updating balance: %s", e.what());
             o.creditFailed = true;
         }
     }
@@ -46,7 +47,7 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
         co_await record.appendToHistory(o.entry);
         o.entry = record.gameHistory.back();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error updating game history: %s\n", e.what());
+        qCWarning(app::lcApp, "Error updating game history: %s", e.what());
     }
     co_return o;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app_log.h"
 #include "colors.h"
 #include "database_client.h"
 #include "error.h"
@@ -272,7 +273,7 @@ namespace {
 using cloud::Value;
 
 void logError(const char* prefix, const std::exception& e) {
-    qDebug().noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what());
+    qCDebug(app::lcApp).noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what());
 }
 
 // A text key that may be absent or null; anything else there is a malformed record.

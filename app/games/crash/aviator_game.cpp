@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "animation_controller.h"
+#include "app_log.h"
 #include "clock.h"
 #include "colors.h"
 #include "database_client.h"
@@ -24,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 void logError(const char* prefix, const std::exception& e) {
-    qDebug().noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what());
+    qCDebug(app::lcApp).noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what());
 }
 
 }  // namespace

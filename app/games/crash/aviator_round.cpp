@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "app_log.h"
 #include "colors.h"
 #include "database_client.h"
 #include "error.h"
@@ -24,7 +25,7 @@ constexpr const char* kGameType = "aviator";
 
 TimePoint now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
-void log(const char* prefix, const std::exception& e) { qDebug().noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what()); }
+void log(const char* prefix, const std::exception& e) { qCDebug(app::lcApp).noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what()); }
 
 GameMultiplier multiplierRecord(const std::string& gameId, double value, bool applied) {
     GameMultiplier record;

@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "animation_controller.h"
+#include "app_log.h"
 #include "auth_client.h"
 #include "clock.h"
 #include "colors.h"
@@ -282,7 +283,7 @@ QCoro::Task<> WinGoScreen::_getCurrentUser() {
         _currentUser.userId = _userId;
         co_await guard(_fetchUserData());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error getting current user: %s\n", e.what());
+        qCWarning(app::lcApp, "Error getting current user: %s", e.what());
         _showErrorSnackbar("Authentication error");
     }
 }
@@ -301,7 +302,7 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
         _isLoading = false;
         refresh();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
+        qCWarning(app::lcApp, "Error fetching user data: %s", e.what());
         _showErrorSnackbar("Error fetching user data");
         _isLoading = false;
         refresh();
@@ -321,7 +322,7 @@ QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change, 
     try {
         balance = co_await guard(std::move(change));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error updating wallet balance: %s\n", e.what());
+        qCWarning(app::lcApp, "Error updating wallet balance: %s", e.what());
         _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
         co_return false;
     }
@@ -488,7 +489,7 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         settlement = co_await guard(wingo::settleRound(_currentUser, std::move(entry), winnings));
     } catch (const std::exception& e) {
         // Without its history entry the round ends here: no results entry, payout or dialog.
-        std::fprintf(stderr, "Error saving game history: %s\n", e.what());
+        qCWarning(app::lcApp, "Error saving game history: %s", e.what());
         roundActive_ = false;
         refresh();
         co_return;
@@ -507,7 +508,7 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     refreshRecentResults();
 
     if (settlement->payoutError) {
-        std::fprintf(stderr, "Error updating wallet balance: %s\n", settlement->payoutError->c_str());
+        qCWarning(app::lcApp, "Error updating wallet balance: %s", settlement->payoutError->c_str());
         _showErrorSnackbar(QString::fromStdString(*settlement->payoutError).contains("Insufficient balance") ? "Insufficient balance"
                                                                                                            : "Error updating balance");
     } else if (settlement->paid) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app_log.h"
 #include "format.h"
 #include "models/wallet_balance.h"
 #include "random.h"
@@ -96,9 +97,9 @@ QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) 
     GameHistory entry = historyEntry(paid > 0, user.gameHistory, stake, paid);
     try {
         const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
-        if (settlement.payoutError) std::fprintf(stderr, "Error updating wallet balance: %s\n", settlement.payoutError->c_str());
+        if (settlement.payoutError) qCWarning(app::lcApp, "Error updating wallet balance: %s", settlement.payoutError->c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error saving game history: %s\n", e.what());
+        qCWarning(app::lcApp, "Error saving game history: %s", e.what());
     }
 }
 

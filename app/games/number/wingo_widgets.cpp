@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "animation_controller.h"
+#include "app_log.h"
 #include "assets.h"
 #include "clock.h"
 #include "colors.h"
@@ -333,7 +334,7 @@ LottieView::LottieView(const QString& assetName, QWidget* parent) : QWidget(pare
         frameRate_ = animation_->frameRate() > 0 ? animation_->frameRate() : 30.0;
         frames_.resize(animation_->totalFrame());
     } else {
-        qWarning("Cannot load the animation %s", qPrintable(assetName));
+        qCWarning(app::lcApp, "Cannot load the animation %s", qPrintable(assetName));
     }
     connect(ticker_, &fw::FrameTicker::tick, this, [this] { onFrame(); });
 }

@@ -23,6 +23,7 @@
 
 #include "accounts/login_screen.h"
 #include "animation_controller.h"
+#include "app_log.h"
 #include "auth_client.h"
 #include "clock.h"
 #include "colors.h"
@@ -322,7 +323,7 @@ void SpinGameScreen::onSnapshot(const DocumentSnapshot& snapshot) {
     try {
         _walletBalance = numberOrZero(snapshot.data, "walletBalance");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Unreadable balance in a snapshot: %s\n", e.what());
+        qCWarning(app::lcApp, "Unreadable balance in a snapshot: %s", e.what());
         return;
     }
     refresh();
@@ -345,7 +346,7 @@ QCoro::Task<> SpinGameScreen::_loadSounds() {
     try {
         co_await guard(_audioPlayer->setSourceAsset("sounds/spin.mp3"));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Spin sound unavailable: %s\n", e.what());
+        qCWarning(app::lcApp, "Spin sound unavailable: %s", e.what());
     }
 }
 
@@ -373,7 +374,7 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
         co_await guard(_audioPlayer->play());
     } catch (const std::exception& e) {
         // A silent spin is still a spin.
-        std::fprintf(stderr, "Spin sound did not start: %s\n", e.what());
+        qCWarning(app::lcApp, "Spin sound did not start: %s", e.what());
     }
 
     auto round = std::make_shared<spin::SpinRound>();
@@ -415,7 +416,7 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
     try {
         co_await guard(_audioPlayer->stop());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Spin sound did not stop: %s\n", e.what());
+        qCWarning(app::lcApp, "Spin sound did not stop: %s", e.what());
     }
     const spin::Booking b = co_await guard(std::move(booking));
 
@@ -423,7 +424,7 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
     if (b.balance) _walletBalance = *b.balance;
     if (b.value >= 1.5) _showConfetti = true;
     if (b.historyError) {
-        std::fprintf(stderr, "Error saving game history: %s\n", b.historyError->c_str());
+        qCWarning(app::lcApp, "Error saving game history: %s", b.historyError->c_str());
         _showMessage(QStringLiteral("Error saving game history: ") + QString::fromStdString(*b.historyError));
     }
 

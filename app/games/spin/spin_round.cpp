@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app_log.h"
 #include "games/spin/spin_painters.h"
 #include "models/wallet_balance.h"
 #include "random.h"
@@ -64,8 +65,8 @@ QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
 
 QCoro::Task<> bookAbandoned(std::shared_ptr<SpinRound> spin) {
     const Booking b = co_await book(std::move(spin));
-    if (b.creditError) std::fprintf(stderr, "Error updating balance: %s\n", b.creditError->c_str());
-    if (b.historyError) std::fprintf(stderr, "Error saving game history: %s\n", b.historyError->c_str());
+    if (b.creditError) qCWarning(app::lcApp, "Error updating balance: %s", b.creditError->c_str());
+    if (b.historyError) qCWarning(app::lcApp, "Error saving game history: %s", b.historyError->c_str());
 }
 
 }  // namespace app::spin

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app_log.h"
 #include "assets.h"
 #include "auth_client.h"
 #include "colors.h"
@@ -181,14 +182,14 @@ void WalletScreen::paintEvent(QPaintEvent*) {
 QCoro::Task<> WalletScreen::_fetchUserData() {
     const auto user = clients::Auth::instance().currentUser();
     if (!user) {
-        std::fprintf(stderr, "No user is logged in\n");
+        qCWarning(app::lcApp, "No user is logged in");
         co_return;
     }
     try {
         const auto ref = clients::Database::instance().collection("users").doc(user->uid);
         const cloud::DocumentSnapshot doc = co_await tabGuard(this, ref.get());
         if (!doc.exists) {
-            std::fprintf(stderr, "User document does not exist\n");
+            qCWarning(app::lcApp, "User document does not exist");
             co_return;
         }
         const UserModel model = UserModel::fromJson(doc.data, doc.id());
@@ -202,7 +203,7 @@ QCoro::Task<> WalletScreen::_fetchUserData() {
         loading_ = false;
         refresh();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error fetching user data: %s\n", e.what());
+        qCWarning(app::lcApp, "Error fetching user data: %s", e.what());
         bars::show(this, bars::square(QString("Error fetching user data: ") + QString::fromUtf8(e.what())));
     }
 }
@@ -266,7 +267,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
         bars::show(this, bars::square("Withdrawal request submitted successfully", fw::colors::green, 4s));
         _fetchUserData();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Error requesting withdrawal: %s\n", e.what());
+        qCWarning(app::lcApp, "Error requesting withdrawal: %s", e.what());
         _showErrorSnackBar("Error requesting withdrawal");
     }
     withdrawing_ = false;

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -20,8 +19,6 @@
 #include "auth_client.h"
 #include "home/home_screen.h"
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -32,7 +29,7 @@ protected:
     app::LoginScreen* page = nullptr;
 
     app::LoginScreen* openLogin() {
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         page = show(new app::LoginScreen);
         return page;
     }
@@ -57,22 +54,6 @@ protected:
         click(on<QAbstractButton>("loginButton"));
         settleUntil([&] { return !busy() || navigator->top() != page; });
         settle();
-    }
-    bool homeShown() const {
-        for (fw::Page* p : navigator->pages())
-            if (dynamic_cast<app::HomeScreen*>(p)) return true;
-        return false;
-    }
-    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
-    // the server): the only way to make it refuse a write.
-    void onStore(const char* sql, const char* serverSql) {
-        if (onServer()) return server->superuserExec(serverSql);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
     }
     static std::string signInError(const std::string& email, const std::string& password) {
         try {

@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <sqlite3.h>
 
 #include "accounts/login_screen.h"
 #include "accounts/register_screen.h"
@@ -16,8 +15,6 @@
 #include "colors.h"
 #include "widgets/glow_label.h"
 #include "widgets/paint_helpers.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -64,22 +61,6 @@ protected:
         settle();
     }
     std::size_t storedPlayers() { return elsewhere().database().listCollection("users").size(); }
-    bool homeShown() const {
-        for (fw::Page* p : navigator->pages())
-            if (dynamic_cast<app::HomeScreen*>(p)) return true;
-        return false;
-    }
-    // Runs SQL on the store behind the plug-ins (the first form on SQLite, the second on
-    // the server): the only way to make it refuse a write.
-    void onStore(const char* sql, const char* serverSql) {
-        if (onServer()) return server->superuserExec(serverSql);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir.path() / "store.db").c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
 };
 
 const char* const kAgreeFirst = "Please agree to all conditions to join the adventure!";
@@ -113,7 +94,7 @@ TEST_F(RegisterScreenTest, FieldChecksRunOnPressOnTheTypedTextsAndComeBeforeTheA
     const char* const labels[] = {"usernameError", "emailError", "phoneError", "passwordError", "confirmPasswordError"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.username) + "|" + c.email + "|" + c.phone + "|" + c.password + "|" + c.confirmation);
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         fill(c.username, c.email, c.phone, c.password, c.confirmation);
         click(on<QAbstractButton>("startButton"));
         settle();
@@ -137,7 +118,7 @@ TEST_F(RegisterScreenTest, EveryOneOfTheThreeBoxesIsNeeded) {
     for (const char* left : boxes) {
         SCOPED_TRACE(left);
         for (const char* box : boxes) on<QCheckBox>(box)->setChecked(box != left);
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         click(on<QAbstractButton>("startButton"));
         EXPECT_FALSE(loading());
         settle();
@@ -246,7 +227,7 @@ TEST_F(RegisterScreenTest, TheSuccessTimerLeavesAClosedOrCoveredPageAlone) {
         EXPECT_EQ(navigator->top(), top);
         EXPECT_EQ(navigator->pages().first(), beneath);
         EXPECT_FALSE(homeShown());
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         signOut();
     }
 }
@@ -290,7 +271,7 @@ TEST_F(RegisterScreenTest, AFailedRegistrationShowsTheQuestMessageAndLeavesTheAd
             "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; "
             "CREATE TRIGGER refuse_players BEFORE INSERT ON zorvanta.documents FOR EACH ROW "
             "WHEN (NEW.collection = 'users') EXECUTE FUNCTION zorvanta.refuse();");
-    fw::MessageBarHost::of(window.get())->clear();
+    clearBars();
     type(on<QLineEdit>("emailField"), "fresh@example.com");
     pressStart();
     EXPECT_EQ(messageBarText(), "Quest failed! Character creation unsuccessful.");
@@ -302,7 +283,7 @@ TEST_F(RegisterScreenTest, AFailedRegistrationShowsTheQuestMessageAndLeavesTheAd
 
     // Once the store takes records again, the same address registers.
     onStore("DROP TRIGGER refuse_players;", "DROP TRIGGER refuse_players ON zorvanta.documents;");
-    fw::MessageBarHost::of(window.get())->clear();
+    clearBars();
     pressStart();
     EXPECT_EQ(messageBarText(), "Account created! Welcome to Zorvanta!");
     ASSERT_TRUE(clients::Auth::instance().currentUser());

@@ -19,9 +19,6 @@
 #include "format.h"
 #include "store_backend.h"
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 using namespace std::chrono_literals;
 using cloud::Map;
 using cloud::Value;
@@ -31,19 +28,13 @@ namespace {
 
 class AdminDashboardTest : public AppTest {
 protected:
-    struct Bar {
-        QString text;
-        QColor background;
-    };
-    std::vector<Bar> bars;
+    std::vector<ShownBar>& bars = shownBars;
     std::unique_ptr<cloud::StoreBackend> other;  // a second writer, unheard by the page until its query delivers
     app::AdminDashboard* dashboard = nullptr;
 
     void SetUp() override {
         AppTest::SetUp();
         if (IsSkipped()) return;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) { bars.push_back({bar->text(), bar->options().background}); });
         other = cloud::openStore(elsewhereLocation());
         createAdministrator();
     }
@@ -83,18 +74,6 @@ protected:
         settle();
     }
 
-    std::vector<QString> barTexts() {
-        for (int i = 0; i < 60; ++i) time->advance(250ms);
-        std::vector<QString> out;
-        for (const auto& b : bars) out.push_back(b.text);
-        return out;
-    }
-
-    Value stored(const std::string& id, const char* key) {
-        const cloud::DocumentSnapshot snapshot = storedDoc("users", id);
-        const Value* v = snapshot.field(key);
-        return v ? *v : Value();
-    }
 
     // Scrolls the users list to its end until it reads no more.
     void scrollToTheEnd() {

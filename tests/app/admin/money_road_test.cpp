@@ -18,9 +18,6 @@
 #include "child_process.h"
 #include "home/home_screen.h"
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 using cloud::Value;
 
 namespace {
@@ -68,9 +65,6 @@ protected:
     void recordBars() {
         QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
                          [this](fw::MessageBar* bar) { bars.push_back(bar->text()); });
-    }
-    void showAllBars() {
-        for (int i = 0; i < 60; ++i) time->advance(std::chrono::milliseconds(250));
     }
 };
 

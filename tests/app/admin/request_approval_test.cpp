@@ -16,9 +16,6 @@
 #include "models/wallet_balance.h"
 #include "store_backend.h"
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 using namespace std::chrono_literals;
 using cloud::Map;
 using cloud::Value;
@@ -45,11 +42,7 @@ TEST(DashboardBalance, FollowsTheBalanceRule) {
 
 class RequestApprovalTest : public AppTest {
 protected:
-    struct Bar {
-        QString text;
-        QColor background;
-    };
-    std::vector<Bar> bars;
+    std::vector<ShownBar>& bars = shownBars;
     // Another writer on the same store, as a game in another process would be. Its
     // commits reach the page only through the live query, later.
     std::unique_ptr<cloud::StoreBackend> other;
@@ -58,8 +51,6 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         if (IsSkipped()) return;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) { bars.push_back({bar->text(), bar->options().background}); });
         other = cloud::openStore(elsewhereLocation());
         admin = createAdministrator();
     }
@@ -119,27 +110,11 @@ protected:
         while (w && !w->objectName().contains("Card_")) w = w->parentWidget();
         return w ? w->objectName() : QString();
     }
-    // Lets every waiting message bar take its turn.
-    void showAllBars() {
-        for (int i = 0; i < 60; ++i) time->advance(250ms);
-    }
-    std::vector<QString> barTexts() {
-        showAllBars();
-        std::vector<QString> out;
-        for (const auto& b : bars) out.push_back(b.text);
-        return out;
-    }
     QColor lastBarColour() {
         showAllBars();
         return bars.empty() ? QColor() : bars.back().background;
     }
 
-    // The stored value of a key (null when absent).
-    Value stored(const std::string& id, const char* key) {
-        const cloud::DocumentSnapshot snapshot = storedDoc("users", id);
-        const Value* v = snapshot.field(key);
-        return v ? *v : Value();
-    }
     std::vector<cloud::DocumentSnapshot> records() {
         return runTask(clients::Database::instance().collection("transactions").get()).docs;
     }

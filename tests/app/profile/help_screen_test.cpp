@@ -60,7 +60,7 @@ protected:
     bool adminToolsShown() { return in<QWidget>("adminTools")->isVisible(); }
     QPushButton* button(const char* name) { return in<QPushButton>(name); }
     QString barAfter(const char* buttonName) {
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         click(button(buttonName));
         settleUntil([&] { return !messageBarText().isEmpty(); });
         return messageBarText();
@@ -89,7 +89,7 @@ TEST_F(HelpTest, OnlyTheStoredAdminRoleShowsTheAdminTools) {
             storeDoc("users", player.userId, std::move(doc));
         else
             runTask(clients::Database::instance().collection("users").doc(player.userId).remove());
-        fw::MessageBarHost::of(window.get())->clear();
+        clearBars();
         openHelp();
         EXPECT_EQ(adminToolsShown(), c.admin);
         EXPECT_TRUE(messageBarText().isEmpty());

@@ -66,7 +66,6 @@ protected:
     QString text(const char* name) { return find<QLabel>(name)->text(); }
     QToolButton* tool(const char* name) { return find<QToolButton>(name); }
     QPushButton* button(const char* name) { return find<QPushButton>(name); }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
     // Waits for the action's bar and for the body to come back.
     QString barAfter(const std::function<void()>& act) {
         clearBars();

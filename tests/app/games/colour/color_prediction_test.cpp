@@ -25,14 +25,6 @@ class ColorTest : public AppTest {
 protected:
     app::UserModel player;
     ColorPredictionGameScreen* page = nullptr;
-    QStringList barsShown;  // every bar, also those that came and went while waiting
-
-    void SetUp() override {
-        AppTest::SetUp();
-        if (IsSkipped()) return;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) { barsShown << bar->text(); });
-    }
 
     ColorPredictionGameScreen* open(Value balance = Value(1000.0)) {
         player = createPlayer();
@@ -55,15 +47,6 @@ protected:
     QPushButton* button(const char* name) { return find<QPushButton>(name); }
     QPushButton* start() { return button("startButton"); }
     QString countdown() { return find<QLabel>("countdown")->text(); }
-    QWidget* dialog() {
-        auto* layer = fw::DialogLayer::find(window.get());
-        return layer ? layer->current() : nullptr;
-    }
-    QString dialogText(const char* name) {
-        auto* label = dialog() ? dialog()->findChild<QLabel*>(name) : nullptr;
-        return label ? label->text() : QString("<none>");
-    }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
     QStringList texts(const char* name) {
         QStringList out;
         for (QLabel* l : window->findChildren<QLabel*>(name))

@@ -190,14 +190,7 @@ TEST(AviatorPanels, WinnersKeepEachPlayersBestWhereTheyFirstAppeared) {
 
 class AviatorTest : public AppTest {
 protected:
-    QStringList bars;
-
-    void SetUp() override {
-        AppTest::SetUp();
-        if (IsSkipped()) return;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) { bars << bar->text(); });
-    }
+    QStringList& bars = barsShown;
 
     // A signed-in player with this stored balance.
     std::string player(double balance) {

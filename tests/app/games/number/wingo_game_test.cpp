@@ -154,7 +154,6 @@ protected:
     QColor colour(const char* name) { return find<QLabel>(name)->palette().color(QPalette::WindowText); }
     NumberCell* cell(int n) { return find<NumberCell>(QByteArray("number" + QByteArray::number(n)).constData()); }
     Chip* chip(const char* name) { return find<Chip>(name); }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
     bool dialogOpen() { return fw::DialogLayer::find(window.get())->isOpen(); }
 
     // Taps a number and waits (in real time only) for the countdown to start, so the

@@ -29,14 +29,6 @@ class SpinTest : public AppTest {
 protected:
     app::UserModel player;
     SpinGameScreen* page = nullptr;
-    QStringList barsShown;  // every bar, also those that came and went while waiting
-
-    void SetUp() override {
-        AppTest::SetUp();
-        if (IsSkipped()) return;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) { barsShown << bar->text(); });
-    }
 
     SpinGameScreen* open(double balance = 1000.0) {
         player = createPlayer();
@@ -60,15 +52,6 @@ protected:
 
     QLineEdit* betField() { return find<QLineEdit>("betField"); }
     QPushButton* spinButton() { return find<QPushButton>("spinButton"); }
-    QWidget* dialog() {
-        auto* layer = fw::DialogLayer::find(window.get());
-        return layer ? layer->current() : nullptr;
-    }
-    QString dialogText(const char* name) {
-        auto* label = dialog() ? dialog()->findChild<QLabel*>(name) : nullptr;
-        return label ? label->text() : QString("<none>");
-    }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
     // Pops the top page and lets it be deleted, so no lookup finds its widgets.
     void closeTop() {
         navigator->pop();

@@ -22,7 +22,6 @@ protected:
     QLineEdit* field() { return find<QLineEdit>("amountField"); }
     app::BusyButton* submit() { return find<app::BusyButton>("submitButton"); }
     QPushButton* chip(const char* name) { return find<QPushButton>(name); }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
 
     // Types the amount, presses the button and waits for the page's answer.
     QString send(const QString& amount, bool typeIt = true) {

@@ -84,7 +84,6 @@ protected:
     }
     QString text(const char* name) { return find<QLabel>(name)->text(); }
     app::BusyButton* withdraw() { return find<app::BusyButton>("withdrawButton"); }
-    void clearBars() { fw::MessageBarHost::of(window.get())->clear(); }
 
     // Fills the form (nullopt leaves a field as it is), presses WITHDRAW and waits for its end.
     QString requestWithdrawal(std::optional<QString> amount, std::optional<QString> upi) {
