@@ -104,6 +104,10 @@ private:
     double _totalBalance = 0.0;
     std::int64_t _pendingDeposits = 0;
     std::int64_t _pendingWithdrawals = 0;
+    // Loads may overlap (one after each adjustment) and end in any order; a load's
+    // figures are shown only if no load begun after it has shown its own.
+    int statsLoadsBegun_ = 0;
+    int statsLoadShown_ = 0;
     bool _isDarkMode = true;
     bool started_ = false;
 

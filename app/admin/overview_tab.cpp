@@ -245,6 +245,8 @@ QWidget* AdminDashboard::_buildRecentActivityList() {
 
 QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
     if (busyView) setBusy(true);
+    const int load = ++statsLoadsBegun_;
+    const auto current = [this, load] { return load > statsLoadShown_; };
     try {
         // Counted and summed by the store over the stored players; none of them is read
         // here. The four run side by side in the store's threads.
@@ -255,20 +257,25 @@ QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
         QCoro::Task<cloud::AggregateResult> depositCount = guard(admin::RequestsTab::query(admin::RequestKind::deposit).aggregate());
         QCoro::Task<cloud::AggregateResult> withdrawalCount = guard(admin::RequestsTab::query(admin::RequestKind::withdrawal).aggregate());
         const cloud::AggregateResult sums = co_await summing;
-        _totalUsers = sums.count;
+        if (current()) _totalUsers = sums.count;
         const cloud::LastEntryTally active = co_await tallying;
         const cloud::AggregateResult deposits = co_await depositCount;
         const cloud::AggregateResult withdrawals = co_await withdrawalCount;
         const admin::DashboardFigures figures = admin::readFigures(sums, active, deposits.count, withdrawals.count);
-        _totalBalance = figures.totalBalance;
-        _activeGamers = figures.activeGamers;
-        _pendingDeposits = figures.pendingDeposits;
-        _pendingWithdrawals = figures.pendingWithdrawals;
+        if (current()) {
+            statsLoadShown_ = load;
+            _totalUsers = sums.count;
+            _totalBalance = figures.totalBalance;
+            _activeGamers = figures.activeGamers;
+            _pendingDeposits = figures.pendingDeposits;
+            _pendingWithdrawals = figures.pendingWithdrawals;
+            _lastRefreshed = QDateTime::currentDateTime();
+        }
     } catch (const std::exception& e) {
         // The figures keep their values; the count of players is new when the read succeeded.
         qCWarning(app::lcApp, "Error loading dashboard stats: %s", e.what());
+        if (current()) _lastRefreshed = QDateTime::currentDateTime();
     }
-    _lastRefreshed = QDateTime::currentDateTime();
     if (busyView)
         setBusy(false);
     else

@@ -254,6 +254,7 @@ namespace {
 // A card is drawn from a picture made once per look: pressing it, letting go and
 // giving it another size each show their own picture, never one left from before.
 TEST(HomeGameCard, EachLookHasItsOwnPicture) {
+    app::prepareFramework(SOURCE_DIR);  // the card's picture, read from the repository's assets
     app::HomeGameCard card({QStringLiteral("WinGo"), QStringLiteral("assets/wingo.jpeg"), QStringLiteral("Predict numbers to win!"),
                             QStringLiteral("Hot 🔥")},
                            app::HomeGameCard::Pill::Accent);
