@@ -29,7 +29,8 @@ void prepareFramework(const QString& assetsRoot) {
     fw::printOwnLinesBare();
     fw::Assets::setRoot(assetsRoot);
     fw::Assets::loadFonts();
-    fw::Icons::load(fw::Assets::path("assets/fonts/MaterialIcons-Regular.ttf"), fw::Assets::path("assets/fonts/MaterialIcons-codepoints.txt"));
+    fw::Icons::load(fw::Assets::path("assets/fonts/MaterialIcons-Regular.ttf"),
+                    fw::Assets::path("assets/fonts/MaterialIcons-codepoints.txt"));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) fw::Theme::apply(*application);
 }
 

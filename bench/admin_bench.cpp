@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,15 +46,16 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-using bench::monotonicMicros;
 using bench::Figures;
+using bench::monotonicMicros;
 using bench::summarise;
 using bench::threadCpuMilliseconds;
 using bench::waitFor;
 
 void report(const char* what, const std::vector<double>& ms, const char* target) {
     const Figures f = summarise(ms);
-    std::printf("%-46s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (n=%zu, target %s)\n", what, f.median, f.p95, f.max, ms.size(), target);
+    std::printf("%-46s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (n=%zu, target %s)\n", what, f.median, f.p95, f.max, ms.size(),
+                target);
 }
 
 // Counts the paints of a widget.
@@ -123,7 +123,8 @@ int runWriter(const char* path, int samples) {
         // Spaced out and off the store's poll grid, as real requests are.
         std::this_thread::sleep_for(std::chrono::milliseconds(140 + (i * 37) % 53));
         const DocumentPath player{"users", "player" + std::to_string(i * 7 + 1)};
-        backend->database().commit({Write::update(player, {{"depositRequest", Value(100.0 + i)}, {"benchSentAt", Value(monotonicMicros())}})});
+        backend->database().commit(
+            {Write::update(player, {{"depositRequest", Value(100.0 + i)}, {"benchSentAt", Value(monotonicMicros())}})});
         std::this_thread::sleep_for(std::chrono::milliseconds(140));
         backend->database().commit({Write::update(player, {{"depositRequest", Value(0.0)}})});
     }
@@ -141,8 +142,9 @@ int runLiveWriter(const char* path, int players, int seconds) {
         std::this_thread::sleep_until(next);
         const int who = i % 2 ? (i * 7919) % players : players - 1 - (i / 2) % 20;
         const DocumentPath player{"users", "player" + std::to_string(who)};
-        backend->database().commit({Write::update(player, {{"walletBalance", Value(static_cast<double>((i * 104729) % 10000))},
-                                                           {"username", Value("Player " + std::to_string(who) + " v" + std::to_string(i))}})});
+        backend->database().commit(
+            {Write::update(player, {{"walletBalance", Value(static_cast<double>((i * 104729) % 10000))},
+                                    {"username", Value("Player " + std::to_string(who) + " v" + std::to_string(i))}})});
     }
     return 0;
 }
@@ -175,10 +177,12 @@ int main(int argc, char** argv) {
         // The store's own share of the figures, on the calling thread.
         Database& db = backend->database();
         const LastEntryRule rule{"gameHistory", "timestamp", monotonicMicros()};
-        std::printf("(in the store: sums %.0f ms, active tally %.0f ms, pending count %.0f ms)\n",
-                    bench::millisecondsOf([&] { db.aggregate(Query("users"), {"walletBalance", "depositRequest", "withdrawalRequest"}); }),
-                    bench::millisecondsOf([&] { db.tallyLastEntries(Query("users"), rule); }),
-                    bench::millisecondsOf([&] { db.aggregate(Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0)), {}); }));
+        std::printf("(in the store: sums %.0f ms, active tally %.0f ms, pending count %.0f ms)\n", bench::millisecondsOf([&] {
+                        db.aggregate(Query("users"), {"walletBalance", "depositRequest", "withdrawalRequest"});
+                    }),
+                    bench::millisecondsOf([&] { db.tallyLastEntries(Query("users"), rule); }), bench::millisecondsOf([&] {
+                        db.aggregate(Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0)), {});
+                    }));
     }
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
@@ -255,9 +259,10 @@ int main(int argc, char** argv) {
                     "resident memory under live writes", startMb, lowMb, highMb, 100.0 * (lowMb - startMb) / startMb,
                     100.0 * (highMb - startMb) / startMb);
         std::printf("%-46s %10.1f %% | target <= 10 %%\n", "UI thread busy under live writes", busy);
-        std::printf("%-46s %lld of %lld 60 Hz frames missed, longest gap %.1f ms; users list painted %d times in %.1f s | target none missed\n",
-                    "frames under live writes", static_cast<long long>(missed), static_cast<long long>(ticks), worstGap, painted.paints,
-                    wallMs / 1000.0);
+        std::printf(
+            "%-46s %lld of %lld 60 Hz frames missed, longest gap %.1f ms; users list painted %d times in %.1f s | target none missed\n",
+            "frames under live writes", static_cast<long long>(missed), static_cast<long long>(ticks), worstGap, painted.paints,
+            wallMs / 1000.0);
         return 0;
     }
 
@@ -283,8 +288,8 @@ int main(int argc, char** argv) {
         paints.push_back(msSince(t0));
     }
     report("users page: tab click to first paint", paints, "<= 300 ms");
-    std::printf("%-46s %10.1f MB | target <= 200 MB (%.1f MB before the dashboard)\n", "resident memory, users page up", residentMegabytes(),
-                baseline);
+    std::printf("%-46s %10.1f MB | target <= 200 MB (%.1f MB before the dashboard)\n", "resident memory, users page up",
+                residentMegabytes(), baseline);
 
     // 3. Another process's request until its card is painted on the Deposits tab.
     button("tabDeposits")->click();
@@ -294,10 +299,12 @@ int main(int argc, char** argv) {
     ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--writer", storePath, std::to_string(samples)});
     for (int i = 0; i < samples; ++i) {
         const QString name = QStringLiteral("depositCard_player%1").arg(i * 7 + 1);
-        if (!waitFor([&] {
-                const QWidget* card = window.findChild<QWidget*>(name);
-                return card && card->isVisible();
-            }, 10000))
+        if (!waitFor(
+                [&] {
+                    const QWidget* card = window.findChild<QWidget*>(name);
+                    return card && card->isVisible();
+                },
+                10000))
             break;
         window.repaint();
         const std::int64_t arrived = monotonicMicros();

@@ -89,10 +89,10 @@ private:
     int depth_ = 0;
 };
 
-using bench::threadCpuMilliseconds;
 using bench::cpuMilliseconds;
 using bench::Figures;
 using bench::summarise;
+using bench::threadCpuMilliseconds;
 
 std::int64_t nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -144,11 +144,15 @@ void seedLobby(cloud::Database& db, int players, const char* prefix) {
     const std::int64_t t = nowMicros() - 120'000'000;
     for (int i = 0; i < players; ++i) {
         const std::string uid = std::string(prefix) + std::to_string(i) + "uid";
-        db.commit({cloud::Write::set({"users", uid}, Map{{"username", Value("Pilot")}, {"displayName", Value("Pilot " + std::to_string(i + 1))}}),
-                   cloud::Write::set({"active_games", "open_" + uid},
-                                     Map{{"userId", Value(uid)}, {"gameType", Value("aviator")}, {"betAmount", Value(10.0)},
-                                         {"currentMultiplier", Value(1.0)}, {"gameId", Value("g_" + uid)}, {"active", Value(true)},
-                                         {"timestamp", Value(cloud::Timestamp{t + i})}})});
+        db.commit(
+            {cloud::Write::set({"users", uid}, Map{{"username", Value("Pilot")}, {"displayName", Value("Pilot " + std::to_string(i + 1))}}),
+             cloud::Write::set({"active_games", "open_" + uid}, Map{{"userId", Value(uid)},
+                                                                    {"gameType", Value("aviator")},
+                                                                    {"betAmount", Value(10.0)},
+                                                                    {"currentMultiplier", Value(1.0)},
+                                                                    {"gameId", Value("g_" + uid)},
+                                                                    {"active", Value(true)},
+                                                                    {"timestamp", Value(cloud::Timestamp{t + i})}})});
     }
 }
 
@@ -159,8 +163,10 @@ void seedWinners(cloud::Database& db) {
         const std::string uid = "winner" + std::to_string(i) + "uid";
         db.commit({cloud::Write::set({"users", uid}, Map{{"displayName", Value(names[i])}}),
                    cloud::Write::set({"game_history", "win" + std::to_string(i)},
-                                     Map{{"gameType", Value("aviator")}, {"isWin", Value(true)},
-                                         {"timestamp", Value(cloud::Timestamp{nowMicros() - 1'000'000})}, {"multiplier", Value(best[i])},
+                                     Map{{"gameType", Value("aviator")},
+                                         {"isWin", Value(true)},
+                                         {"timestamp", Value(cloud::Timestamp{nowMicros() - 1'000'000})},
+                                         {"multiplier", Value(best[i])},
                                          {"userId", Value(uid)}})});
     }
 }
@@ -191,8 +197,9 @@ void benchFrames(Harness& h, int frames, const char* screenshot) {
             h.find<QAbstractButton>("cashOutButton")->click();  // some rounds end by a cash-out
     }
     const Figures f = summarise(ms);
-    std::printf("flight area frame (%dx%d of a 1280x720 page, round flying)  median %6.3f ms   p95 %6.3f ms   max %6.3f ms   (n=%zu, %d rounds)\n",
-                area->width(), area->height(), f.median, f.p95, f.max, ms.size(), rounds);
+    std::printf(
+        "flight area frame (%dx%d of a 1280x720 page, round flying)  median %6.3f ms   p95 %6.3f ms   max %6.3f ms   (n=%zu, %d rounds)\n",
+        area->width(), area->height(), f.median, f.p95, f.max, ms.size(), rounds);
 
     QImage whole(h.window->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> wholeMs;
@@ -221,7 +228,7 @@ void benchFrames(Harness& h, int frames, const char* screenshot) {
         }
         h.find<QAbstractButton>("stakeChip50")->click();
         h.startRound();
-        time.advance(4800ms);  // about 2.82x, the plane near the top of its bob
+        time.advance(4800ms);                             // about 2.82x, the plane near the top of its bob
         fw::MessageBarHost::of(h.window.get())->clear();  // the earlier rounds' messages
         waitUntil([] { return false; }, 200);
         h.window->grab().save(screenshot);
@@ -252,9 +259,10 @@ void benchCpu(Harness& h, int seconds) {
 
     h.openPage();  // the demo flight, in real time
     const auto [process, ui] = window(seconds * 1000);
-    std::printf("demo flight CPU over %d s (real time, offscreen)     process %5.1f %% of a core   UI thread %5.1f %%   "
-                "(empty page: %4.1f %% / %4.1f %%)  -> the page: %5.1f %% of a core\n",
-                seconds, process, ui, idleProcess, idleUi, process - idleProcess);
+    std::printf(
+        "demo flight CPU over %d s (real time, offscreen)     process %5.1f %% of a core   UI thread %5.1f %%   "
+        "(empty page: %4.1f %% / %4.1f %%)  -> the page: %5.1f %% of a core\n",
+        seconds, process, ui, idleProcess, idleUi, process - idleProcess);
 }
 
 void benchActiveBets(Harness& h, int refreshes) {
@@ -269,8 +277,8 @@ void benchActiveBets(Harness& h, int refreshes) {
         while (running) {
             const std::string uid = "crowd" + std::to_string(pick() % 200) + "uid";
             try {
-                store->database().commit(
-                    {cloud::Write::update({"active_games", "open_" + uid}, Map{{"betAmount", Value(10.0 + static_cast<double>(pick() % 90))}})});
+                store->database().commit({cloud::Write::update({"active_games", "open_" + uid},
+                                                               Map{{"betAmount", Value(10.0 + static_cast<double>(pick() % 90))}})});
                 ++writes;
             } catch (const std::exception&) {
             }
@@ -308,9 +316,11 @@ void benchActiveBets(Harness& h, int refreshes) {
     churn.join();
     const Figures w = summarise(work), s = summarise(stalls), c = summarise(longestCall);
     std::printf("ACTIVE BETS refresh, 203 open rounds, another writer committing every 5 ms (%ld commits):\n", writes.load());
-    std::printf("  UI-thread time of one refresh (its queued calls and replies)  median %6.3f ms   p95 %6.3f ms   max %6.3f ms   (n=%d, %d..%d events each)\n",
-                w.median, w.p95, w.max, refreshes, *std::min_element(replies.begin(), replies.end()),
-                *std::max_element(replies.begin(), replies.end()));
+    std::printf(
+        "  UI-thread time of one refresh (its queued calls and replies)  median %6.3f ms   p95 %6.3f ms   max %6.3f ms   (n=%d, %d..%d "
+        "events each)\n",
+        w.median, w.p95, w.max, refreshes, *std::min_element(replies.begin(), replies.end()),
+        *std::max_element(replies.begin(), replies.end()));
     std::printf("  longest of those events                                        median %6.3f ms   p95 %6.3f ms   max %6.3f ms\n",
                 c.median, c.p95, c.max);
     std::printf("  longest UI-thread event of any kind meanwhile (repaint included) median %6.3f ms   p95 %6.3f ms   max %6.3f ms\n",
@@ -325,10 +335,14 @@ int main(int argc, char** argv) {
     int frames = 600, cpuSeconds = 60, refreshes = 20;
     const char* screenshot = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--cpu-seconds")) cpuSeconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--refreshes")) refreshes = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--screenshot")) screenshot = argv[i + 1];
+        if (!std::strcmp(argv[i], "--frames"))
+            frames = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--cpu-seconds"))
+            cpuSeconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--refreshes"))
+            refreshes = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--screenshot"))
+            screenshot = argv[i + 1];
     }
 
     Harness h;

@@ -75,7 +75,8 @@ inline void reportTarget(const char* what, const std::vector<double>& ms, const 
 }
 
 inline void reportValue(const char* what, double value, const char* unit, double limit, const char* limitWhat) {
-    std::printf("%-46s %10.2f %s | %s %10.2f %s  ratio %5.2f\n", what, value, unit, limitWhat, limit, unit, limit > 0 ? value / limit : 0.0);
+    std::printf("%-46s %10.2f %s | %s %10.2f %s  ratio %5.2f\n", what, value, unit, limitWhat, limit, unit,
+                limit > 0 ? value / limit : 0.0);
     std::fflush(stdout);
 }
 
@@ -122,7 +123,10 @@ inline long wakeUps() {
 // Runs the event loop, sleeping in it, until finish() is called or the time is up.
 class LoopWaiter {
 public:
-    void finish() { loop_.quit(); done_ = true; }
+    void finish() {
+        loop_.quit();
+        done_ = true;
+    }
     bool wait(int timeoutMs) {
         if (done_) return true;
         QTimer::singleShot(timeoutMs, &loop_, [this] { loop_.quit(); });

@@ -78,8 +78,10 @@ void measure(harness::PageWindow& window, const PageCase& c, int frames) {
     window.navigator->push(page, fw::Transition::none());
     settle(time, c.maxFrames < (1 << 20) ? 200 : 700);
     if (c.tab) {
-        if (auto* button = window.findChild<QAbstractButton*>(c.tab)) button->click();
-        else std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
+        if (auto* button = window.findChild<QAbstractButton*>(c.tab))
+            button->click();
+        else
+            std::fprintf(stderr, "%s: no button %s\n", c.name, c.tab);
         settle(time, 500);
     }
     std::vector<double> animation, whole, wholeCpu;
@@ -105,11 +107,14 @@ void measure(harness::PageWindow& window, const PageCase& c, int frames) {
     // The CPU time (all threads, the raster engine's helpers included) shows the work
     // itself when other programs keep the machine's cores busy.
     const bench::Figures a = bench::summarise(animation), w = bench::summarise(whole), wc = bench::summarise(wholeCpu);
-    std::printf("%-18s animation frame median %6.2f p95 %6.2f ms | whole frame median %6.2f p95 %6.2f ms (CPU median %6.2f p95 %6.2f ms) | target p95 <= 4 ms%s\n",
-                c.name, a.median, a.p95, w.median, w.p95, wc.median, wc.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
+    std::printf(
+        "%-18s animation frame median %6.2f p95 %6.2f ms | whole frame median %6.2f p95 %6.2f ms (CPU median %6.2f p95 %6.2f ms) | target "
+        "p95 <= 4 ms%s\n",
+        c.name, a.median, a.p95, w.median, w.p95, wc.median, wc.p95, a.p95 <= 4.0 && w.p95 <= 4.0 ? "" : "  MISSED");
     std::fflush(stdout);
     // The page leaves without a transition and is gone before the next one comes.
-    window.navigator->removeUntil(new fw::Page, [](fw::Page*) { return false; }, fw::Transition::none());
+    window.navigator->removeUntil(
+        new fw::Page, [](fw::Page*) { return false; }, fw::Transition::none());
     settle(time, 300);
 }
 

@@ -54,9 +54,10 @@ void fillHistory(const std::string& storePath, const std::string& uid, int entri
     stored.reserve(history.size());
     for (const auto& h : history) stored.emplace_back(h.toJson());
     auto backend = cloud::openSqliteStore(storePath);
-    backend->database().commit({cloud::Write::update(
-        {"users", uid}, Map{{"gameHistory", Value(std::move(stored))}, {"walletBalance", Value(1e9)}, {"totalWinAmount", Value(0.0)},
-                            {"totalLossAmount", Value(0.0)}})});
+    backend->database().commit({cloud::Write::update({"users", uid}, Map{{"gameHistory", Value(std::move(stored))},
+                                                                         {"walletBalance", Value(1e9)},
+                                                                         {"totalWinAmount", Value(0.0)},
+                                                                         {"totalLossAmount", Value(0.0)}})});
 }
 
 template <class T>
@@ -116,8 +117,10 @@ int main(int argc, char** argv) {
     int rounds = 10;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--entries") && i + 1 < argc) sizes.push_back(std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--entries") && i + 1 < argc)
+            sizes.push_back(std::atoi(argv[++i]));
     }
     if (sizes.empty()) sizes = {0, 1000, 10000};
 

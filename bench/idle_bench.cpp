@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
     {
         auto backend = cloud::openSqliteStore(storePath);
         for (int i = 0; i < 20; ++i)
-            backend->database().commit({cloud::Write::set({"users", "player" + std::to_string(i)},
-                                                          {{"username", cloud::Value("P")}, {"walletBalance", cloud::Value(10.0)},
-                                                           {"depositRequest", cloud::Value(i % 4 == 0 ? 50.0 : 0.0)}})});
+            backend->database().commit(
+                {cloud::Write::set({"users", "player" + std::to_string(i)}, {{"username", cloud::Value("P")},
+                                                                             {"walletBalance", cloud::Value(10.0)},
+                                                                             {"depositRequest", cloud::Value(i % 4 == 0 ? 50.0 : 0.0)}})});
     }
     ::setenv("ZORVANTA_STORE", storePath.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);

@@ -25,10 +25,11 @@ int main(int argc, char** argv) {
     if (location.empty()) location = dir.file("load.db").string();
     auto r = runMoneyLoad(location, players, std::chrono::seconds(seconds));
     const bench::Figures latency = bench::summarise(r.latencyMs);
-    std::printf("%s, %d players + 1 administrator, %.1f s: %ld operations (%.0f/s), median %.2f ms, p95 %.2f ms, "
-                "%ld deposits approved, %ld transactions gave up, %ld errors, sums %s (%ld mismatches)\n",
-                cloud::isServerLocation(location) ? "PostgreSQL" : "SQLite", players, r.seconds, r.operations,
-                static_cast<double>(r.operations) / r.seconds, latency.median, latency.p95, r.depositsApproved, r.refused, r.errors,
-                r.mismatches == 0 ? "exact" : "WRONG", r.mismatches);
+    std::printf(
+        "%s, %d players + 1 administrator, %.1f s: %ld operations (%.0f/s), median %.2f ms, p95 %.2f ms, "
+        "%ld deposits approved, %ld transactions gave up, %ld errors, sums %s (%ld mismatches)\n",
+        cloud::isServerLocation(location) ? "PostgreSQL" : "SQLite", players, r.seconds, r.operations,
+        static_cast<double>(r.operations) / r.seconds, latency.median, latency.p95, r.depositsApproved, r.refused, r.errors,
+        r.mismatches == 0 ? "exact" : "WRONG", r.mismatches);
     return r.mismatches == 0 && r.errors == 0 ? 0 : 1;
 }

@@ -110,10 +110,15 @@ int main(int argc, char** argv) {
         bareMs.push_back(b->ms);
         bareMb.push_back(b->megabytes);
     }
-    const bench::Figures t = bench::summarise(appMs), m = bench::summarise(appMb), bt = bench::summarise(bareMs), bm = bench::summarise(bareMb);
-    std::printf("start -> window shown on its first frame   median %7.1f ms  p95 %7.1f ms | bare Qt window median %7.1f ms  p95 %7.1f ms  ratio %5.2f (target <= 1.4, n=%d)\n",
-                t.median, t.p95, bt.median, bt.p95, t.median / bt.median, runs);
-    std::printf("resident memory at that moment             median %7.1f MB  max %7.1f MB | bare Qt window median %7.1f MB  max %7.1f MB  ratio %5.2f (target <= 1.4)\n",
-                m.median, m.max, bm.median, bm.max, m.median / bm.median);
+    const bench::Figures t = bench::summarise(appMs), m = bench::summarise(appMb), bt = bench::summarise(bareMs),
+                         bm = bench::summarise(bareMb);
+    std::printf(
+        "start -> window shown on its first frame   median %7.1f ms  p95 %7.1f ms | bare Qt window median %7.1f ms  p95 %7.1f ms  ratio "
+        "%5.2f (target <= 1.4, n=%d)\n",
+        t.median, t.p95, bt.median, bt.p95, t.median / bt.median, runs);
+    std::printf(
+        "resident memory at that moment             median %7.1f MB  max %7.1f MB | bare Qt window median %7.1f MB  max %7.1f MB  ratio "
+        "%5.2f (target <= 1.4)\n",
+        m.median, m.max, bm.median, bm.max, m.median / bm.median);
     return 0;
 }

@@ -111,7 +111,8 @@ void fill(Database& db, int docs) {
     constexpr int kBatch = 1000;
     for (int start = 0; start < docs; start += kBatch) {
         std::vector<Write> writes;
-        for (int i = start; i < std::min(docs, start + kBatch); ++i) writes.push_back(Write::set({"users", "player" + std::to_string(i)}, playerOf(i)));
+        for (int i = start; i < std::min(docs, start + kBatch); ++i)
+            writes.push_back(Write::set({"users", "player" + std::to_string(i)}, playerOf(i)));
         db.commit(writes);
     }
 }
@@ -228,7 +229,8 @@ std::vector<double> rawWakeUps(const std::string& folder, int samples) {
     return ms;
 }
 
-void benchListenerLatency(const std::string& location, const std::string& folder, const std::shared_ptr<StoreBackend>& backend, int samples) {
+void benchListenerLatency(const std::string& location, const std::string& folder, const std::shared_ptr<StoreBackend>& backend,
+                          int samples) {
     std::vector<double> ms;
     double cpu = 0, wall = 0;
     {
@@ -322,10 +324,11 @@ void benchContention(const std::string& location, Database& db, int processes, i
     }
     const int total = processes * each;
     const double balance = db.get({"users", "contended"}).field("walletBalance")->asNumber();
-    std::printf("%2d processes x %d transactions on one balance: %.2f attempts each, %d gave up (%.2f %%), "
-                "balance %s (%.0f of %d), %.0f commits/s\n",
-                processes, each, static_cast<double>(attempts) / total, failures, 100.0 * failures / total,
-                balance == total - failures ? "exact" : "WRONG", balance, total - failures, (total - failures) / (ms / 1000.0));
+    std::printf(
+        "%2d processes x %d transactions on one balance: %.2f attempts each, %d gave up (%.2f %%), "
+        "balance %s (%.0f of %d), %.0f commits/s\n",
+        processes, each, static_cast<double>(attempts) / total, failures, 100.0 * failures / total,
+        balance == total - failures ? "exact" : "WRONG", balance, total - failures, (total - failures) / (ms / 1000.0));
     std::fflush(stdout);
 }
 

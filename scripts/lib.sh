@@ -27,6 +27,17 @@ ensure_packages() {
     return 1
 }
 
+# Every C++ file in the house style (.clang-format); prints what differs and fails if any does.
+check_format() {
+    local files=()
+    if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -t files < <(git -C "$ROOT" ls-files '*.cpp' '*.h')
+    else
+        mapfile -t files < <(cd "$ROOT" && find app platform host tests bench tools -name '*.cpp' -o -name '*.h')
+    fi
+    (cd "$ROOT" && clang-format --dry-run --Werror "${files[@]}")
+}
+
 # Configures (once) and builds one preset.
 build_preset() {
     local preset="$1"

@@ -270,15 +270,15 @@ protected:
         }
         QPainter p(this);
         const QImage& look = paint::cachedLayer(p, key, size(), [&](QPainter& q) {
-                        q.setRenderHint(QPainter::Antialiasing);
-                        q.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.5), 1));
-                        q.setBrush(fw::colors::argb(0xB3000000));
-                        q.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-                        for (std::size_t i = 0; i < glows_.size(); ++i) {
-                            const Glow& g = glows_[i];
-                            if (!shapes[i].isNull()) paint::glow(q, shapes[i], g.radius, g.colour, g.blur, g.spread);
-                        }
-                    });
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.5), 1));
+            q.setBrush(fw::colors::argb(0xB3000000));
+            q.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+            for (std::size_t i = 0; i < glows_.size(); ++i) {
+                const Glow& g = glows_[i];
+                if (!shapes[i].isNull()) paint::glow(q, shapes[i], g.radius, g.colour, g.blur, g.spread);
+            }
+        });
         paint::eachRect(p, event->region(), [&](const QRect&) { p.drawImage(QPointF(0, 0), look); });
     }
 
@@ -297,8 +297,9 @@ protected:
         if (!card) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paint::eachRect(p, event->region(),
-                        [&](const QRect&) { paint::glow(p, QRectF(card->geometry()), 20, Theme::withOpacity(fw::colors::purple, 0.3), 30, 5); });
+        paint::eachRect(p, event->region(), [&](const QRect&) {
+            paint::glow(p, QRectF(card->geometry()), 20, Theme::withOpacity(fw::colors::purple, 0.3), 30, 5);
+        });
     }
 };
 
@@ -412,8 +413,8 @@ void LoginScreen::build() {
     s.emailField = new QLineEdit;
     s.emailField->setObjectName("emailField");
     s.emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    s.emailBox = gamingInputDecoration(s.emailField, fw::colors::cyan, QStringLiteral("Enter your email"),
-                                       QStringLiteral("email"), QStringLiteral("EMAIL"));
+    s.emailBox = gamingInputDecoration(s.emailField, fw::colors::cyan, QStringLiteral("Enter your email"), QStringLiteral("email"),
+                                       QStringLiteral("EMAIL"));
     s.emailError = errorLabel("emailError");
     column->addWidget(s.emailBox);
     column->addSpacing(4);
@@ -429,8 +430,8 @@ void LoginScreen::build() {
     s.passwordToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     s.passwordToggle->setIconSize(QSize(22, 22));
     QObject::connect(s.passwordToggle, &QToolButton::clicked, this, [this] { togglePasswordHidden(); });
-    s.passwordBox = gamingInputDecoration(s.passwordField, fw::colors::pink, QStringLiteral("Enter your password"),
-                                          QStringLiteral("lock"), QStringLiteral("PASSWORD"), s.passwordToggle);
+    s.passwordBox = gamingInputDecoration(s.passwordField, fw::colors::pink, QStringLiteral("Enter your password"), QStringLiteral("lock"),
+                                          QStringLiteral("PASSWORD"), s.passwordToggle);
     s.passwordError = errorLabel("passwordError");
     column->addWidget(s.passwordBox);
     column->addSpacing(4);
@@ -482,7 +483,8 @@ void LoginScreen::build() {
 
 QWidget* LoginScreen::gamingInputDecoration(QLineEdit* field, const QColor& accent, const QString& hint, const QString& icon,
                                             const QString& label, QWidget* suffix) {
-    auto* box = new FieldFrame(field, FieldLook{fw::colors::black45, Theme::withOpacity(accent, 0.5), accent, kLightRed, kStrongRed, 1.5, 2.0});
+    auto* box =
+        new FieldFrame(field, FieldLook{fw::colors::black45, Theme::withOpacity(accent, 0.5), accent, kLightRed, kStrongRed, 1.5, 2.0});
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 9, 10, 7);
     layout->setSpacing(2);

@@ -37,8 +37,8 @@ private:
     QCoro::Task<> loginUser();
     // Wraps `field` in the page's filled, rounded input look with a label, a leading icon
     // in `accent` and an optional trailing control.
-    QWidget* gamingInputDecoration(QLineEdit* field, const QColor& accent, const QString& hint, const QString& icon,
-                                   const QString& label, QWidget* suffix = nullptr);
+    QWidget* gamingInputDecoration(QLineEdit* field, const QColor& accent, const QString& hint, const QString& icon, const QString& label,
+                                   QWidget* suffix = nullptr);
     void _showGameStyleError(const QString& message);
     // Shows each field's message under it; true when both are valid.
     bool validate();

@@ -56,13 +56,14 @@ const QColor kFieldError = fw::colors::red300;
 class StartButton final : public QAbstractButton {
 public:
     explicit StartButton(const QString& text, QWidget* parent = nullptr)
-        : QAbstractButton(parent), ring_(new ProgressIndicator({.diameter = 20,
-                                                          .stroke = 2.5,
-                                                          .colour = fw::colors::white,
-                                                          .motion = progress::pulse,
-                                                          .translucent = false,
-                                                          .clickThrough = true},
-                                                         this)) {
+        : QAbstractButton(parent),
+          ring_(new ProgressIndicator({.diameter = 20,
+                                       .stroke = 2.5,
+                                       .colour = fw::colors::white,
+                                       .motion = progress::pulse,
+                                       .translucent = false,
+                                       .clickThrough = true},
+                                      this)) {
         setText(text);
         setFixedHeight(55);
         setCursor(Qt::PointingHandCursor);
@@ -272,9 +273,7 @@ void RegisterScreen::build() {
     s._passwordController = makeField("passwordField");
     s._confirmPasswordController = makeField("confirmPasswordField");
 
-    auto required = [](QString message) {
-        return [message](const QString& value) { return value.isEmpty() ? message : QString(); };
-    };
+    auto required = [](QString message) { return [message](const QString& value) { return value.isEmpty() ? message : QString(); }; };
     FormFieldOptions emailKeyboard, phoneKeyboard;
     emailKeyboard.keyboardType = Qt::ImhEmailCharactersOnly;
     phoneKeyboard.keyboardType = Qt::ImhDialableCharactersOnly;
@@ -289,28 +288,26 @@ void RegisterScreen::build() {
         emailKeyboard));
     column->addSpacing(16);
     column->addWidget(_buildFormField(s._phoneController, QStringLiteral("Phone Number"), QStringLiteral("phone"),
-                                      required(QStringLiteral("Enter your contact frequency")),
-                                      phoneKeyboard));
+                                      required(QStringLiteral("Enter your contact frequency")), phoneKeyboard));
     column->addSpacing(16);
     column->addWidget(_buildFormField(
         s._passwordController, QStringLiteral("Create Password"), QStringLiteral("lock"),
-        [](const QString& value) {
-            return value.size() < 6 ? QStringLiteral("Password must be at least 6 characters strong") : QString();
-        },
+        [](const QString& value) { return value.size() < 6 ? QStringLiteral("Password must be at least 6 characters strong") : QString(); },
         {.isPassword = true, .obscureText = s._obscurePassword, .onToggleVisibility = [this] {
              state_->_obscurePassword = !state_->_obscurePassword;
              refreshObscured();
          }}));
     column->addSpacing(16);
-    column->addWidget(_buildFormField(
-        s._confirmPasswordController, QStringLiteral("Confirm Password"), QStringLiteral("lock_outline"),
-        [this](const QString& value) {
-            return value != state_->_passwordController->text() ? QStringLiteral("Passwords do not match. Try again!") : QString();
-        },
-        {.isPassword = true, .obscureText = s._obscureConfirmPassword, .onToggleVisibility = [this] {
-             state_->_obscureConfirmPassword = !state_->_obscureConfirmPassword;
-             refreshObscured();
-         }}));
+    column->addWidget(_buildFormField(s._confirmPasswordController, QStringLiteral("Confirm Password"), QStringLiteral("lock_outline"),
+                                      [this](const QString& value) {
+                                          return value != state_->_passwordController->text()
+                                                     ? QStringLiteral("Passwords do not match. Try again!")
+                                                     : QString();
+                                      },
+                                      {.isPassword = true, .obscureText = s._obscureConfirmPassword, .onToggleVisibility = [this] {
+                                           state_->_obscureConfirmPassword = !state_->_obscureConfirmPassword;
+                                           refreshObscured();
+                                       }}));
     for (const State::Field& field : s._formKey) {
         if (field.controller == s._passwordController) s.passwordToggle = field.toggle;
         if (field.controller == s._confirmPasswordController) s.confirmPasswordToggle = field.toggle;
@@ -324,14 +321,14 @@ void RegisterScreen::build() {
     rows->setSpacing(6);
     rows->addWidget(makeLabel(QStringLiteral("PLAYER AGREEMENT"), paint::font(14, QFont::Bold, 2), fw::colors::purpleAccent));
     rows->addSpacing(4);
-    QCheckBox* privacy = _buildCheckbox([this](bool v) { state_->_acceptPrivacy = v; }, QStringLiteral("I accept the Privacy Policy of the realm"),
-                                        s._acceptPrivacy);
+    QCheckBox* privacy = _buildCheckbox([this](bool v) { state_->_acceptPrivacy = v; },
+                                        QStringLiteral("I accept the Privacy Policy of the realm"), s._acceptPrivacy);
     privacy->setObjectName("acceptPrivacy");
     QCheckBox* terms = _buildCheckbox([this](bool v) { state_->_acceptTerms = v; },
                                       QStringLiteral("I agree to the Terms and Conditions of play"), s._acceptTerms);
     terms->setObjectName("acceptTerms");
-    QCheckBox* risk = _buildCheckbox([this](bool v) { state_->_acceptRisk = v; }, QStringLiteral("I enter this world at my own risk"),
-                                     s._acceptRisk);
+    QCheckBox* risk =
+        _buildCheckbox([this](bool v) { state_->_acceptRisk = v; }, QStringLiteral("I enter this world at my own risk"), s._acceptRisk);
     risk->setObjectName("acceptRisk");
     for (QCheckBox* box : {privacy, terms, risk}) rows->addWidget(box, 0, Qt::AlignLeft);
     column->addWidget(agreement);
@@ -341,8 +338,8 @@ void RegisterScreen::build() {
     s.startButton->setObjectName("startButton");
     QObject::connect(s.startButton, &QAbstractButton::clicked, this, [this] { registerUser(); });
     // Enter in any field presses the button (which does nothing while a registration runs).
-    for (QLineEdit* field : {s._usernameController, s._emailController, s._phoneController, s._passwordController,
-                             s._confirmPasswordController})
+    for (QLineEdit* field :
+         {s._usernameController, s._emailController, s._phoneController, s._passwordController, s._confirmPasswordController})
         QObject::connect(field, &QLineEdit::returnPressed, s.startButton, &QAbstractButton::click);
     column->addWidget(s.startButton);
     column->addSpacing(12);
@@ -352,8 +349,9 @@ void RegisterScreen::build() {
     loginLink->setFont(paint::font(14, QFont::Medium));
     loginLink->setCursor(Qt::PointingHandCursor);
     loginLink->setFlat(true);
-    loginLink->setStyleSheet(QStringLiteral("QPushButton { color: #E040FB; background: transparent; border: none; padding: 8px 12px; }"
-                                            "QPushButton:pressed { background: rgba(224, 64, 251, 30); border-radius: 6px; }"));
+    loginLink->setStyleSheet(
+        QStringLiteral("QPushButton { color: #E040FB; background: transparent; border: none; padding: 8px 12px; }"
+                       "QPushButton:pressed { background: rgba(224, 64, 251, 30); border-radius: 6px; }"));
     QObject::connect(loginLink, &QPushButton::clicked, this, [this] {
         if (fw::Navigator* nav = navigator()) nav->push(new LoginScreen, fw::Transition::fade(500ms, 300ms));
     });
@@ -482,9 +480,7 @@ void RegisterScreen::setLoading(bool loading) {
     state_->startButton->setLoading(loading);
 }
 
-void RegisterScreen::_showErrorSnackbar(const QString& message) {
-    bars::show(this, bars::floating(message, fw::colors::red800));
-}
+void RegisterScreen::_showErrorSnackbar(const QString& message) { bars::show(this, bars::floating(message, fw::colors::red800)); }
 
 QCoro::Task<> RegisterScreen::registerUser() {
     State& s = *state_;

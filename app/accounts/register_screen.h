@@ -19,9 +19,9 @@ namespace app {
 
 // The named arguments of one registration field.
 struct FormFieldOptions {
-    bool isPassword = false;                    // with a visibility toggle at its end
+    bool isPassword = false;  // with a visibility toggle at its end
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
-    std::optional<bool> obscureText;            // none counts as false
+    std::optional<bool> obscureText;  // none counts as false
     std::function<void()> onToggleVisibility;
 };
 

@@ -50,10 +50,11 @@ QIcon headerIcon(const QString& name) {
 
 // Thin scroll bars that sit on either scheme.
 QString scrollBarStyle(const Scheme& s) {
-    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; margin: 2px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; margin: 2px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg((s.dark ? c::white30 : c::black26).name(QColor::HexArgb));
 }
 
@@ -133,7 +134,8 @@ void AdminDashboard::buildView() {
     // The busy view.
     body_->addWidget(loadingView(
         "loadingView", admin::named(new admin::Spinner(44), "loadingProgress"),
-        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }), "loadingText"),
+        admin::named(new admin::Text("Loading dashboard data...", 16, QFont::Normal, [](const Scheme& s) { return s.subtleText; }),
+                     "loadingText"),
         16));
 
     // The tab area under the time of the last load.

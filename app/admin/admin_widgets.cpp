@@ -160,9 +160,7 @@ void Text::setElided(bool elided) {
     update();
 }
 
-QString Text::shownText() const {
-    return elided_ ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text();
-}
+QString Text::shownText() const { return elided_ ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text(); }
 
 QSize Text::minimumSizeHint() const {
     const QSize hint = QLabel::minimumSizeHint();
@@ -247,11 +245,12 @@ void FilledButton::restyle() {
     const QColor fill = fill_(s);
     const QColor disabled = s.dark ? c::white12 : c::black12;
     const QColor disabledText = s.dark ? c::white38 : c::black38;
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 14px; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 "QPushButton:pressed { background: %3; }"
-                                 "QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(css(fill, kCss), css(fill.lighter(110), kCss), css(fill.darker(115), kCss), css(disabled, kCss), css(disabledText, kCss)));
+    setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 8px 14px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(css(fill, kCss), css(fill.lighter(110), kCss), css(fill.darker(115), kCss), css(disabled, kCss), css(disabledText, kCss)));
 }
 
 TextButton::TextButton(const QString& text, Paint colour, bool bold, QWidget* parent)
@@ -281,8 +280,7 @@ void TextButton::restyle() {
                       .arg(css(colour, kCss), css(hover, kCss)));
 }
 
-ChoiceChip::ChoiceChip(const QString& text, QColor selectedColour, QWidget* parent)
-    : QPushButton(text, parent), selected_(selectedColour) {
+ChoiceChip::ChoiceChip(const QString& text, QColor selectedColour, QWidget* parent) : QPushButton(text, parent), selected_(selectedColour) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFont(paint::font(14, QFont::Medium));
@@ -550,9 +548,7 @@ void TabStrip::restyleTabs() {
     }
 }
 
-QRectF TabStrip::markerAt(int index) const {
-    return QRectF(tabs_[static_cast<std::size_t>(index)]->geometry()).adjusted(6, 6, -6, -6);
-}
+QRectF TabStrip::markerAt(int index) const { return QRectF(tabs_[static_cast<std::size_t>(index)]->geometry()).adjusted(6, 6, -6, -6); }
 
 void TabStrip::paintEvent(QPaintEvent*) {
     const Scheme& s = current(scheme_);

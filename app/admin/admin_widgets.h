@@ -32,7 +32,7 @@ namespace app::admin {
 
 struct Scheme {
     bool dark = true;
-    QColor primary;     // also the header's background
+    QColor primary;  // also the header's background
     QColor secondary;
     QColor error;
     QColor surface;
@@ -42,8 +42,8 @@ struct Scheme {
     QColor text;
     QColor subtleText;  // the grey of captions and labels
     QColor divider;
-    QColor chip;        // the figure chips' box
-    QColor field;       // the fill of the dialog's amount field
+    QColor chip;                  // the figure chips' box
+    QColor field;                 // the fill of the dialog's amount field
     QColor tabFrom, tabTo;        // the tab strip's gradient
     QColor markerFrom, markerTo;  // the selected tab's marker
     QColor chartLine;

@@ -22,7 +22,8 @@ DashboardFigures readFigures(const cloud::AggregateResult& sums, const cloud::La
                              std::int64_t pendingWithdrawals) {
     for (std::size_t i = 0; i < kSummedFields.size(); ++i)
         if (sums.sums.at(i).others > 0)
-            throw FormatError(std::to_string(sums.sums[i].others) + " player documents hold a " + kSummedFields[i] + " that is not a number");
+            throw FormatError(std::to_string(sums.sums[i].others) + " player documents hold a " + kSummedFields[i] +
+                              " that is not a number");
     if (active.others > 0)
         throw FormatError(std::to_string(active.others) +
                           " player documents hold a game history whose last entry or its timestamp cannot be read");

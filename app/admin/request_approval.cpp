@@ -107,7 +107,8 @@ QCoro::Task<> AdminDashboard::_approveWithdrawal(std::string id, cloud::Map data
         const clients::DocumentReference ref = database_.collection("users").doc(id);
         // The record's id is made here, once, so that every attempt of the transaction
         // writes the same record.
-        const clients::DocumentReference recordRef = database_.collection("transactions").doc(cloud::randomAlphanumeric(cloud::kDocumentIdLength));
+        const clients::DocumentReference recordRef =
+            database_.collection("transactions").doc(cloud::randomAlphanumeric(cloud::kDocumentIdLength));
         const std::optional<clients::User> admin = auth_.currentUser();
         const TransactionRecord record =
             TransactionRecord::approvedWithdrawal(id, data, amount, admin ? std::optional<std::string>(admin->uid) : std::nullopt);
@@ -122,7 +123,8 @@ QCoro::Task<> AdminDashboard::_approveWithdrawal(std::string id, cloud::Map data
             try {
                 next = admin::settledBalance(balance, -shown.amount);
             } catch (const InsufficientBalance&) {
-                throw Refused("Insufficient balance for withdrawal: the balance is now ₹" + fw::Format::fixed(balance, 2).toStdString() + ".");
+                throw Refused("Insufficient balance for withdrawal: the balance is now ₹" + fw::Format::fixed(balance, 2).toStdString() +
+                              ".");
             }
             cloud::Map change;
             change.set("walletBalance", cloud::Value(next));

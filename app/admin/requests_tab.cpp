@@ -112,8 +112,10 @@ public:
         buttons->addWidget(reject_, 1);
         column->addLayout(buttons);
 
-        onPressedRow<RequestRow>(approve_, [this] { return rowAt_(row_); }, std::move(approve));
-        onPressedRow<RequestRow>(reject_, [this] { return rowAt_(row_); }, std::move(reject));
+        onPressedRow<RequestRow>(
+            approve_, [this] { return rowAt_(row_); }, std::move(approve));
+        onPressedRow<RequestRow>(
+            reject_, [this] { return rowAt_(row_); }, std::move(reject));
     }
 
     void bind(const RequestRow& row, int index) {
@@ -189,9 +191,7 @@ RequestsTab::RequestsTab(RequestKind kind, Action approve, Action reject, QWidge
     CardList::Rows rows;
     rows.count = [this] { return static_cast<int>(rows_.size()); };
     rows.height = [this](int i) { return cardHeight(rows_.rows()[static_cast<std::size_t>(i)]); };
-    rows.create = [this, rowAt](QWidget* parent) -> QWidget* {
-        return new RequestCard(kind_, rowAt, approve_, reject_, parent);
-    };
+    rows.create = [this, rowAt](QWidget* parent) -> QWidget* { return new RequestCard(kind_, rowAt, approve_, reject_, parent); };
     rows.bind = [this](QWidget* card, int i) { static_cast<RequestCard*>(card)->bind(rows_.rows()[static_cast<std::size_t>(i)], i); };
     list_ = named(new CardList(std::move(rows)), "requestsList");
     pages_->addWidget(list_);
@@ -219,8 +219,7 @@ void RequestsTab::listen() {
     listening_ = true;
     pages_->setCurrentIndex(0);
     listener_ = query(kind_).listenChanges(
-        this, [this](const clients::QueryChanges& changes) { apply(changes); },
-        [this](const cloud::Error& error) { showError(error); });
+        this, [this](const clients::QueryChanges& changes) { apply(changes); }, [this](const cloud::Error& error) { showError(error); });
 }
 
 void RequestsTab::stop() {

@@ -28,10 +28,10 @@ struct RequestRow {
     std::string id;
     cloud::Map data;
     double amount = 0.0;
-    QString name;        // "Unknown Gamer" without a username
+    QString name;  // "Unknown Gamer" without a username
     double balance = 0.0;
     std::int64_t wins = 0, losses = 0;  // from the last history entry
-    QString upiId;       // "Not provided" without one
+    QString upiId;                      // "Not provided" without one
     double totalWinAmount = 0.0;
 
     static RequestRow read(const cloud::DocumentSnapshot& doc, RequestKind kind);

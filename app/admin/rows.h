@@ -30,7 +30,8 @@ public:
     void put(Row row) {
         erase(row.id);
         Key key = keyOf_(row);
-        const auto at = std::lower_bound(rows_.begin(), rows_.end(), key, [this](const Row& r, const Key& k) { return less_(keyOf_(r), k); });
+        const auto at =
+            std::lower_bound(rows_.begin(), rows_.end(), key, [this](const Row& r, const Key& k) { return less_(keyOf_(r), k); });
         keys_.emplace(row.id, key);
         rows_.insert(at, std::move(row));
     }
@@ -38,8 +39,8 @@ public:
     void erase(const std::string& id) {
         const auto found = keys_.find(id);
         if (found == keys_.end()) return;
-        const auto at = std::lower_bound(rows_.begin(), rows_.end(), found->second,
-                                         [this](const Row& r, const Key& k) { return less_(keyOf_(r), k); });
+        const auto at =
+            std::lower_bound(rows_.begin(), rows_.end(), found->second, [this](const Row& r, const Key& k) { return less_(keyOf_(r), k); });
         if (at != rows_.end() && at->id == id) rows_.erase(at);
         keys_.erase(found);
     }

@@ -68,13 +68,13 @@ QCoro::Task<> AdminDashboard::_showAdjustBalanceDialog(std::string id, QString n
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 24, 16, 12);
     column->setSpacing(14);
-    auto* title = admin::named(new admin::Text(QStringLiteral("Adjust Balance for ") + name, 20, QFont::Bold,
-                                               [](const Scheme& s) { return s.text; }),
-                               "adjustBalanceTitle");
+    auto* title =
+        admin::named(new admin::Text(QStringLiteral("Adjust Balance for ") + name, 20, QFont::Bold, [](const Scheme& s) { return s.text; }),
+                     "adjustBalanceTitle");
     title->setWordWrap(true);
     column->addWidget(title);
-    column->addWidget(admin::named(new admin::Text(QStringLiteral("Current Balance: ₹") + fw::Format::fixed(balance, 2), 14,
-                                                   QFont::Normal, [](const Scheme& s) { return s.text; }),
+    column->addWidget(admin::named(new admin::Text(QStringLiteral("Current Balance: ₹") + fw::Format::fixed(balance, 2), 14, QFont::Normal,
+                                                   [](const Scheme& s) { return s.text; }),
                                    "currentBalanceLabel"));
 
     auto* choices = new QHBoxLayout;
@@ -116,7 +116,8 @@ QCoro::Task<> AdminDashboard::_showAdjustBalanceDialog(std::string id, QString n
     column->addLayout(actions);
     admin::applyScheme(box, scheme);
 
-    connect(remove, &QPushButton::toggled, confirm, [confirm](bool removing) { confirm->setColour(admin::fixed(removing ? c::red : c::green)); });
+    connect(remove, &QPushButton::toggled, confirm,
+            [confirm](bool removing) { confirm->setColour(admin::fixed(removing ? c::red : c::green)); });
 
     fw::DialogLayer* layer = fw::DialogLayer::of(this);
     auto chosen = std::make_shared<Adjustment>();
@@ -143,7 +144,8 @@ QCoro::Task<> AdminDashboard::adjustBalance(std::string id, double amount, bool 
     try {
         const clients::DocumentReference ref = database_.collection("users").doc(id);
         // Applied to the stored balance, so a change made since the card was drawn is kept.
-        std::function<QCoro::Task<bool>(clients::Transaction&)> change = [ref, amount, adding](clients::Transaction& tx) -> QCoro::Task<bool> {
+        std::function<QCoro::Task<bool>(clients::Transaction&)> change = [ref, amount,
+                                                                          adding](clients::Transaction& tx) -> QCoro::Task<bool> {
             const cloud::DocumentSnapshot stored = co_await tx.get(ref);
             admin::requireDocument(stored);
             double next = 0.0;

@@ -104,8 +104,10 @@ public:
         detail->addLayout(buttons);
         column->addWidget(details_);
 
-        onPressedRow<UserRow>(role_, [this] { return rowAt_(row_); }, std::move(toggleAdmin));
-        onPressedRow<UserRow>(adjust_, [this] { return rowAt_(row_); }, std::move(adjust));
+        onPressedRow<UserRow>(
+            role_, [this] { return rowAt_(row_); }, std::move(toggleAdmin));
+        onPressedRow<UserRow>(
+            adjust_, [this] { return rowAt_(row_); }, std::move(adjust));
     }
 
     void bind(const UserRow& row, int index, bool open) {
@@ -262,8 +264,7 @@ void UsersTab::follow(std::size_t limit) {
     limit_ = limit;
     rankedWaiting_ = true;
     listener_ = rankedQuery(limit).listenChanges(
-        this, [this](const clients::QueryChanges& changes) { apply(changes); },
-        [this](const cloud::Error& error) { showError(error); });
+        this, [this](const clients::QueryChanges& changes) { apply(changes); }, [this](const cloud::Error& error) { showError(error); });
 }
 
 void UsersTab::apply(const clients::QueryChanges& changes) {

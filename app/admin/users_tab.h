@@ -30,7 +30,7 @@ struct UserRow {
     QString name;   // "Unknown User" without a username
     QString email;  // "No email" without one
     double balance = 0.0;
-    bool isAdmin = false;  // `userRole` is exactly "admin"
+    bool isAdmin = false;               // `userRole` is exactly "admin"
     std::int64_t wins = 0, losses = 0;  // from the last history entry
     double winRate = 0.0;
 

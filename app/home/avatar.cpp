@@ -29,25 +29,25 @@ void HomeAvatar::paintEvent(QPaintEvent*) {
     const QRectF circle = rect();
     p.setPen(Qt::NoPen);
     switch (kind_) {
-    case Kind::Default:
-        p.setBrush(fw::Theme::withOpacity(fw::colors::white, 0.24));
-        p.drawEllipse(circle);
-        p.setPen(fw::colors::white);
-        p.setFont(fw::Icons::font(30));
-        p.drawText(rect(), Qt::AlignCenter, fw::Icons::glyph("person"));
-        break;
-    case Kind::Empty:
-        p.setBrush(fw::colors::grey700);
-        p.drawEllipse(circle);
-        break;
-    case Kind::Picture: {
-        QPainterPath clip;
-        clip.addEllipse(circle);
-        p.setClipPath(clip);
-        const QPixmap scaled = picture_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
-        break;
-    }
+        case Kind::Default:
+            p.setBrush(fw::Theme::withOpacity(fw::colors::white, 0.24));
+            p.drawEllipse(circle);
+            p.setPen(fw::colors::white);
+            p.setFont(fw::Icons::font(30));
+            p.drawText(rect(), Qt::AlignCenter, fw::Icons::glyph("person"));
+            break;
+        case Kind::Empty:
+            p.setBrush(fw::colors::grey700);
+            p.drawEllipse(circle);
+            break;
+        case Kind::Picture: {
+            QPainterPath clip;
+            clip.addEllipse(circle);
+            p.setClipPath(clip);
+            const QPixmap scaled = picture_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+            break;
+        }
     }
 }
 

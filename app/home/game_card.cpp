@@ -42,7 +42,8 @@ QStringList wrapped(const QString& text, const QFontMetrics& fm, int width, int 
 
 }  // namespace
 
-HomeGameCard::HomeGameCard(Content content, Pill pill, QWidget* parent) : QAbstractButton(parent), content_(std::move(content)), pill_(pill) {
+HomeGameCard::HomeGameCard(Content content, Pill pill, QWidget* parent)
+    : QAbstractButton(parent), content_(std::move(content)), pill_(pill) {
     setText(content_.title);
     setToolTip(content_.description);
     setCursor(Qt::PointingHandCursor);

@@ -155,13 +155,13 @@ QWidget* GameListScreen::_buildCategoryTabs() {
     _tabController->setElideMode(Qt::ElideNone);
     _tabController->setFocusPolicy(Qt::TabFocus);
     _tabController->setCursor(Qt::PointingHandCursor);
-    _tabController->setStyleSheet(QStringLiteral(
-                                      "QTabBar { background: transparent; }"
-                                      "QTabBar::tab { color: %1; background: transparent; border: none; border-bottom: 3px solid transparent;"
-                                      " padding: 0 16px; height: 47px; font-size: 14px; font-weight: 500; }"
-                                      "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }"
-                                      "QTabBar QToolButton { background: %3; border: none; color: white; }")
-                                      .arg(home::css(fw::colors::grey), home::css(fw::colors::pinkAccent), home::css(home::surface)));
+    _tabController->setStyleSheet(
+        QStringLiteral("QTabBar { background: transparent; }"
+                       "QTabBar::tab { color: %1; background: transparent; border: none; border-bottom: 3px solid transparent;"
+                       " padding: 0 16px; height: 47px; font-size: 14px; font-weight: 500; }"
+                       "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }"
+                       "QTabBar QToolButton { background: %3; border: none; color: white; }")
+            .arg(home::css(fw::colors::grey), home::css(fw::colors::pinkAccent), home::css(home::surface)));
     for (const QString& category : _categories) _tabController->addTab(category);
     _tabController->setCurrentIndex(0);
     wheelScrollsPage(_tabController);
@@ -171,9 +171,7 @@ QWidget* GameListScreen::_buildCategoryTabs() {
 
 QWidget* GameListScreen::_buildFeaturedGame() {
     auto* banner = new GameListBanner;
-    connect(banner->playButton(), &QAbstractButton::clicked, this, [this] {
-        links::open(this, &links::aviatorGame);
-    });
+    connect(banner->playButton(), &QAbstractButton::clicked, this, [this] { links::open(this, &links::aviatorGame); });
     return banner;
 }
 
@@ -191,9 +189,10 @@ QWidget* GameListScreen::_buildGameCategories() {
     viewAll->setFlat(true);
     viewAll->setCursor(Qt::PointingHandCursor);
     viewAll->setFont(paint::font(14, QFont::Medium));
-    viewAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; border-radius: 6px; }"
-                                          "QPushButton:hover { background: %2; }")
-                               .arg(home::css(fw::colors::pinkAccent), home::css(fw::colors::white10)));
+    viewAll->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; border-radius: 6px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(home::css(fw::colors::pinkAccent), home::css(fw::colors::white10)));
     head->addWidget(viewAll);  // it leads nowhere yet
     column->addLayout(head);
 
@@ -206,13 +205,11 @@ QWidget* GameListScreen::_buildGameCategories() {
     return section;
 }
 
-QWidget* GameListScreen::_buildGameCard(QWidget* context, const QString& description, const QString& image, const QString& badge, PageLink page,
-                                        const QString& title) {
+QWidget* GameListScreen::_buildGameCard(QWidget* context, const QString& description, const QString& image, const QString& badge,
+                                        PageLink page, const QString& title) {
     auto* card = new HomeGameCard({title, image, description, badge}, HomeGameCard::Pill::Gradient);
     card->setObjectName("gridCard_" + title);
-    connect(card, &QAbstractButton::clicked, card, [context, page] {
-        links::open(context, page);
-    });
+    connect(card, &QAbstractButton::clicked, card, [context, page] { links::open(context, page); });
     return card;
 }
 

@@ -60,9 +60,10 @@ QPushButton* textButton(const QString& label, const QString& name, const QColor&
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(paint::font(14, weight));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; padding: 8px 14px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(home::css(color), home::css(fw::colors::white10)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; padding: 8px 14px; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(home::css(color), home::css(fw::colors::white10)));
     return button;
 }
 
@@ -105,9 +106,10 @@ HomeScreen::HomeScreen() : state_(std::make_unique<State>()) {
     buttons->setSpacing(12);
     s.toLogin = textButton("Back to login", "backToLoginButton", fw::colors::grey, QFont::Medium);
     s.retry = textButton("Try again", "retryButton", fw::colors::white, QFont::Bold);
-    s.retry->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px; padding: 8px 18px; }"
-                                          "QPushButton:hover { background: %2; } QPushButton:disabled { background: %3; }")
-                               .arg(home::css(fw::colors::pinkAccent), home::css(fw::colors::pinkAccent400), home::css(fw::colors::grey700)));
+    s.retry->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px; padding: 8px 18px; }"
+                       "QPushButton:hover { background: %2; } QPushButton:disabled { background: %3; }")
+            .arg(home::css(fw::colors::pinkAccent), home::css(fw::colors::pinkAccent400), home::css(fw::colors::grey700)));
     buttons->addWidget(s.toLogin);
     buttons->addWidget(s.retry);
     column->addLayout(buttons);

@@ -104,9 +104,10 @@ void HomeScreenContent::placeTitleBar() {
 QWidget* HomeScreenContent::_buildWelcomeSection(const std::optional<UserModel>& user) {
     auto* box = new QFrame;
     box->setObjectName("welcomeSection");
-    box->setStyleSheet(QStringLiteral("QFrame#welcomeSection { border-radius: 15px; background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, "
-                                      "stop: 0 %1, stop: 1 %2); }")
-                           .arg(home::css(fw::colors::pink), home::css(fw::colors::deepPurple)));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#welcomeSection { border-radius: 15px; background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, "
+                       "stop: 0 %1, stop: 1 %2); }")
+            .arg(home::css(fw::colors::pink), home::css(fw::colors::deepPurple)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(15);
@@ -164,7 +165,8 @@ QWidget* HomeScreenContent::_buildGameButtons(QWidget* context) {
     row->setSpacing(12);
     for (const Game& game : games) {
         auto link = game.link;
-        row->addWidget(_buildGameButton(game.title, game.image, game.description, game.badge, [context, link] { links::open(context, link); }));
+        row->addWidget(
+            _buildGameButton(game.title, game.image, game.description, game.badge, [context, link] { links::open(context, link); }));
     }
     row->addStretch(1);
 
@@ -254,7 +256,8 @@ QWidget* HomeScreenContent::_buildLeaderboardSection() {
     head->addWidget(heading("Top Players"));
     head->addStretch(1);
     QLabel* week = text("This Week", 12, fw::colors::white, QFont::Bold);
-    week->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 12px; padding: 4px 12px;").arg(home::css(fw::colors::pinkAccent)));
+    week->setStyleSheet(
+        QStringLiteral("color: white; background: %1; border-radius: 12px; padding: 4px 12px;").arg(home::css(fw::colors::pinkAccent)));
     head->addWidget(week);
     column->addLayout(head);
     column->addSpacing(6);

@@ -176,16 +176,11 @@ GameHistory GameHistory::fromJson(const Value& element) {
 }
 
 Map GameHistory::toJson() const {
-    return Map{{"gameId", Value(gameId)},
-               {"gameType", Value(gameType)},
-               {"betAmount", Value(betAmount)},
-               {"resultAmount", Value(resultAmount)},
-               {"timestamp", stamp(timestamp)},
-               {"isWin", Value(isWin)},
-               {"totalWins", Value(totalWins)},
-               {"totalLosses", Value(totalLosses)},
-               {"winRate", Value(winRate)},
-               {"multiplier", multiplier ? Value(*multiplier) : Value()}};
+    return Map{{"gameId", Value(gameId)},       {"gameType", Value(gameType)},
+               {"betAmount", Value(betAmount)}, {"resultAmount", Value(resultAmount)},
+               {"timestamp", stamp(timestamp)}, {"isWin", Value(isWin)},
+               {"totalWins", Value(totalWins)}, {"totalLosses", Value(totalLosses)},
+               {"winRate", Value(winRate)},     {"multiplier", multiplier ? Value(*multiplier) : Value()}};
 }
 
 GameHistory GameHistory::createNewEntry(const std::string& gameId, const std::string& gameType, bool isWin,
@@ -240,8 +235,7 @@ UserModel UserModel::fromJson(const Map& data, const std::string& documentId) {
     u.userId = documentId;  // the stored userId key is not read
     u.username = textOrEmpty(data, "username");
     u.email = textOrEmpty(data, "email");
-    if (const Value* hash = data.find("passwordHash"); hash && !hash->isNull() && !hash->isText())
-        malformed("passwordHash is not text");
+    if (const Value* hash = data.find("passwordHash"); hash && !hash->isNull() && !hash->isText()) malformed("passwordHash is not text");
     u.walletBalance = number(data, "walletBalance", 0.0);
     u.betAmount = number(data, "betAmount", 0.0);
     u.depositRequest = number(data, "depositRequest", 0.0);
@@ -307,8 +301,8 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
     const cloud::Version known = listsVersion;
     bool builtOnOwn = false;  // the lists were the model's own: no other writer since it read them
     cloud::Version read = 0;
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler =
-        [ref, id, keys, change, own, known, ownAppend, &builtOnOwn, &read](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, id, keys, change, own, known, ownAppend, &builtOnOwn,
+                                                                            &read](clients::Transaction& tx) -> QCoro::Task<UserModel> {
         auto isList = [](const std::string& key) { return key == "gameHistory" || key == "multiplierHistory"; };
         const bool listsNamed = std::any_of(keys.begin(), keys.end(), isList);
         // Only the keys this operation is about are read and written; the rest stays as
@@ -392,14 +386,18 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
     for (const char* list : {"gameHistory", "multiplierHistory"})
         bothLists = bothLists && std::find(keys.begin(), keys.end(), list) != keys.end();
     for (const auto& key : keys) {
-        if (key == "walletBalance") walletBalance = stored.walletBalance;
+        if (key == "walletBalance")
+            walletBalance = stored.walletBalance;
         else if (key == "gameHistory") {
             if (!builtOnOwn) gameHistory = std::move(stored.gameHistory);
-        } else if (key == "totalWinAmount") totalWinAmount = stored.totalWinAmount;
-        else if (key == "totalLossAmount") totalLossAmount = stored.totalLossAmount;
+        } else if (key == "totalWinAmount")
+            totalWinAmount = stored.totalWinAmount;
+        else if (key == "totalLossAmount")
+            totalLossAmount = stored.totalLossAmount;
         else if (key == "multiplierHistory") {
             if (!builtOnOwn) multiplierHistory = std::move(stored.multiplierHistory);
-        } else throw std::logic_error("changeStored cannot take on the key " + key);
+        } else
+            throw std::logic_error("changeStored cannot take on the key " + key);
     }
     // The lists are as stored at the commit's version when nobody wrote between the
     // version they were known at and this change, or when this change read both.
@@ -436,7 +434,9 @@ QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
         walletBalance = changedBalance(walletBalance, delta);
     } catch (const BalanceRefused&) {
     }
-    std::function<void(UserModel&)> change = [delta](UserModel& stored) { stored.walletBalance = changedBalance(stored.walletBalance, delta); };
+    std::function<void(UserModel&)> change = [delta](UserModel& stored) {
+        stored.walletBalance = changedBalance(stored.walletBalance, delta);
+    };
     std::vector<std::string> keys{"walletBalance"};  // named: GCC 12 cannot await with a braced list inside
     co_await changeStored(std::move(keys), std::move(change), false);
 }

@@ -21,7 +21,8 @@ namespace {
 QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next, DocumentVersions* versions) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
     DocumentVersions seen;
-    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next, &seen](clients::Transaction& tx) -> QCoro::Task<double> {
+    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next,
+                                                                         &seen](clients::Transaction& tx) -> QCoro::Task<double> {
         // The balance and the totals a stake is checked against; a long history stays where it is.
         std::vector<std::string> fields{"walletBalance", "totalWinAmount", "totalLossAmount"};
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));

@@ -238,8 +238,9 @@ QWidget* HelpPage::_buildSupportHeader() {
     fw::Icons::apply(round, "headset_mic", 30, fw::colors::white);
     round->setFixedSize(56, 56);
     round->setAlignment(Qt::AlignCenter);
-    round->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); border-radius: 28px; color: white;")
-                             .arg(css(fw::colors::pinkAccent), css(fw::colors::purpleAccent)));
+    round->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); border-radius: 28px; color: white;")
+            .arg(css(fw::colors::pinkAccent), css(fw::colors::purpleAccent)));
     row->addWidget(round);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -290,7 +291,8 @@ QWidget* HelpPage::_buildFAQsTab() {
                 "• Sign-in lockout after repeated failed attempts", "• Secure password storage", "• Transaction encryption", "",
                 "We recommend using a strong, unique password and enabling two-factor authentication if available."})},
         {"What are the minimum and maximum bet amounts?", "money",
-         lines({"Minimum bet: ₹10", "Maximum bet: ₹10,000", "", "These limits may vary depending on the specific game and your account status."})},
+         lines({"Minimum bet: ₹10", "Maximum bet: ₹10,000", "",
+                "These limits may vary depending on the specific game and your account status."})},
     };
     for (const Faq& f : faqs) column->addWidget(_buildFaqItem(QString::fromUtf8(f.question), f.answer, f.icon));
     column->addStretch(1);
@@ -312,22 +314,26 @@ QWidget* HelpPage::_buildGameRulesTab() {
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 4, 8, 12);
     column->setSpacing(10);
-    column->addWidget(_buildGameRuleCard("AVIATOR",
-                                         "Place your bet and watch the multiplier increase. Cash out before the plane flies away to secure your winnings. "
-                                         "The longer you wait, the higher the potential reward, but don't wait too long or you'll lose your bet!",
-                                         "Win up to 100x your bet or more!", fw::colors::redAccent, "flight_takeoff"));
-    column->addWidget(_buildGameRuleCard("SPIN GAME",
-                                         "Place your bet on different segments of the wheel. Watch as the wheel spins and lands on a random segment. "
-                                         "Win according to the multiplier shown on the segment where the wheel stops.",
-                                         "Win up to 50x your bet with lucky spins!", fw::colors::greenAccent, "rotate_right"));
-    column->addWidget(_buildGameRuleCard("WINGO GAME",
-                                         "Predict the outcome of the drawn numbers and patterns. Place bets on colors, number ranges, odd/even, and more. "
-                                         "Multiple betting options with varying odds offer different excitement levels.",
-                                         "Win up to 90x your bet with perfect predictions!", fw::colors::amberAccent, "view_carousel"));
-    column->addWidget(_buildGameRuleCard("COLOR PREDICTION",
-                                         "Predict which color will appear next. Choose from red, green, or violet and place your bet. "
-                                         "Simple gameplay with quick rounds and instant results. Perfect for beginners and experienced players alike.",
-                                         "Win up to 2x your bet with standard colors, 4.5x with violet!", fw::colors::purpleAccent, "palette"));
+    column->addWidget(_buildGameRuleCard(
+        "AVIATOR",
+        "Place your bet and watch the multiplier increase. Cash out before the plane flies away to secure your winnings. "
+        "The longer you wait, the higher the potential reward, but don't wait too long or you'll lose your bet!",
+        "Win up to 100x your bet or more!", fw::colors::redAccent, "flight_takeoff"));
+    column->addWidget(
+        _buildGameRuleCard("SPIN GAME",
+                           "Place your bet on different segments of the wheel. Watch as the wheel spins and lands on a random segment. "
+                           "Win according to the multiplier shown on the segment where the wheel stops.",
+                           "Win up to 50x your bet with lucky spins!", fw::colors::greenAccent, "rotate_right"));
+    column->addWidget(_buildGameRuleCard(
+        "WINGO GAME",
+        "Predict the outcome of the drawn numbers and patterns. Place bets on colors, number ranges, odd/even, and more. "
+        "Multiple betting options with varying odds offer different excitement levels.",
+        "Win up to 90x your bet with perfect predictions!", fw::colors::amberAccent, "view_carousel"));
+    column->addWidget(
+        _buildGameRuleCard("COLOR PREDICTION",
+                           "Predict which color will appear next. Choose from red, green, or violet and place your bet. "
+                           "Simple gameplay with quick rounds and instant results. Perfect for beginners and experienced players alike.",
+                           "Win up to 2x your bet with standard colors, 4.5x with violet!", fw::colors::purpleAccent, "palette"));
 
     QFrame* fair = box("fairPlay", fw::colors::amberAccent);
     auto* fairColumn = new QVBoxLayout(fair);
@@ -337,18 +343,22 @@ QWidget* HelpPage::_buildGameRulesTab() {
     titleRow->addWidget(profile::icon("verified", 28, fw::colors::amberAccent));
     titleRow->addWidget(label("FAIR PLAY GUARANTEE", 17, fw::colors::white, QFont::Bold), 1);
     fairColumn->addLayout(titleRow);
-    fairColumn->addWidget(wrapped("Our games use a certified random number generator to ensure fair results. Each game has specific rules and odds, viewable before play.",
-                                  14, fw::colors::white70));
+    fairColumn->addWidget(
+        wrapped("Our games use a certified random number generator to ensure fair results. Each game has specific rules and odds, viewable "
+                "before play.",
+                14, fw::colors::white70));
     QLabel* banner = label("100% FAIR GAMING", 14, fw::colors::black, QFont::Bold);
     banner->setAlignment(Qt::AlignCenter);
-    banner->setStyleSheet(QStringLiteral("color: black; background: %1; border: none; border-radius: 10px; padding: 8px;").arg(css(fw::colors::amberAccent)));
+    banner->setStyleSheet(
+        QStringLiteral("color: black; background: %1; border: none; border-radius: 10px; padding: 8px;").arg(css(fw::colors::amberAccent)));
     fairColumn->addWidget(banner);
     column->addWidget(fair);
     column->addStretch(1);
     return scrolling(inner, "gameRulesTab");
 }
 
-QWidget* HelpPage::_buildGameRuleCard(const QString& title, const QString& rule, const QString& promise, const QColor& colour, const QString& iconName) {
+QWidget* HelpPage::_buildGameRuleCard(const QString& title, const QString& rule, const QString& promise, const QColor& colour,
+                                      const QString& iconName) {
     auto* details = new QWidget;
     auto* column = new QVBoxLayout(details);
     column->setContentsMargins(16, 0, 16, 16);
@@ -357,7 +367,8 @@ QWidget* HelpPage::_buildGameRuleCard(const QString& title, const QString& rule,
 
     auto* promiseBox = new QFrame;
     promiseBox->setObjectName("promise");
-    promiseBox->setStyleSheet(QStringLiteral("QFrame#promise { background: %1; border-radius: 10px; }").arg(css(fw::Theme::withOpacity(colour, 0.18))));
+    promiseBox->setStyleSheet(
+        QStringLiteral("QFrame#promise { background: %1; border-radius: 10px; }").arg(css(fw::Theme::withOpacity(colour, 0.18))));
     auto* promiseRow = new QHBoxLayout(promiseBox);
     promiseRow->setContentsMargins(12, 10, 12, 10);
     promiseRow->addWidget(profile::icon("emoji_events", 22, colour));
@@ -411,13 +422,15 @@ QWidget* HelpPage::_buildSupportTab() {
     titleRow->addWidget(profile::icon("support_agent", 30, fw::colors::pinkAccent));
     titleRow->addWidget(label("24/7 SUPPORT", 18, fw::colors::white, QFont::Bold), 1);
     supportColumn->addLayout(titleRow);
-    supportColumn->addWidget(wrapped("Our support team is available around the clock to assist you with any issues or questions you may have.", 14,
-                                     fw::colors::white70));
+    supportColumn->addWidget(
+        wrapped("Our support team is available around the clock to assist you with any issues or questions you may have.", 14,
+                fw::colors::white70));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     emailSupportButton_ = _buildSupportButton("EMAIL SUPPORT", "mail", fw::colors::pinkAccent, [this] { _sendEmail(); });
     emailSupportButton_->setObjectName("emailSupportButton");
-    QWidget* chat = _buildSupportButton("LIVE CHAT", "chat_bubble", fw::colors::purpleAccent, [this] { _showCustomSnackBar("Live chat feature coming soon!"); });
+    QWidget* chat = _buildSupportButton("LIVE CHAT", "chat_bubble", fw::colors::purpleAccent,
+                                        [this] { _showCustomSnackBar("Live chat feature coming soon!"); });
     chat->setObjectName("liveChatButton");
     buttons->addWidget(emailSupportButton_, 1);
     buttons->addWidget(chat, 1);
@@ -426,14 +439,14 @@ QWidget* HelpPage::_buildSupportTab() {
 
     column->addSpacing(4);
     column->addWidget(label("COMMON SUPPORT TOPICS", 16, fw::colors::white, QFont::Bold));
-    column->addWidget(_buildSupportTopicCard("Account Issues", "Problems with login, registration, profile updates, or account security", "account_circle",
-                                             fw::colors::blue));
-    column->addWidget(_buildSupportTopicCard("Deposit Problems", "Issues with adding funds, payment methods, or transaction failures", "payment",
-                                             fw::colors::green));
-    column->addWidget(_buildSupportTopicCard("Withdrawal Concerns", "Questions about withdrawal delays, limits, or rejected withdrawals", "money",
-                                             fw::colors::amber));
-    column->addWidget(_buildSupportTopicCard("Game Related Questions", "Assistance with game rules, technical issues, or gameplay questions", "casino",
-                                             fw::colors::red));
+    column->addWidget(_buildSupportTopicCard("Account Issues", "Problems with login, registration, profile updates, or account security",
+                                             "account_circle", fw::colors::blue));
+    column->addWidget(_buildSupportTopicCard("Deposit Problems", "Issues with adding funds, payment methods, or transaction failures",
+                                             "payment", fw::colors::green));
+    column->addWidget(_buildSupportTopicCard("Withdrawal Concerns", "Questions about withdrawal delays, limits, or rejected withdrawals",
+                                             "money", fw::colors::amber));
+    column->addWidget(_buildSupportTopicCard(
+        "Game Related Questions", "Assistance with game rules, technical issues, or gameplay questions", "casino", fw::colors::red));
     adminSection_ = _buildAdminSupportSection();
     column->addWidget(adminSection_);
     column->addStretch(1);
@@ -471,9 +484,11 @@ QWidget* HelpPage::_buildAdminSupportSection() {
     titleRow->addWidget(label("ADMIN TOOLS", 17, fw::colors::white, QFont::Bold), 1);
     column->addLayout(titleRow);
     column->addWidget(wrapped("You have admin privileges to help manage user support requests.", 14, fw::colors::white70));
-    QWidget* tickets = _buildAdminActionButton("View Support Tickets", "confirmation_number", [this] { _showCustomSnackBar("Opening support ticket dashboard"); });
+    QWidget* tickets = _buildAdminActionButton("View Support Tickets", "confirmation_number",
+                                               [this] { _showCustomSnackBar("Opening support ticket dashboard"); });
     tickets->setObjectName("viewTicketsButton");
-    QWidget* users = _buildAdminActionButton("User Management", "manage_accounts", [this] { _showCustomSnackBar("Opening user management"); });
+    QWidget* users =
+        _buildAdminActionButton("User Management", "manage_accounts", [this] { _showCustomSnackBar("Opening user management"); });
     users->setObjectName("userManagementButton");
     column->addWidget(tickets);
     column->addWidget(users);

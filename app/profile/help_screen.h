@@ -43,7 +43,8 @@ private:
     QWidget* _buildFAQsTab();
     QWidget* _buildFaqItem(const QString& question, const QString& answer, const QString& icon);
     QWidget* _buildGameRulesTab();
-    QWidget* _buildGameRuleCard(const QString& title, const QString& rule, const QString& promise, const QColor& colour, const QString& icon);
+    QWidget* _buildGameRuleCard(const QString& title, const QString& rule, const QString& promise, const QColor& colour,
+                                const QString& icon);
     QWidget* _buildGameTipsSection(const QString& title, const QColor& colour);
     QWidget* _buildTipItem(const QString& tip, const QColor& colour);
     QWidget* _buildSupportTab();

@@ -47,13 +47,19 @@ QVariant ProfileHistoryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
     const Row& r = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-    case TitleRole: return r.title;
-    case DateRole: return r.date;
-    case AmountRole: return r.amount;
-    case MultiplierRole: return r.multiplier;
-    case WinRole: return r.won;
-    default: return {};
+        case Qt::DisplayRole:
+        case TitleRole:
+            return r.title;
+        case DateRole:
+            return r.date;
+        case AmountRole:
+            return r.amount;
+        case MultiplierRole:
+            return r.multiplier;
+        case WinRole:
+            return r.won;
+        default:
+            return {};
     }
 }
 
@@ -112,8 +118,9 @@ void ProfileHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     const double textWidth = std::max(0.0, right - 170 - textLeft);
     p->setFont(paint::font(15, QFont::Bold));
     p->setPen(fw::colors::white);
-    p->drawText(QRectF(textLeft, frame.top() + 14, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(index.data(ProfileHistoryModel::TitleRole).toString(), Qt::ElideRight, static_cast<int>(textWidth)));
+    p->drawText(
+        QRectF(textLeft, frame.top() + 14, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+        p->fontMetrics().elidedText(index.data(ProfileHistoryModel::TitleRole).toString(), Qt::ElideRight, static_cast<int>(textWidth)));
     p->setFont(paint::font(12));
     p->setPen(fw::colors::white60);
     p->drawText(QRectF(textLeft, frame.top() + 38, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,

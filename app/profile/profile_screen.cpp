@@ -93,7 +93,8 @@ protected:
             p.setClipPath(clip);
             // Cover the circle, cropping the longer side.
             const QSizeF scaled = QSizeF(photo_.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(circle.center().x() - scaled.width() / 2, circle.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
+            const QRectF target(circle.center().x() - scaled.width() / 2, circle.center().y() - scaled.height() / 2, scaled.width(),
+                                scaled.height());
             p.drawPixmap(target, photo_, QRectF(photo_.rect()));
             p.restore();
         } else {
@@ -105,7 +106,8 @@ protected:
             p.setPen(QPen(fw::colors::black, 2));
             p.setBrush(fw::colors::pinkAccent);
             p.drawEllipse(dot);
-            const QPixmap glyph = fw::Icons::pixmap(badge_ == Badge::Edit ? "edit" : "add_a_photo", 18, fw::colors::white, devicePixelRatioF());
+            const QPixmap glyph =
+                fw::Icons::pixmap(badge_ == Badge::Edit ? "edit" : "add_a_photo", 18, fw::colors::white, devicePixelRatioF());
             if (!glyph.isNull()) p.drawPixmap(QPointF(dot.center().x() - 9, dot.center().y() - 9), glyph);
         }
     }
@@ -164,8 +166,8 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     content_->setMaximumWidth(760);
     centreRow->addWidget(content_, 100);
     centreRow->addStretch(1);
-    QScrollArea* scroll =
-        profile::scrollArea("profileScroll", "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    QScrollArea* scroll = profile::scrollArea(
+        "profileScroll", "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
     scroll->setWidget(centred);
     body_->addWidget(scroll);
 
@@ -286,7 +288,8 @@ QCoro::Task<> ProfileScreen::_deleteAmount() {
     column->setContentsMargins(24, 22, 16, 12);
     column->setSpacing(14);
     column->addWidget(label("Delete Amount", 20, fw::colors::white, QFont::Bold));
-    QLabel* question = label("Are you sure you want to permanently delete your amounts? This action cannot be undone.", 15, fw::colors::white70);
+    QLabel* question =
+        label("Are you sure you want to permanently delete your amounts? This action cannot be undone.", 15, fw::colors::white70);
     question->setWordWrap(true);
     column->addWidget(question);
     auto* buttons = new QHBoxLayout;
@@ -296,9 +299,10 @@ QCoro::Task<> ProfileScreen::_deleteAmount() {
         b->setObjectName(name);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(paint::font(14, QFont::Bold));
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; padding: 8px 14px; }"
-                                        "QPushButton:hover { background: %2; }")
-                             .arg(css(colour), css(fw::colors::white10)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px; padding: 8px 14px; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(css(colour), css(fw::colors::white10)));
         return b;
     };
     QPushButton* cancel = textButton("CANCEL", "deleteCancel", fw::colors::grey);
@@ -355,7 +359,8 @@ void ProfileScreen::_showCustomSnackBar(const QString& message, bool isError) { 
 
 double ProfileScreen::_calculateWinRate() const {
     if (!_userModel || _userModel->gameHistory.empty()) return 0.0;
-    const auto wins = std::count_if(_userModel->gameHistory.begin(), _userModel->gameHistory.end(), [](const GameHistory& h) { return h.isWin; });
+    const auto wins =
+        std::count_if(_userModel->gameHistory.begin(), _userModel->gameHistory.end(), [](const GameHistory& h) { return h.isWin; });
     return static_cast<double>(wins) / static_cast<double>(_userModel->gameHistory.size()) * 100.0;
 }
 
@@ -390,8 +395,9 @@ QWidget* ProfileScreen::_buildProfileHeader() {
     _usernameController->setAlignment(Qt::AlignCenter);
     _usernameController->setFont(paint::font(20, QFont::Bold));
     _usernameController->setFixedWidth(320);
-    _usernameController->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 10px; }")
-                                           .arg(css(fw::colors::grey850), css(fw::colors::pinkAccent)));
+    _usernameController->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 10px; }")
+            .arg(css(fw::colors::grey850), css(fw::colors::pinkAccent)));
     column->addWidget(_usernameController, 0, Qt::AlignHCenter);
 
     roleBadge_ = label("PRO PLAYER", 12, fw::colors::white, QFont::Bold);
@@ -644,8 +650,9 @@ void ProfileScreen::refresh() {
 
     for (QLineEdit* field : {_emailController, _upiIdController}) {
         field->setReadOnly(!_isEditing);
-        field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px; }")
-                                 .arg(_isEditing ? css(fw::colors::grey850) : QString("transparent"), css(fw::colors::white24)));
+        field->setStyleSheet(
+            QStringLiteral("QLineEdit { color: white; background: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 10px; }")
+                .arg(_isEditing ? css(fw::colors::grey850) : QString("transparent"), css(fw::colors::white24)));
     }
     totalWinValue_->setText(rupees(m ? m->totalWinAmount : 0.0));
     totalLossValue_->setText(rupees(m ? m->totalLossAmount : 0.0));

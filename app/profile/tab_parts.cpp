@@ -36,10 +36,11 @@ void paintBackdrop(QPainter& p, const QRect& area) {
 }
 
 QString scrollBarStyle() {
-    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(css(fw::colors::white30));
 }
 
@@ -68,16 +69,16 @@ QLabel* icon(const QString& name, int size, const QColor& colour) {
 }
 
 QToolButton* iconButton(const QString& iconName, const QColor& colour, const QString& objectName, const QString& tip) {
-    return roundIconButton(objectName, iconName, tip, {.colour = colour, .diameter = 40, .hover = fw::colors::white12, .plainWhenDisabled = true});
+    return roundIconButton(objectName, iconName, tip,
+                           {.colour = colour, .diameter = 40, .hover = fw::colors::white12, .plainWhenDisabled = true});
 }
 
-void showCustomSnackBar(QWidget* from, const QString& message, bool isError) {
-    bars::show(from, bars::result(message, isError));
-}
+void showCustomSnackBar(QWidget* from, const QString& message, bool isError) { bars::show(from, bars::result(message, isError)); }
 
 QWidget* loadingView(const QString& objectName) {
     QWidget* view = app::loadingView(
-        objectName, new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}));
+        objectName,
+        new ProgressIndicator({.diameter = 40, .stroke = 3.0, .colour = fw::colors::pinkAccent, .motion = progress::swell, .margin = 1.0}));
     view->setAttribute(Qt::WA_TranslucentBackground);
     return view;
 }
@@ -132,10 +133,12 @@ QTabBar* tabBar(const QString& objectName, const QStringList& tabs) {
     bar->setExpanding(true);
     bar->setDrawBase(false);
     bar->setFont(paint::font(14, QFont::Bold));
-    bar->setStyleSheet(QStringLiteral("QTabBar { background: %1; border-radius: 12px; }"
-                                      "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
-                                      "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
-                           .arg(css(surface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
+    bar->setStyleSheet(
+        QStringLiteral(
+            "QTabBar { background: %1; border-radius: 12px; }"
+            "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
+            "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
+            .arg(css(surface), css(fw::colors::white60), css(fw::colors::pinkAccent)));
     wheelScrollsPage(bar);
     return bar;
 }

@@ -7,7 +7,10 @@
 namespace app {
 
 BusyButton::BusyButton(const QString& text, const QIcon& icon, QWidget* parent)
-    : QPushButton(icon, text, parent), label_(text), icon_(icon), spinner_(new ProgressIndicator(
+    : QPushButton(icon, text, parent),
+      label_(text),
+      icon_(icon),
+      spinner_(new ProgressIndicator(
           {.diameter = 20, .stroke = 2.0, .colour = Qt::white, .motion = progress::breathe, .clickThrough = true}, this)) {
     spinner_->hide();
 }

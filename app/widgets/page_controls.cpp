@@ -44,8 +44,9 @@ QToolButton* roundIconButton(const QString& objectName, const QString& icon, con
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(look.diameter, look.diameter);
     button->setCursor(Qt::PointingHandCursor);
-    QString style = QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1px; }"
-                                   "QToolButton:hover { background: %2; }")
+    QString style = QStringLiteral(
+                        "QToolButton { background: transparent; border: none; border-radius: %1px; }"
+                        "QToolButton:hover { background: %2; }")
                         .arg(look.diameter / 2)
                         .arg(css(look.hover));
     if (look.plainWhenDisabled) style += QStringLiteral(" QToolButton:disabled { background: transparent; }");
@@ -62,10 +63,11 @@ QToolButton* roundBackButton(fw::Page* page) {
 }
 
 QString gradientButtonStyle(const QColor& from, const QColor& to, int radius, const QColor& disabled) {
-    return QStringLiteral("QPushButton { color: white; border: none; border-radius: %4px;"
-                          "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
-                          "QPushButton:pressed { background: %2; }"
-                          "QPushButton:disabled { background: %3; }")
+    return QStringLiteral(
+               "QPushButton { color: white; border: none; border-radius: %4px;"
+               "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
+               "QPushButton:pressed { background: %2; }"
+               "QPushButton:disabled { background: %3; }")
         .arg(css(from), css(to), css(disabled))
         .arg(radius);
 }

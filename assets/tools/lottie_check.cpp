@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s FILE.json OUT_PREFIX FRAME...\n", argv[0]);
         return 2;
@@ -35,8 +34,7 @@ int main(int argc, char **argv)
     }
     size_t w = 0, h = 0;
     anim->size(w, h);
-    std::printf("frames=%zu fps=%.2f duration=%.2fs size=%zux%zu\n", anim->totalFrame(),
-                anim->frameRate(), anim->duration(), w, h);
+    std::printf("frames=%zu fps=%.2f duration=%.2fs size=%zux%zu\n", anim->totalFrame(), anim->frameRate(), anim->duration(), w, h);
     if (w == 0 || h == 0 || anim->totalFrame() == 0) {
         return 1;
     }
@@ -54,12 +52,10 @@ int main(int argc, char **argv)
         }
         const double pct = 100.0 * double(covered) / double(buffer.size());
         // rlottie writes premultiplied ARGB32, the same layout as QImage's.
-        QImage img(reinterpret_cast<const uchar *>(buffer.data()), int(w), int(h), int(w * 4),
-                   QImage::Format_ARGB32_Premultiplied);
+        QImage img(reinterpret_cast<const uchar *>(buffer.data()), int(w), int(h), int(w * 4), QImage::Format_ARGB32_Premultiplied);
         const std::string out = std::string(argv[2]) + "-" + std::to_string(frame) + ".png";
         const bool saved = img.save(QString::fromStdString(out));
-        std::printf("frame %zu: %.1f%% of pixels drawn -> %s%s\n", frame, pct, out.c_str(),
-                    saved ? "" : " (save failed)");
+        std::printf("frame %zu: %.1f%% of pixels drawn -> %s%s\n", frame, pct, out.c_str(), saved ? "" : " (save failed)");
         if (!saved || (frame > 0 && covered == 0)) {
             status = 1;
         }

@@ -42,8 +42,7 @@ typedef struct {
 } ZorvantaEngineProject;
 
 typedef void (*ZorvantaVoidCallback)(void* user_data);
-typedef void (*ZorvantaMessageCallback)(ZorvantaMessengerRef messenger, const uint8_t* message, size_t size,
-                                        void* user_data);
+typedef void (*ZorvantaMessageCallback)(ZorvantaMessengerRef messenger, const uint8_t* message, size_t size, void* user_data);
 
 /* Engine instance. NULL when the project's files cannot be used. */
 ZORVANTA_ENGINE_EXPORT ZorvantaEngineRef ZorvantaEngineCreate(const ZorvantaEngineProject* project);
@@ -53,25 +52,21 @@ ZORVANTA_ENGINE_EXPORT ZorvantaMessengerRef ZorvantaEngineGetMessenger(ZorvantaE
 ZORVANTA_ENGINE_EXPORT void ZorvantaEngineReloadSystemFonts(ZorvantaEngineRef engine);
 /* Runs the callback once, on the engine's thread, after the engine has produced
  * its next frame. */
-ZORVANTA_ENGINE_EXPORT void ZorvantaEngineSetNextFrameCallback(ZorvantaEngineRef engine, ZorvantaVoidCallback callback,
-                                                               void* user_data);
+ZORVANTA_ENGINE_EXPORT void ZorvantaEngineSetNextFrameCallback(ZorvantaEngineRef engine, ZorvantaVoidCallback callback, void* user_data);
 /* The registrar of the plug-in with that name; valid while the engine runs. */
-ZORVANTA_ENGINE_EXPORT ZorvantaPluginRegistrarRef ZorvantaEngineGetPluginRegistrar(ZorvantaEngineRef engine,
-                                                                                   const char* plugin_name);
+ZORVANTA_ENGINE_EXPORT ZorvantaPluginRegistrarRef ZorvantaEngineGetPluginRegistrar(ZorvantaEngineRef engine, const char* plugin_name);
 
 /* View controller: takes ownership of the engine and starts it with a view of
  * the size in physical pixels. NULL on failure; the engine is then destroyed. */
-ZORVANTA_ENGINE_EXPORT ZorvantaViewControllerRef ZorvantaViewControllerCreate(int width, int height,
-                                                                              ZorvantaEngineRef engine);
+ZORVANTA_ENGINE_EXPORT ZorvantaViewControllerRef ZorvantaViewControllerCreate(int width, int height, ZorvantaEngineRef engine);
 ZORVANTA_ENGINE_EXPORT void ZorvantaViewControllerDestroy(ZorvantaViewControllerRef controller);
 ZORVANTA_ENGINE_EXPORT ZorvantaEngineRef ZorvantaViewControllerGetEngine(ZorvantaViewControllerRef controller);
 ZORVANTA_ENGINE_EXPORT ZorvantaViewRef ZorvantaViewControllerGetView(ZorvantaViewControllerRef controller);
 ZORVANTA_ENGINE_EXPORT void ZorvantaViewControllerForceRedraw(ZorvantaViewControllerRef controller);
 /* Offers a message of the top-level window to the engine. True when the engine
  * handled it, with the message result in *result. */
-ZORVANTA_ENGINE_EXPORT bool ZorvantaViewControllerHandleTopLevelWindowProc(ZorvantaViewControllerRef controller,
-                                                                           HWND hwnd, UINT message, WPARAM wparam,
-                                                                           LPARAM lparam, LRESULT* result);
+ZORVANTA_ENGINE_EXPORT bool ZorvantaViewControllerHandleTopLevelWindowProc(ZorvantaViewControllerRef controller, HWND hwnd, UINT message,
+                                                                           WPARAM wparam, LPARAM lparam, LRESULT* result);
 
 /* The view's child window, to be embedded in the host's window. */
 ZORVANTA_ENGINE_EXPORT HWND ZorvantaViewGetHWND(ZorvantaViewRef view);

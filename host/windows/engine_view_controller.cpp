@@ -34,11 +34,9 @@ void EngineViewController::ForceRedraw() {
     if (controller_) ZorvantaViewControllerForceRedraw(controller_);
 }
 
-std::optional<LRESULT> EngineViewController::HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
-                                                                      LPARAM lparam) {
+std::optional<LRESULT> EngineViewController::HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
-    if (controller_ &&
-        ZorvantaViewControllerHandleTopLevelWindowProc(controller_, window, message, wparam, lparam, &result)) {
+    if (controller_ && ZorvantaViewControllerHandleTopLevelWindowProc(controller_, window, message, wparam, lparam, &result)) {
         return result;
     }
     return std::nullopt;

@@ -25,8 +25,8 @@ void EnableNonClientScaling(HWND window) {
     if (!user32) return;
     using EnableNonClientDpiScalingProc = BOOL(WINAPI*)(HWND);
     // Through void(*)(): the one function type that may stand for any other.
-    auto enable = reinterpret_cast<EnableNonClientDpiScalingProc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
+    auto enable =
+        reinterpret_cast<EnableNonClientDpiScalingProc>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
     if (enable) enable(window);
     FreeLibrary(user32);
 }
@@ -36,8 +36,7 @@ void EnableNonClientScaling(HWND window) {
 void ApplyTitleBarTheme(HWND window) {
     DWORD light = 0;
     DWORD size = sizeof(light);
-    if (RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue, RRF_RT_REG_DWORD, nullptr, &light, &size) !=
-        ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue, RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS) {
         return;
     }
     const BOOL dark = light == 0;
@@ -96,9 +95,8 @@ bool Win32Window::Open(const std::wstring& title, Point origin, Size size) {
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
     const double scale = ZorvantaDesktopGetDpiForMonitor(monitor) / 96.0;
 
-    HWND window = CreateWindowExW(0, windowClass, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale),
-                                  Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale), nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), this);
+    HWND window = CreateWindowExW(0, windowClass, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale), Scale(origin.y, scale),
+                                  Scale(size.width, scale), Scale(size.height, scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window) return false;
     ApplyTitleBarTheme(window);
     return OnWindowCreated();

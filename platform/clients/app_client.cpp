@@ -13,8 +13,9 @@ AppInfo g_info;
 QCoro::Task<AppInfo> App::initializeApp() {
     const cloud::Value reply = co_await callChannel(plugins::kCoreChannel, "initializeApp");
     const cloud::Value& user = cloud::wire::field(reply, "currentUser");
-    Auth::instance().restore(user.isNull() ? std::nullopt
-                                           : std::optional<User>(User{cloud::wire::textField(user, "uid"), cloud::wire::textField(user, "email")}));
+    Auth::instance().restore(user.isNull()
+                                 ? std::nullopt
+                                 : std::optional<User>(User{cloud::wire::textField(user, "uid"), cloud::wire::textField(user, "email")}));
     AppInfo info{cloud::wire::textField(reply, "supportEmail"), cloud::wire::textField(reply, "upiPayee"),
                  cloud::wire::textField(reply, "store")};
     g_info = info;

@@ -63,10 +63,12 @@ void ChannelCall::await_suspend(std::coroutine_handle<> waiting) {
 cloud::Value ChannelCall::await_resume() {
     engine::Reply& reply = *state_->reply;
     switch (reply.kind) {
-    case engine::Reply::Kind::Success: return std::move(reply.value);
-    case engine::Reply::Kind::Error: throw cloud::Error(reply.code, reply.message);
-    case engine::Reply::Kind::NotImplemented:
-        throw cloud::Error("not-implemented", "Nothing in the host answers " + state_->channel + " " + state_->method);
+        case engine::Reply::Kind::Success:
+            return std::move(reply.value);
+        case engine::Reply::Kind::Error:
+            throw cloud::Error(reply.code, reply.message);
+        case engine::Reply::Kind::NotImplemented:
+            throw cloud::Error("not-implemented", "Nothing in the host answers " + state_->channel + " " + state_->method);
     }
     throw cloud::Error(cloud::code::kInternal, "Unknown reply");
 }

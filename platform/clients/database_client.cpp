@@ -68,11 +68,13 @@ QCoro::Task<DocumentSnapshot> DocumentReference::get(std::vector<std::string> fi
 }
 
 QCoro::Task<> DocumentReference::set(Map data) const {
-    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::set(path_, std::move(data)))));
+    co_await callChannel(plugins::kDatabaseChannel, "commit",
+                         commitMessage(std::vector<cloud::Write>(1, cloud::Write::set(path_, std::move(data)))));
 }
 
 QCoro::Task<> DocumentReference::update(Map data) const {
-    co_await callChannel(plugins::kDatabaseChannel, "commit", commitMessage(std::vector<cloud::Write>(1, cloud::Write::update(path_, std::move(data)))));
+    co_await callChannel(plugins::kDatabaseChannel, "commit",
+                         commitMessage(std::vector<cloud::Write>(1, cloud::Write::update(path_, std::move(data)))));
 }
 
 QCoro::Task<> DocumentReference::remove() const {
@@ -81,9 +83,9 @@ QCoro::Task<> DocumentReference::remove() const {
 
 ListenerRegistration DocumentReference::listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
                                                ErrorHandler onError) const {
-    return ListenerRegistration(messenger().listen(
-        plugins::kSnapshotsChannel, pathMessage(path_), context,
-        callbacks([onData](const Value& v) { onData(wire::toSnapshot(v)); }, std::move(onError))));
+    return ListenerRegistration(
+        messenger().listen(plugins::kSnapshotsChannel, pathMessage(path_), context,
+                           callbacks([onData](const Value& v) { onData(wire::toSnapshot(v)); }, std::move(onError))));
 }
 
 Query Query::where(const std::string& field, cloud::Filter::Op op, Value value) const {
@@ -121,7 +123,8 @@ QCoro::Task<cloud::AggregateResult> Query::aggregate(std::vector<std::string> su
 }
 
 ListenerRegistration Query::listen(QObject* context, std::function<void(const QuerySnapshot&)> onData, ErrorHandler onError) const {
-    return listenChanges(context, [onData](const QueryChanges& c) { onData(QuerySnapshot{c.docs()}); }, std::move(onError));
+    return listenChanges(
+        context, [onData](const QueryChanges& c) { onData(QuerySnapshot{c.docs()}); }, std::move(onError));
 }
 
 QCoro::Task<cloud::LastEntryTally> Query::tallyLastEntries(cloud::LastEntryRule rule) const {
@@ -133,15 +136,15 @@ QCoro::Task<cloud::LastEntryTally> Query::tallyLastEntries(cloud::LastEntryRule 
 ListenerRegistration Query::listenChanges(QObject* context, std::function<void(const QueryChanges&)> onChanges,
                                           ErrorHandler onError) const {
     auto held = std::make_shared<cloud::LiveResult>();
-    return ListenerRegistration(messenger().listen(
-        plugins::kSnapshotsChannel, Value(Map{{"path", Value()}, {"query", wire::fromQuery(query_)}}), context,
-        callbacks(
-            [onChanges, held, q = query_](const Value& v) {
-                const cloud::QueryChanges changes = wire::toQueryChanges(v);
-                held->apply(changes);
-                onChanges(QueryChanges(changes, *held, q));
-            },
-            std::move(onError))));
+    return ListenerRegistration(messenger().listen(plugins::kSnapshotsChannel,
+                                                   Value(Map{{"path", Value()}, {"query", wire::fromQuery(query_)}}), context,
+                                                   callbacks(
+                                                       [onChanges, held, q = query_](const Value& v) {
+                                                           const cloud::QueryChanges changes = wire::toQueryChanges(v);
+                                                           held->apply(changes);
+                                                           onChanges(QueryChanges(changes, *held, q));
+                                                       },
+                                                       std::move(onError))));
 }
 
 QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {

@@ -112,7 +112,9 @@ class Query {
 public:
     explicit Query(std::string collection) : query_(std::move(collection)) {}
     [[nodiscard]] Query where(const std::string& field, cloud::Filter::Op op, Value value) const;
-    [[nodiscard]] Query whereEqualTo(const std::string& field, Value value) const { return where(field, cloud::Filter::Op::Equal, std::move(value)); }
+    [[nodiscard]] Query whereEqualTo(const std::string& field, Value value) const {
+        return where(field, cloud::Filter::Op::Equal, std::move(value));
+    }
     [[nodiscard]] Query whereGreaterThan(const std::string& field, Value value) const {
         return where(field, cloud::Filter::Op::Greater, std::move(value));
     }

@@ -71,9 +71,8 @@ public:
     // As one step: counts the attempt against `emailKey` (refusing at `limit` failures since
     // `windowMicros` ago), compares `proof`, clears the count on success and, given a
     // session token, starts that session; the store then acts for that account.
-    virtual CheckedSignIn signInWithProof(const std::string& /*emailKey*/, const std::string& /*olderKey*/,
-                                          const std::string& /*proof*/, const std::string* /*sessionToken*/,
-                                          std::int64_t /*windowMicros*/, int /*limit*/) {
+    virtual CheckedSignIn signInWithProof(const std::string& /*emailKey*/, const std::string& /*olderKey*/, const std::string& /*proof*/,
+                                          const std::string* /*sessionToken*/, std::int64_t /*windowMicros*/, int /*limit*/) {
         return {"user-not-found", {}, {}};
     }
 };

@@ -194,7 +194,8 @@ void AsyncStore::aggregate(Query q, std::vector<std::string> sumFields, QObject*
 }
 
 void AsyncStore::tallyLastEntries(Query q, LastEntryRule rule, QObject* context, Callback<LastEntryTally> done) {
-    run<LastEntryTally>(context, std::move(done), [this, q = std::move(q), rule = std::move(rule)] { return db_->tallyLastEntries(q, rule); });
+    run<LastEntryTally>(context, std::move(done),
+                        [this, q = std::move(q), rule = std::move(rule)] { return db_->tallyLastEntries(q, rule); });
 }
 
 void AsyncStore::commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done) {
@@ -279,7 +280,10 @@ void AsyncStore::evaluate(Listener& l, Batch& batch, bool whole) {
                 l.outbox->sendDocument(s);
             }
         } else {
-            QueryChanges changes = whole || l.stale ? l.live->refresh(*db_) : l.live->update(*db_, changed, [&](const DocumentPath& p) -> const DocumentSnapshot& { return batch.document(p); });
+            QueryChanges changes =
+                whole || l.stale
+                    ? l.live->refresh(*db_)
+                    : l.live->update(*db_, changed, [&](const DocumentPath& p) -> const DocumentSnapshot& { return batch.document(p); });
             if (changes.initial || !changes.changes.empty()) l.outbox->sendChanges(std::move(changes));
         }
         l.stale = false;

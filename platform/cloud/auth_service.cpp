@@ -162,8 +162,7 @@ void checkEmailAddress(const std::string& email) {
 
 void checkNewAccount(const std::string& email, const std::string& password) {
     checkEmailAddress(email);
-    if (password.size() < kMinPasswordLength)
-        throw Error(authcode::kWeakPassword, "Password should be at least 6 characters.");
+    if (password.size() < kMinPasswordLength) throw Error(authcode::kWeakPassword, "Password should be at least 6 characters.");
 }
 
 AuthUser createAccount(AccountStore& store, const std::string& emailIn, const std::string& password) {
@@ -172,8 +171,7 @@ AuthUser createAccount(AccountStore& store, const std::string& emailIn, const st
     const std::string email = trim(emailIn);
     const std::string key = emailKey(email);
     return reachingStore([&] {
-        if (findByEmail(store, email))
-            throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
+        if (findByEmail(store, email)) throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
         AccountRecord record{randomAlphanumeric(kUidLength), email, key, hashPassword(password), now()};
         try {
             store.insertAccount(record);
@@ -187,8 +185,7 @@ AuthUser createAccount(AccountStore& store, const std::string& emailIn, const st
     });
 }
 
-AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, const std::string& password,
-                           const SignInPolicy& policy) {
+AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, const std::string& password, const SignInPolicy& policy) {
     ensureSodium();
     checkEmailAddress(emailIn);
     if (store.checksPasswords()) return signInChecked(store, emailIn, password, policy, nullptr);

@@ -30,8 +30,8 @@ struct AuthUser {
 };
 
 struct SignInPolicy {
-    int maxFailures = 5;                       // failed attempts for one address ...
-    std::chrono::minutes window{15};           // ... within this window refuse further attempts
+    int maxFailures = 5;              // failed attempts for one address ...
+    std::chrono::minutes window{15};  // ... within this window refuse further attempts
 };
 
 inline constexpr std::size_t kMinPasswordLength = 6;
@@ -49,8 +49,7 @@ void checkNewAccount(const std::string& email, const std::string& password);
 AuthUser createAccount(AccountStore& store, const std::string& email, const std::string& password);
 
 // Checks an address and password; counts failures and refuses after too many.
-AuthUser verifyCredentials(AccountStore& store, const std::string& email, const std::string& password,
-                           const SignInPolicy& policy = {});
+AuthUser verifyCredentials(AccountStore& store, const std::string& email, const std::string& password, const SignInPolicy& policy = {});
 
 class AuthService {
 public:

@@ -12,14 +12,23 @@
 namespace cloud::codec {
 
 enum Tag : unsigned char {
-    kNull = 0, kFalse, kTrue, kInteger, kDouble, kTimestamp, kText, kBytes, kArray, kMap, kServerTimestamp, kArrayUnion
+    kNull = 0,
+    kFalse,
+    kTrue,
+    kInteger,
+    kDouble,
+    kTimestamp,
+    kText,
+    kBytes,
+    kArray,
+    kMap,
+    kServerTimestamp,
+    kArrayUnion
 };
 
 constexpr int kMaxDepth = 64;
 
-[[noreturn]] inline void malformed(const char* why) {
-    throw Error(code::kDataLoss, std::string("Malformed encoded value: ") + why);
-}
+[[noreturn]] inline void malformed(const char* why) { throw Error(code::kDataLoss, std::string("Malformed encoded value: ") + why); }
 
 // Bounds-checked reads of tags, varints, lengths and counts; every fault is data-loss.
 class Reader {

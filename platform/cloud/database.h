@@ -61,7 +61,7 @@ struct LastEntryRule {
 };
 
 struct LastEntryTally {
-    std::int64_t later = 0;   // documents whose last entry's time is later than afterMicros
+    std::int64_t later = 0;  // documents whose last entry's time is later than afterMicros
     // Documents where the reading goes wrong: the field is not a list (nor null), its
     // last element is not a map, or the key holds something other than such a text.
     // An absent or null field, an empty list or a last entry without the key is

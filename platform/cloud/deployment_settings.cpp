@@ -84,8 +84,7 @@ DeploymentSettings loadDeploymentSettings(const std::filesystem::path& programDi
     std::filesystem::path store = pick("ZORVANTA_STORE", ini, "store/path", "");
     if (store.empty()) {
         store = defaultStorePath();
-    } else if (store.is_relative() && !isServerLocation(store.string()) && !s.settingsFile.empty() &&
-               !std::getenv("ZORVANTA_STORE")) {
+    } else if (store.is_relative() && !isServerLocation(store.string()) && !s.settingsFile.empty() && !std::getenv("ZORVANTA_STORE")) {
         store = s.settingsFile.parent_path() / store;  // relative to the file that names it
     }
     s.storePath = store;

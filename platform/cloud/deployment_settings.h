@@ -24,8 +24,8 @@ struct DeploymentSettings {
     std::filesystem::path storePath;  // a file, or a postgresql:// URI
     std::string supportEmail;
     std::string upiPayee;
-    std::filesystem::path sessionFile;  // the signed-in account's token, mode 0600
-    std::filesystem::path settingsFile; // the file that was read, empty when none
+    std::filesystem::path sessionFile;   // the signed-in account's token, mode 0600
+    std::filesystem::path settingsFile;  // the file that was read, empty when none
 };
 
 // $XDG_DATA_HOME/zorvanta/zorvanta.db (~/.local/share/zorvanta/zorvanta.db).

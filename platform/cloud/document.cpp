@@ -14,8 +14,7 @@ void validateSegment(const std::string& segment, const char* what) {
 
 DocumentPath DocumentPath::parse(const std::string& text) {
     const auto slash = text.find('/');
-    if (slash == std::string::npos)
-        throw Error(code::kInvalidArgument, "A document path has the form collection/id: " + text);
+    if (slash == std::string::npos) throw Error(code::kInvalidArgument, "A document path has the form collection/id: " + text);
     DocumentPath p{text.substr(0, slash), text.substr(slash + 1)};
     validateSegment(p.collection, "collection name");
     validateSegment(p.id, "document id");

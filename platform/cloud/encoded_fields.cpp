@@ -21,26 +21,34 @@ public:
     void skipValue(int depth) {
         if (depth > kMaxDepth) malformed("nested too deeply");
         switch (byte()) {
-        case kNull:
-        case kFalse:
-        case kTrue:
-        case kServerTimestamp: return;
-        case kInteger:
-        case kTimestamp: varint(); return;
-        case kDouble: take(8); return;
-        case kText:
-        case kBytes: take(varint()); return;
-        case kArray:
-        case kArrayUnion:
-            for (std::uint64_t n = count(); n > 0; --n) skipValue(depth + 1);
-            return;
-        case kMap:
-            for (std::uint64_t n = count(); n > 0; --n) {
+            case kNull:
+            case kFalse:
+            case kTrue:
+            case kServerTimestamp:
+                return;
+            case kInteger:
+            case kTimestamp:
+                varint();
+                return;
+            case kDouble:
+                take(8);
+                return;
+            case kText:
+            case kBytes:
                 take(varint());
-                skipValue(depth + 1);
-            }
-            return;
-        default: malformed("unknown tag");
+                return;
+            case kArray:
+            case kArrayUnion:
+                for (std::uint64_t n = count(); n > 0; --n) skipValue(depth + 1);
+                return;
+            case kMap:
+                for (std::uint64_t n = count(); n > 0; --n) {
+                    take(varint());
+                    skipValue(depth + 1);
+                }
+                return;
+            default:
+                malformed("unknown tag");
         }
     }
 };
@@ -59,34 +67,40 @@ public:
         if (depth > kMaxDepth) malformed("nested too deeply");
         const unsigned char tag = byte();
         switch (tag) {
-        case kNull: return v.isNull() ? Match::Equal : Match::Unequal;
-        case kFalse:
-        case kTrue: return v.isBool() && v.asBool() == (tag == kTrue) ? Match::Equal : Match::Unequal;
-        case kInteger:
-        case kDouble: {
-            const Value stored = number(tag);
-            return v.isNumber() && stored == v ? Match::Equal : Match::Unequal;
-        }
-        case kTimestamp: {
-            const auto micros = unzigzag(varint());
-            return v.isTimestamp() && v.asTimestamp().micros == micros ? Match::Equal : Match::Unequal;
-        }
-        case kText: {
-            const std::string_view s = take(varint());
-            return v.isText() && v.asText() == s ? Match::Equal : Match::Unequal;
-        }
-        case kBytes: {
-            const std::string_view s = take(varint());
-            return v.isBytes() && v.asBytes().data == s ? Match::Equal : Match::Unequal;
-        }
-        case kArray: return array(v, depth);
-        case kMap: return map(v, depth);
-        // Markers are never stored; should one be, the decoder decides.
-        case kServerTimestamp: return Match::Unsure;
-        case kArrayUnion:
-            for (std::uint64_t n = count(); n > 0; --n) skipValue(depth + 1);
-            return Match::Unsure;
-        default: malformed("unknown tag");
+            case kNull:
+                return v.isNull() ? Match::Equal : Match::Unequal;
+            case kFalse:
+            case kTrue:
+                return v.isBool() && v.asBool() == (tag == kTrue) ? Match::Equal : Match::Unequal;
+            case kInteger:
+            case kDouble: {
+                const Value stored = number(tag);
+                return v.isNumber() && stored == v ? Match::Equal : Match::Unequal;
+            }
+            case kTimestamp: {
+                const auto micros = unzigzag(varint());
+                return v.isTimestamp() && v.asTimestamp().micros == micros ? Match::Equal : Match::Unequal;
+            }
+            case kText: {
+                const std::string_view s = take(varint());
+                return v.isText() && v.asText() == s ? Match::Equal : Match::Unequal;
+            }
+            case kBytes: {
+                const std::string_view s = take(varint());
+                return v.isBytes() && v.asBytes().data == s ? Match::Equal : Match::Unequal;
+            }
+            case kArray:
+                return array(v, depth);
+            case kMap:
+                return map(v, depth);
+            // Markers are never stored; should one be, the decoder decides.
+            case kServerTimestamp:
+                return Match::Unsure;
+            case kArrayUnion:
+                for (std::uint64_t n = count(); n > 0; --n) skipValue(depth + 1);
+                return Match::Unsure;
+            default:
+                malformed("unknown tag");
         }
     }
 
@@ -147,9 +161,15 @@ private:
                 decided = Match::Unsure;
             } else {
                 switch (compare(*mine, depth + 1)) {
-                case Match::Equal: matched.push_back(mine); break;
-                case Match::Unequal: mismatched = key; break;
-                case Match::Unsure: decided = Match::Unsure; break;
+                    case Match::Equal:
+                        matched.push_back(mine);
+                        break;
+                    case Match::Unequal:
+                        mismatched = key;
+                        break;
+                    case Match::Unsure:
+                        decided = Match::Unsure;
+                        break;
                 }
                 continue;
             }
@@ -196,8 +216,9 @@ std::string encodedArrayUnion(std::optional<std::string_view> stored, const Arra
     }
     std::vector<const Value*> added;
     for (const auto& e : elements) {
-        const bool present = std::any_of(storedElements.begin(), storedElements.end(), [&](std::string_view s) { return equalsAt(s, e); }) ||
-                             std::any_of(added.begin(), added.end(), [&](const Value* a) { return *a == e; });
+        const bool present =
+            std::any_of(storedElements.begin(), storedElements.end(), [&](std::string_view s) { return equalsAt(s, e); }) ||
+            std::any_of(added.begin(), added.end(), [&](const Value* a) { return *a == e; });
         if (!present) added.push_back(&e);
     }
     std::string out;

@@ -17,11 +17,16 @@ IndexScan scanForFilter(const Filter& f) {
     // are exactly [key, justAbove(key)). A truncated key only bounds loosely.
     const bool whole = key.size() < kIndexKeyLimit;
     switch (f.op) {
-    case Filter::Op::Equal: return {f.field, key, justAbove(key)};
-    case Filter::Op::Greater: return {f.field, whole ? justAbove(key) : key, typeUpperBound(f.value)};
-    case Filter::Op::GreaterOrEqual: return {f.field, key, typeUpperBound(f.value)};
-    case Filter::Op::Less: return {f.field, typeLowerBound(f.value), whole ? key : justAbove(key)};
-    case Filter::Op::LessOrEqual: return {f.field, typeLowerBound(f.value), justAbove(key)};
+        case Filter::Op::Equal:
+            return {f.field, key, justAbove(key)};
+        case Filter::Op::Greater:
+            return {f.field, whole ? justAbove(key) : key, typeUpperBound(f.value)};
+        case Filter::Op::GreaterOrEqual:
+            return {f.field, key, typeUpperBound(f.value)};
+        case Filter::Op::Less:
+            return {f.field, typeLowerBound(f.value), whole ? key : justAbove(key)};
+        case Filter::Op::LessOrEqual:
+            return {f.field, typeLowerBound(f.value), justAbove(key)};
     }
     return {};
 }

@@ -54,7 +54,9 @@ std::int64_t astronomicalYear(std::int64_t year) { return year < 0 ? year + 1 : 
 // stands for. Zone rules change at most once within a day, so the offsets half a day
 // either side are the only candidates.
 std::int64_t localToEpoch(std::int64_t wallSeconds, LocalOffsets* offsets) {
-    auto localOffsetAt = [offsets](std::int64_t epochSeconds) { return offsets ? offsets->at(epochSeconds) : cloud::localOffsetAt(epochSeconds); };
+    auto localOffsetAt = [offsets](std::int64_t epochSeconds) {
+        return offsets ? offsets->at(epochSeconds) : cloud::localOffsetAt(epochSeconds);
+    };
     constexpr std::int64_t halfDay = 12 * 3600;
     const std::int64_t before = localOffsetAt(wallSeconds - halfDay);
     const std::int64_t after = localOffsetAt(wallSeconds + halfDay);
@@ -100,7 +102,8 @@ std::int64_t civilDays(std::int64_t year, std::int64_t month, std::int64_t day) 
 }
 
 std::int64_t civilDaysInMonth(std::int64_t year, std::int64_t month) {
-    const std::chrono::year_month_day_last last{cycleYear(year), std::chrono::month_day_last{std::chrono::month(static_cast<unsigned>(month))}};
+    const std::chrono::year_month_day_last last{cycleYear(year),
+                                                std::chrono::month_day_last{std::chrono::month(static_cast<unsigned>(month))}};
     return static_cast<unsigned>(last.day());
 }
 
@@ -208,8 +211,7 @@ std::optional<std::int64_t> parseIsoUtcMicros(std::string_view s, std::string& w
 
     // Six-digit years keep every intermediate well inside 64 bits; only the final
     // scaling to microseconds can overflow.
-    std::int64_t seconds = civilDays(year, month, day) * kSecondsPerDay +
-                           hour * 3600 + minute * 60 + second - offsetSeconds;
+    std::int64_t seconds = civilDays(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second - offsetSeconds;
     if (seconds < 0 && fraction > 0) {
         // Borrow a second so that the earliest representable instant does not
         // overflow on the way.
@@ -262,7 +264,6 @@ std::string formatIsoUtc(std::int64_t instant) {
     *p++ = 'Z';
     return std::string(buf, p);
 }
-
 
 namespace {
 

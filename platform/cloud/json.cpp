@@ -113,16 +113,25 @@ public:
 private:
     static std::string describe(const Value& v) {
         switch (v.type()) {
-        case ValueType::Array: return "an array";
-        case ValueType::Text: return "a string";
-        case ValueType::Integer:
-        case ValueType::Double: return "a number";
-        case ValueType::Timestamp: return "a $timestamp";
-        case ValueType::Bytes: return "a $bytes value";
-        case ValueType::ServerTimestamp: return "a $serverTimestamp marker";
-        case ValueType::ArrayUnion: return "an $arrayUnion marker";
-        case ValueType::Bool: return "a boolean";
-        default: return typeName(v.type());
+            case ValueType::Array:
+                return "an array";
+            case ValueType::Text:
+                return "a string";
+            case ValueType::Integer:
+            case ValueType::Double:
+                return "a number";
+            case ValueType::Timestamp:
+                return "a $timestamp";
+            case ValueType::Bytes:
+                return "a $bytes value";
+            case ValueType::ServerTimestamp:
+                return "a $serverTimestamp marker";
+            case ValueType::ArrayUnion:
+                return "an $arrayUnion marker";
+            case ValueType::Bool:
+                return "a boolean";
+            default:
+                return typeName(v.type());
         }
     }
 
@@ -172,23 +181,36 @@ private:
 
     Value value(int depth) {
         switch (peek()) {
-        case '{': return object(depth);
-        case '[': return Value(array(depth));
-        case '"': return Value(string());
-        case 't': literal("true"); return Value(true);
-        case 'f': literal("false"); return Value(false);
-        case 'n': literal("null"); return Value();
-        case 'N': literal("NaN"); return Value(std::numeric_limits<double>::quiet_NaN());
-        case 'I': literal("Infinity"); return Value(std::numeric_limits<double>::infinity());
-        case '-':
-            if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') {
-                literal("-Infinity");
-                return Value(-std::numeric_limits<double>::infinity());
-            }
-            return number();
-        default:
-            if (isDigit(peek())) return number();
-            unexpected();
+            case '{':
+                return object(depth);
+            case '[':
+                return Value(array(depth));
+            case '"':
+                return Value(string());
+            case 't':
+                literal("true");
+                return Value(true);
+            case 'f':
+                literal("false");
+                return Value(false);
+            case 'n':
+                literal("null");
+                return Value();
+            case 'N':
+                literal("NaN");
+                return Value(std::numeric_limits<double>::quiet_NaN());
+            case 'I':
+                literal("Infinity");
+                return Value(std::numeric_limits<double>::infinity());
+            case '-':
+                if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') {
+                    literal("-Infinity");
+                    return Value(-std::numeric_limits<double>::infinity());
+                }
+                return number();
+            default:
+                if (isDigit(peek())) return number();
+                unexpected();
         }
     }
 
@@ -249,10 +271,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = in_[pos_];
             std::uint32_t d = 0;
-            if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
-            else fail("expected four hex digits after \\u");
+            if (c >= '0' && c <= '9')
+                d = static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                fail("expected four hex digits after \\u");
             v = v << 4 | d;
             ++pos_;
         }
@@ -296,16 +322,34 @@ private:
         ++pos_;
         if (atEnd()) fail("unterminated string");
         switch (in_[pos_++]) {
-        case '"': out.push_back('"'); return;
-        case '\\': out.push_back('\\'); return;
-        case '/': out.push_back('/'); return;
-        case 'b': out.push_back('\b'); return;
-        case 'f': out.push_back('\f'); return;
-        case 'n': out.push_back('\n'); return;
-        case 'r': out.push_back('\r'); return;
-        case 't': out.push_back('\t'); return;
-        case 'u': break;
-        default: failAt(start, "invalid escape sequence");
+            case '"':
+                out.push_back('"');
+                return;
+            case '\\':
+                out.push_back('\\');
+                return;
+            case '/':
+                out.push_back('/');
+                return;
+            case 'b':
+                out.push_back('\b');
+                return;
+            case 'f':
+                out.push_back('\f');
+                return;
+            case 'n':
+                out.push_back('\n');
+                return;
+            case 'r':
+                out.push_back('\r');
+                return;
+            case 't':
+                out.push_back('\t');
+                return;
+            case 'u':
+                break;
+            default:
+                failAt(start, "invalid escape sequence");
         }
         std::uint32_t cp = hex4();
         if (cp >= 0xDC00 && cp <= 0xDFFF) failAt(start, "unpaired surrogate in \\u escape");
@@ -440,21 +484,35 @@ void writeQuoted(std::string& out, std::string_view s) {
             continue;
         }
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                out.append("\\u00");
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out.append("\\u00");
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
         }
         ++i;
     }
@@ -486,22 +544,42 @@ public:
 
     void value(const Value& v, int level) {
         switch (v.type()) {
-        case ValueType::Null: out_.append("null"); break;
-        case ValueType::Bool: out_.append(v.asBool() ? "true" : "false"); break;
-        case ValueType::Integer: {
-            char buf[24];
-            const auto r = std::to_chars(buf, buf + sizeof buf, v.asInteger());
-            out_.append(buf, r.ptr);
-            break;
-        }
-        case ValueType::Double: writeDouble(out_, v.asDouble()); break;
-        case ValueType::Text: writeQuoted(out_, v.asText()); break;
-        case ValueType::Timestamp: inlineSpecial("$timestamp", formatIsoUtc(v.asTimestamp().micros)); break;
-        case ValueType::Bytes: inlineSpecial("$bytes", encodeBase64(v.asBytes().data)); break;
-        case ValueType::ServerTimestamp: out_.append(pretty_ ? "{\"$serverTimestamp\": true}" : "{\"$serverTimestamp\":true}"); break;
-        case ValueType::Array: array(v.asArray(), level); break;
-        case ValueType::Map: map(v.asMap(), level); break;
-        case ValueType::ArrayUnion: map(Map{{"$arrayUnion", Value(v.asArrayUnion().elements)}}, level); break;
+            case ValueType::Null:
+                out_.append("null");
+                break;
+            case ValueType::Bool:
+                out_.append(v.asBool() ? "true" : "false");
+                break;
+            case ValueType::Integer: {
+                char buf[24];
+                const auto r = std::to_chars(buf, buf + sizeof buf, v.asInteger());
+                out_.append(buf, r.ptr);
+                break;
+            }
+            case ValueType::Double:
+                writeDouble(out_, v.asDouble());
+                break;
+            case ValueType::Text:
+                writeQuoted(out_, v.asText());
+                break;
+            case ValueType::Timestamp:
+                inlineSpecial("$timestamp", formatIsoUtc(v.asTimestamp().micros));
+                break;
+            case ValueType::Bytes:
+                inlineSpecial("$bytes", encodeBase64(v.asBytes().data));
+                break;
+            case ValueType::ServerTimestamp:
+                out_.append(pretty_ ? "{\"$serverTimestamp\": true}" : "{\"$serverTimestamp\":true}");
+                break;
+            case ValueType::Array:
+                array(v.asArray(), level);
+                break;
+            case ValueType::Map:
+                map(v.asMap(), level);
+                break;
+            case ValueType::ArrayUnion:
+                map(Map{{"$arrayUnion", Value(v.asArrayUnion().elements)}}, level);
+                break;
         }
     }
 

@@ -17,8 +17,7 @@ constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kText
     if (detail.empty() && conn) detail = PQerrorMessage(conn);
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
     const std::string s = state ? state : "";
-    if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0 ||
-        s.rfind("53", 0) == 0)
+    if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0 || s.rfind("53", 0) == 0)
         throw Error(code::kUnavailable, "The store " + location + " cannot be reached: " + what + " (" + detail + ")");
     if (s == "40001" || s == "40P01")
         throw Error(code::kAborted, "The store " + location + " gave up " + what + " because of a conflict (" + detail + ")");
@@ -76,9 +75,12 @@ std::int64_t Result::integer(int row, int col) const {
     std::uint64_t v = 0;
     for (unsigned char c : b) v = (v << 8) | c;
     switch (PQftype(r_, col)) {
-    case kInt4: return static_cast<std::int32_t>(v);
-    case kBool: return v != 0;
-    default: return static_cast<std::int64_t>(v);
+        case kInt4:
+            return static_cast<std::int32_t>(v);
+        case kBool:
+            return v != 0;
+        default:
+            return static_cast<std::int64_t>(v);
     }
 }
 
@@ -86,8 +88,8 @@ Connection::Connection(const std::string& uri) : location_(describe(uri)) {
     checkNoPassword(uri);
     // Defaults first: whatever the URI says overrides them. Keep-alives notice a server
     // that vanished without closing the connection.
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "dbname", nullptr};
+    const char* keys[] = {
+        "connect_timeout", "application_name", "keepalives_idle", "keepalives_interval", "keepalives_count", "dbname", nullptr};
     const char* values[] = {"10", "zorvanta", "15", "5", "3", uri.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -143,16 +145,16 @@ Result Connection::run(const char* sql, const std::vector<Param>& params) {
         finish(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), a.types.data()), "preparing a statement");
         it = prepared_.emplace(sql, name).first;
     }
-    return finish(PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), a.values.data(),
-                                 a.lengths.data(), a.formats.data(), 1),
-                  "running a statement");
+    return finish(
+        PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), a.values.data(), a.lengths.data(), a.formats.data(), 1),
+        "running a statement");
 }
 
 Result Connection::runUnprepared(const std::string& sql, const std::vector<Param>& params) {
     ++statements_;
     const Arrays a(params);
-    return finish(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), a.types.data(), a.values.data(),
-                               a.lengths.data(), a.formats.data(), 1),
+    return finish(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), a.types.data(), a.values.data(), a.lengths.data(),
+                               a.formats.data(), 1),
                   "running a statement");
 }
 

@@ -5,7 +5,7 @@
 #include "store_backend.h"
 
 extern "C" __attribute__((visibility("default"))) void zorvanta_open_postgres_store(const std::string& uri,
-                                                                                  std::unique_ptr<cloud::StoreBackend>& opened) {
+                                                                                    std::unique_ptr<cloud::StoreBackend>& opened) {
     opened = cloud::openPostgresStore(uri);
 }
 

@@ -244,8 +244,7 @@ public:
         for (const auto& r : reads) {
             const Version current =
                 c.run("SELECT zorvanta.document_version($1, $2)", {text(r.path.collection), text(r.path.id)}).integer(0, 0);
-            if (current != r.version)
-                throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
+            if (current != r.version) throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
         }
         const Timestamp now = nowUtc();
         for (const auto& w : writes) applyOne(c, w, now);
@@ -325,8 +324,7 @@ public:
                 c.run("SELECT zorvanta.create_account($1, $2, $3, $4, $5)",
                       {text(a.uid), text(a.email), text(a.emailKey), text(a.passwordHash), int8(a.createdAt.micros)});
             } catch (const Error& e) {
-                if (e.code() == pg::kAlreadyExists)
-                    throw Error("already-exists", "An account with this e-mail address exists already");
+                if (e.code() == pg::kAlreadyExists) throw Error("already-exists", "An account with this e-mail address exists already");
                 throw;
             }
         });
@@ -346,7 +344,9 @@ public:
 
     // Sessions are kept under the server's own hash of the token (checksPasswords).
     void insertSession(const std::string& token, const std::string& uid, Timestamp at) override {
-        withBound([&](pg::Connection& c) { c.run("SELECT zorvanta.insert_session($1, $2, $3)", {text(token), text(uid), int8(at.micros)}); });
+        withBound([&](pg::Connection& c) {
+            c.run("SELECT zorvanta.insert_session($1, $2, $3)", {text(token), text(uid), int8(at.micros)});
+        });
     }
 
     // Finding the session binds the store to it: this is how a restarted program resumes.
@@ -397,12 +397,12 @@ public:
         });
     }
 
-    CheckedSignIn signInWithProof(const std::string& key, const std::string& olderKey, const std::string& proof,
-                                  const std::string* token, std::int64_t windowMicros, int limit) override {
+    CheckedSignIn signInWithProof(const std::string& key, const std::string& olderKey, const std::string& proof, const std::string* token,
+                                  std::int64_t windowMicros, int limit) override {
         return withBound([&](pg::Connection& c) {
-            const auto rows = c.run("SELECT outcome, account_uid, account_email FROM zorvanta.sign_in($1, $2, $3, $4, $5, $6)",
-                                    {text(key), text(olderKey), text(proof), token ? text(*token) : pg::nullText(), int8(windowMicros),
-                                     int8(limit)});
+            const auto rows =
+                c.run("SELECT outcome, account_uid, account_email FROM zorvanta.sign_in($1, $2, $3, $4, $5, $6)",
+                      {text(key), text(olderKey), text(proof), token ? text(*token) : pg::nullText(), int8(windowMicros), int8(limit)});
             CheckedSignIn result{rows.text(0, 0), {}, {}};
             if (result.outcome == "ok") {
                 result.uid = rows.text(0, 1);
@@ -444,7 +444,8 @@ private:
             const auto rows = c.run(
                 "SELECT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                 "WHERE n.nspname = 'zorvanta' AND p.proname = 'schema_version'), "
-                "EXISTS (SELECT 1 FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = 'zorvanta' AND r.relname = 'meta')");
+                "EXISTS (SELECT 1 FROM pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = 'zorvanta' AND r.relname "
+                "= 'meta')");
             if (rows.integer(0, 0)) {
                 const auto v = c.run("SELECT zorvanta.schema_version()");
                 if (v.isNull(0, 0))
@@ -516,8 +517,8 @@ private:
                 keys.push_back(sortKey(value));
             }
         c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
-              {text(w.path.collection), text(w.path.id), after ? bytea(encodeMap(*after)) : pg::nullBytea(),
-               pg::textArray(fields), pg::byteaArray(keys)});
+              {text(w.path.collection), text(w.path.id), after ? bytea(encodeMap(*after)) : pg::nullBytea(), pg::textArray(fields),
+               pg::byteaArray(keys)});
     }
 
     // An update works on the stored bytes, as the embedded store's does: the fields it
@@ -551,7 +552,7 @@ private:
     std::mutex noticesMutex_;
     std::shared_ptr<CommitNotices> notices_;  // started by the first watcher; tokens hold it weakly
     std::mutex bindingMutex_;
-    std::string token_;            // the signed-in session's token; empty: nobody
+    std::string token_;             // the signed-in session's token; empty: nobody
     std::uint64_t generation_ = 0;  // raised at every sign-in and sign-out
 };
 

@@ -13,11 +13,16 @@ bool matchesFilter(const Filter& filter, const Map& data) {
     if (filter.op != Filter::Op::Equal && typeRank(*v) != typeRank(filter.value)) return false;
     const auto c = compareValues(*v, filter.value);
     switch (filter.op) {
-    case Filter::Op::Equal: return c == 0;
-    case Filter::Op::Less: return c < 0;
-    case Filter::Op::LessOrEqual: return c <= 0;
-    case Filter::Op::Greater: return c > 0;
-    case Filter::Op::GreaterOrEqual: return c >= 0;
+        case Filter::Op::Equal:
+            return c == 0;
+        case Filter::Op::Less:
+            return c < 0;
+        case Filter::Op::LessOrEqual:
+            return c <= 0;
+        case Filter::Op::Greater:
+            return c > 0;
+        case Filter::Op::GreaterOrEqual:
+            return c >= 0;
     }
     return false;
 }

@@ -58,39 +58,48 @@ void put(std::string& out, const Value& v, std::size_t limit) {
     if (out.size() >= limit) return;
     out.push_back(static_cast<char>(kRankTag[typeRank(v)]));
     switch (v.type()) {
-    case ValueType::Null:
-    case ValueType::ServerTimestamp: break;
-    case ValueType::Bool: out.push_back(v.asBool() ? '\x01' : '\0'); break;
-    case ValueType::Integer:
-    case ValueType::Double: putNumber(out, v); break;
-    case ValueType::Timestamp:
-        putBigEndian(out, static_cast<std::uint64_t>(v.asTimestamp().micros) ^ 0x8000000000000000ULL);
-        break;
-    case ValueType::Text: putTerminated(out, v.asText()); break;
-    case ValueType::Bytes: putTerminated(out, v.asBytes().data); break;
-    case ValueType::Array:
-    case ValueType::ArrayUnion: {
-        const Array& a = v.isArray() ? v.asArray() : v.asArrayUnion().elements;
-        for (const auto& e : a) {
-            if (out.size() >= limit) return;
-            put(out, e, limit);
+        case ValueType::Null:
+        case ValueType::ServerTimestamp:
+            break;
+        case ValueType::Bool:
+            out.push_back(v.asBool() ? '\x01' : '\0');
+            break;
+        case ValueType::Integer:
+        case ValueType::Double:
+            putNumber(out, v);
+            break;
+        case ValueType::Timestamp:
+            putBigEndian(out, static_cast<std::uint64_t>(v.asTimestamp().micros) ^ 0x8000000000000000ULL);
+            break;
+        case ValueType::Text:
+            putTerminated(out, v.asText());
+            break;
+        case ValueType::Bytes:
+            putTerminated(out, v.asBytes().data);
+            break;
+        case ValueType::Array:
+        case ValueType::ArrayUnion: {
+            const Array& a = v.isArray() ? v.asArray() : v.asArrayUnion().elements;
+            for (const auto& e : a) {
+                if (out.size() >= limit) return;
+                put(out, e, limit);
+            }
+            out.push_back('\0');
+            break;
         }
-        out.push_back('\0');
-        break;
-    }
-    case ValueType::Map: {
-        std::vector<const Map::Entry*> entries;
-        for (const auto& e : v.asMap()) entries.push_back(&e);
-        std::sort(entries.begin(), entries.end(), [](auto* x, auto* y) { return x->first < y->first; });
-        for (const auto* e : entries) {
-            if (out.size() >= limit) return;
-            out.push_back('\x01');
-            putTerminated(out, e->first);
-            put(out, e->second, limit);
+        case ValueType::Map: {
+            std::vector<const Map::Entry*> entries;
+            for (const auto& e : v.asMap()) entries.push_back(&e);
+            std::sort(entries.begin(), entries.end(), [](auto* x, auto* y) { return x->first < y->first; });
+            for (const auto* e : entries) {
+                if (out.size() >= limit) return;
+                out.push_back('\x01');
+                putTerminated(out, e->first);
+                put(out, e->second, limit);
+            }
+            out.push_back('\0');
+            break;
         }
-        out.push_back('\0');
-        break;
-    }
     }
 }
 
@@ -105,8 +114,6 @@ std::string sortKey(const Value& value, std::size_t limit) {
 
 std::string typeLowerBound(const Value& sample) { return std::string(1, static_cast<char>(kRankTag[typeRank(sample)])); }
 
-std::string typeUpperBound(const Value& sample) {
-    return std::string(1, static_cast<char>(kRankTag[typeRank(sample)] + 1));
-}
+std::string typeUpperBound(const Value& sample) { return std::string(1, static_cast<char>(kRankTag[typeRank(sample)] + 1)); }
 
 }  // namespace cloud

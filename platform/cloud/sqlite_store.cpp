@@ -68,19 +68,20 @@ Timestamp nowUtc() {
 [[noreturn]] void fail(sqlite3* db, int rc, const std::string& what, const std::string& location) {
     const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        throw Error(code::kDataLoss, "The store " + location + " is damaged or is not a Zorvanta store (" + detail + ")");
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-        throw Error(code::kUnavailable, "The store " + location + " cannot be used: " + what + " (" + detail + ")");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        throw Error(code::kUnavailable, "The store " + location + " is busy: " + what + " (" + detail + ")");
-    default: throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            throw Error(code::kDataLoss, "The store " + location + " is damaged or is not a Zorvanta store (" + detail + ")");
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+            throw Error(code::kUnavailable, "The store " + location + " cannot be used: " + what + " (" + detail + ")");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw Error(code::kUnavailable, "The store " + location + " is busy: " + what + " (" + detail + ")");
+        default:
+            throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
     }
 }
 
@@ -390,8 +391,7 @@ public:
         SqlTransaction tx(*c, "BEGIN IMMEDIATE");
         for (const auto& r : reads) {
             const Version current = readVersion(*c, r.path);
-            if (current != r.version)
-                throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
+            if (current != r.version) throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
         }
         const Version seq = metaValue(*c, "sequence") + 1;
         const Timestamp now = nowUtc();
@@ -453,8 +453,7 @@ public:
 
     void insertAccount(const AccountRecord& a) override {
         auto c = pool_.acquire();
-        Statement& st = c->statement(
-            "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Statement& st = c->statement("INSERT INTO accounts(uid, email, email_key, password_hash, created_at) VALUES (?1, ?2, ?3, ?4, ?5)");
         st.bind(1, a.uid).bind(2, a.email).bind(3, a.emailKey).bind(4, a.passwordHash).bind(5, a.createdAt.micros);
         const int rc = st.stepCode();
         st.reset();
@@ -478,7 +477,11 @@ public:
 
     void insertSession(const std::string& tokenHash, const std::string& uid, Timestamp at) override {
         auto c = pool_.acquire();
-        c->statement("INSERT INTO sessions(token_hash, uid, created_at) VALUES (?1, ?2, ?3)").bind(1, tokenHash).bind(2, uid).bind(3, at.micros).run();
+        c->statement("INSERT INTO sessions(token_hash, uid, created_at) VALUES (?1, ?2, ?3)")
+            .bind(1, tokenHash)
+            .bind(2, uid)
+            .bind(3, at.micros)
+            .run();
     }
 
     std::optional<std::string> sessionUid(const std::string& tokenHash) override {
@@ -549,13 +552,12 @@ private:
                 scan->lower = std::max(scan->lower, key);
         }
         Statement& st = c.statement(
-            scan->descending
-                ? "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
-                  "ON d.collection = f.collection AND d.id = f.id "
-                  "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key DESC, f.id DESC"
-                : "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
-                  "ON d.collection = f.collection AND d.id = f.id "
-                  "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
+            scan->descending ? "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                               "ON d.collection = f.collection AND d.id = f.id "
+                               "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key DESC, f.id DESC"
+                             : "SELECT f.id, d.data, d.version, f.key FROM field_index f JOIN documents d "
+                               "ON d.collection = f.collection AND d.id = f.id "
+                               "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
         st.bind(1, q.collection).bind(2, scan->field).bindBlob(3, scan->lower).bindBlob(4, scan->upper);
         while (st.step())
             if (!visit(st.text(0), st.blob(1), st.integer(2), st.blob(3))) break;
@@ -680,9 +682,14 @@ private:
         }
         if (after) {
             for (const auto& [field, value] : *after) index(c, w.path, field, sortKey(value));
-            c.statement("INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
-                        "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
-                .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, encodeMap(*after)).bind(4, seq).run();
+            c.statement(
+                 "INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
+                .bind(1, w.path.collection)
+                .bind(2, w.path.id)
+                .bindBlob(3, encodeMap(*after))
+                .bind(4, seq)
+                .run();
         } else {
             c.statement("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
         }
@@ -691,14 +698,26 @@ private:
 
     void index(Connection& c, const DocumentPath& path, const std::string& field, const std::string& key) {
         c.statement("INSERT OR IGNORE INTO field_index(collection, field, key, id) VALUES (?1, ?2, ?3, ?4)")
-            .bind(1, path.collection).bind(2, field).bindBlob(3, key).bind(4, path.id).run();
+            .bind(1, path.collection)
+            .bind(2, field)
+            .bindBlob(3, key)
+            .bind(4, path.id)
+            .run();
     }
     void unindex(Connection& c, const DocumentPath& path, const std::string& field, const std::string& key) {
         c.statement("DELETE FROM field_index WHERE collection = ?1 AND field = ?2 AND key = ?3 AND id = ?4")
-            .bind(1, path.collection).bind(2, field).bindBlob(3, key).bind(4, path.id).run();
+            .bind(1, path.collection)
+            .bind(2, field)
+            .bindBlob(3, key)
+            .bind(4, path.id)
+            .run();
     }
     void logChange(Connection& c, const DocumentPath& path, Version seq) {
-        c.statement("INSERT INTO changes(seq, collection, id) VALUES (?1, ?2, ?3)").bind(1, seq).bind(2, path.collection).bind(3, path.id).run();
+        c.statement("INSERT INTO changes(seq, collection, id) VALUES (?1, ?2, ?3)")
+            .bind(1, seq)
+            .bind(2, path.collection)
+            .bind(3, path.id)
+            .run();
     }
 
     // An update of a stored document: only the fields it names are decoded where needed,
@@ -717,7 +736,11 @@ private:
             index(c, w.path, f.key, key);
         }
         c.statement("UPDATE documents SET data = ?3, version = ?4 WHERE collection = ?1 AND id = ?2")
-            .bind(1, w.path.collection).bind(2, w.path.id).bindBlob(3, update.document).bind(4, seq).run();
+            .bind(1, w.path.collection)
+            .bind(2, w.path.id)
+            .bindBlob(3, update.document)
+            .bind(4, seq)
+            .run();
         logChange(c, w.path, seq);
     }
 
@@ -779,8 +802,7 @@ private:
 std::unique_ptr<StoreBackend> openSqliteStore(const std::string& path, StoreAccess access) {
     if (path.empty()) throw Error(code::kInvalidArgument, "No store location was given");
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw Error(code::kUnavailable, "The store location " + path + " is a folder, not a file");
+    if (std::filesystem::is_directory(path, ec)) throw Error(code::kUnavailable, "The store location " + path + " is a folder, not a file");
     if (access == StoreAccess::ReadWrite) {
         // Made here, owner-only, rather than by SQLite with the umask's mode: the files
         // SQLite keeps beside it take their mode from it. A failure is SQLite's to report.

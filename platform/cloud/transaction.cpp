@@ -51,8 +51,8 @@ int runTransaction(Database& db, const std::function<void(Transaction&)>& handle
         } catch (const Error& e) {
             if (e.code() != code::kAborted) throw;
             if (!mayRetryTransaction(started, budget))
-                throw Error(code::kAborted, "The transaction gave up after " + std::to_string(attempt) +
-                                                " attempts because its documents kept changing");
+                throw Error(code::kAborted,
+                            "The transaction gave up after " + std::to_string(attempt) + " attempts because its documents kept changing");
             std::this_thread::sleep_for(retryPause(attempt));
         }
     }

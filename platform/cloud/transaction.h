@@ -22,8 +22,7 @@ inline constexpr std::chrono::microseconds kRetryBackoffBase{25000};
 inline constexpr std::chrono::microseconds kRetryBackoffCeiling{400000};
 
 // Whether another attempt is allowed for a transaction started at `started`.
-bool mayRetryTransaction(std::chrono::steady_clock::time_point started,
-                         std::chrono::steady_clock::duration budget = kTransactionDeadline);
+bool mayRetryTransaction(std::chrono::steady_clock::time_point started, std::chrono::steady_clock::duration budget = kTransactionDeadline);
 // The pause before another attempt after `attempt` attempts have failed.
 std::chrono::microseconds retryPause(int attempt);
 

@@ -18,7 +18,7 @@ std::size_t Map::position(std::string_view key) const {
         return kNoPosition;
     }
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = std::hash<std::string_view>{}(key)&mask;; i = (i + 1) & mask) {
         const std::size_t slot = slots_[i];
         if (slot == 0) return kNoPosition;
         if (entries_[slot - 1].first == key) return slot - 1;
@@ -86,34 +86,55 @@ bool operator==(const ArrayUnion& a, const ArrayUnion& b) { return a.elements ==
 
 int typeRank(const Value& v) {
     switch (v.type()) {
-    case ValueType::Null: return 0;
-    case ValueType::Bool: return 1;
-    case ValueType::Integer:
-    case ValueType::Double: return 2;
-    case ValueType::Timestamp: return 3;
-    case ValueType::Text: return 4;
-    case ValueType::Bytes: return 5;
-    case ValueType::Array: return 6;
-    case ValueType::Map: return 7;
-    case ValueType::ServerTimestamp: return 8;
-    case ValueType::ArrayUnion: return 9;
+        case ValueType::Null:
+            return 0;
+        case ValueType::Bool:
+            return 1;
+        case ValueType::Integer:
+        case ValueType::Double:
+            return 2;
+        case ValueType::Timestamp:
+            return 3;
+        case ValueType::Text:
+            return 4;
+        case ValueType::Bytes:
+            return 5;
+        case ValueType::Array:
+            return 6;
+        case ValueType::Map:
+            return 7;
+        case ValueType::ServerTimestamp:
+            return 8;
+        case ValueType::ArrayUnion:
+            return 9;
     }
     return 10;
 }
 
 const char* typeName(ValueType type) {
     switch (type) {
-    case ValueType::Null: return "null";
-    case ValueType::Bool: return "bool";
-    case ValueType::Integer: return "integer";
-    case ValueType::Double: return "double";
-    case ValueType::Timestamp: return "timestamp";
-    case ValueType::Text: return "text";
-    case ValueType::Bytes: return "bytes";
-    case ValueType::Array: return "array";
-    case ValueType::Map: return "map";
-    case ValueType::ServerTimestamp: return "server timestamp";
-    case ValueType::ArrayUnion: return "array union";
+        case ValueType::Null:
+            return "null";
+        case ValueType::Bool:
+            return "bool";
+        case ValueType::Integer:
+            return "integer";
+        case ValueType::Double:
+            return "double";
+        case ValueType::Timestamp:
+            return "timestamp";
+        case ValueType::Text:
+            return "text";
+        case ValueType::Bytes:
+            return "bytes";
+        case ValueType::Array:
+            return "array";
+        case ValueType::Map:
+            return "map";
+        case ValueType::ServerTimestamp:
+            return "server timestamp";
+        case ValueType::ArrayUnion:
+            return "array union";
     }
     return "unknown";
 }
@@ -175,33 +196,40 @@ std::weak_ordering compareValues(const Value& a, const Value& b) {
     const int ra = typeRank(a), rb = typeRank(b);
     if (ra != rb) return ra <=> rb;
     switch (a.type()) {
-    case ValueType::Null:
-    case ValueType::ServerTimestamp: return std::weak_ordering::equivalent;
-    case ValueType::Bool: return a.asBool() <=> b.asBool();
-    case ValueType::Integer:
-    case ValueType::Double: return compareNumbers(a, b);
-    case ValueType::Timestamp: return a.asTimestamp().micros <=> b.asTimestamp().micros;
-    case ValueType::Text: return compareStrings(a.asText(), b.asText());
-    case ValueType::Bytes: return compareStrings(a.asBytes().data, b.asBytes().data);
-    case ValueType::Array: {
-        const Array& x = a.asArray();
-        const Array& y = b.asArray();
-        const std::size_t n = std::min(x.size(), y.size());
-        for (std::size_t i = 0; i < n; ++i)
-            if (auto c = compareValues(x[i], y[i]); c != 0) return c;
-        return x.size() <=> y.size();
-    }
-    case ValueType::Map: {
-        const auto x = sortedEntries(a.asMap());
-        const auto y = sortedEntries(b.asMap());
-        const std::size_t n = std::min(x.size(), y.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            if (auto c = compareStrings(x[i]->first, y[i]->first); c != 0) return c;
-            if (auto c = compareValues(x[i]->second, y[i]->second); c != 0) return c;
+        case ValueType::Null:
+        case ValueType::ServerTimestamp:
+            return std::weak_ordering::equivalent;
+        case ValueType::Bool:
+            return a.asBool() <=> b.asBool();
+        case ValueType::Integer:
+        case ValueType::Double:
+            return compareNumbers(a, b);
+        case ValueType::Timestamp:
+            return a.asTimestamp().micros <=> b.asTimestamp().micros;
+        case ValueType::Text:
+            return compareStrings(a.asText(), b.asText());
+        case ValueType::Bytes:
+            return compareStrings(a.asBytes().data, b.asBytes().data);
+        case ValueType::Array: {
+            const Array& x = a.asArray();
+            const Array& y = b.asArray();
+            const std::size_t n = std::min(x.size(), y.size());
+            for (std::size_t i = 0; i < n; ++i)
+                if (auto c = compareValues(x[i], y[i]); c != 0) return c;
+            return x.size() <=> y.size();
         }
-        return x.size() <=> y.size();
-    }
-    case ValueType::ArrayUnion: return compareValues(Value(a.asArrayUnion().elements), Value(b.asArrayUnion().elements));
+        case ValueType::Map: {
+            const auto x = sortedEntries(a.asMap());
+            const auto y = sortedEntries(b.asMap());
+            const std::size_t n = std::min(x.size(), y.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (auto c = compareStrings(x[i]->first, y[i]->first); c != 0) return c;
+                if (auto c = compareValues(x[i]->second, y[i]->second); c != 0) return c;
+            }
+            return x.size() <=> y.size();
+        }
+        case ValueType::ArrayUnion:
+            return compareValues(Value(a.asArrayUnion().elements), Value(b.asArrayUnion().elements));
     }
     return std::weak_ordering::equivalent;
 }

@@ -132,9 +132,8 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, Timestamp, std::string, Bytes,
-                 std::shared_ptr<const Array>, std::shared_ptr<const Map>, ServerTimestamp,
-                 std::shared_ptr<const ArrayUnion>>
+    std::variant<std::monostate, bool, std::int64_t, double, Timestamp, std::string, Bytes, std::shared_ptr<const Array>,
+                 std::shared_ptr<const Map>, ServerTimestamp, std::shared_ptr<const ArrayUnion>>
         v_;
 };
 

@@ -38,24 +38,36 @@ public:
     Value value(int depth) {
         if (depth > kMaxDepth) malformed("nested too deeply");
         switch (byte()) {
-        case kNull: return Value();
-        case kFalse: return Value(false);
-        case kTrue: return Value(true);
-        case kInteger: return Value(unzigzag(varint()));
-        case kDouble: {
-            auto raw = take(8);
-            double d;
-            std::memcpy(&d, raw.data(), 8);
-            return Value(d);
-        }
-        case kTimestamp: return Value(Timestamp{unzigzag(varint())});
-        case kText: return Value(std::string(take(varint())));
-        case kBytes: return Value(Bytes{std::string(take(varint()))});
-        case kArray: return Value(elements(depth));
-        case kMap: return Value(map(depth));
-        case kServerTimestamp: return Value(ServerTimestamp{});
-        case kArrayUnion: return Value(ArrayUnion{elements(depth)});
-        default: malformed("unknown tag");
+            case kNull:
+                return Value();
+            case kFalse:
+                return Value(false);
+            case kTrue:
+                return Value(true);
+            case kInteger:
+                return Value(unzigzag(varint()));
+            case kDouble: {
+                auto raw = take(8);
+                double d;
+                std::memcpy(&d, raw.data(), 8);
+                return Value(d);
+            }
+            case kTimestamp:
+                return Value(Timestamp{unzigzag(varint())});
+            case kText:
+                return Value(std::string(take(varint())));
+            case kBytes:
+                return Value(Bytes{std::string(take(varint()))});
+            case kArray:
+                return Value(elements(depth));
+            case kMap:
+                return Value(map(depth));
+            case kServerTimestamp:
+                return Value(ServerTimestamp{});
+            case kArrayUnion:
+                return Value(ArrayUnion{elements(depth)});
+            default:
+                malformed("unknown tag");
         }
     }
     Array elements(int depth) {
@@ -74,7 +86,6 @@ public:
         }
         return m;
     }
-
 };
 
 void putMap(std::string& out, const Map& m) {
@@ -89,45 +100,51 @@ void putMap(std::string& out, const Map& m) {
 
 void appendEncodedValue(std::string& out, const Value& v) {
     switch (v.type()) {
-    case ValueType::Null: out.push_back(kNull); break;
-    case ValueType::Bool: out.push_back(v.asBool() ? kTrue : kFalse); break;
-    case ValueType::Integer:
-        out.push_back(kInteger);
-        putVarint(out, zigzag(v.asInteger()));
-        break;
-    case ValueType::Double: {
-        out.push_back(kDouble);
-        const double d = v.asDouble();
-        char raw[8];
-        std::memcpy(raw, &d, 8);
-        out.append(raw, 8);
-        break;
-    }
-    case ValueType::Timestamp:
-        out.push_back(kTimestamp);
-        putVarint(out, zigzag(v.asTimestamp().micros));
-        break;
-    case ValueType::Text:
-        out.push_back(kText);
-        putString(out, v.asText());
-        break;
-    case ValueType::Bytes:
-        out.push_back(kBytes);
-        putString(out, v.asBytes().data);
-        break;
-    case ValueType::Array:
-        out.push_back(kArray);
-        putElements(out, v.asArray());
-        break;
-    case ValueType::Map:
-        out.push_back(kMap);
-        putMap(out, v.asMap());
-        break;
-    case ValueType::ServerTimestamp: out.push_back(kServerTimestamp); break;
-    case ValueType::ArrayUnion:
-        out.push_back(kArrayUnion);
-        putElements(out, v.asArrayUnion().elements);
-        break;
+        case ValueType::Null:
+            out.push_back(kNull);
+            break;
+        case ValueType::Bool:
+            out.push_back(v.asBool() ? kTrue : kFalse);
+            break;
+        case ValueType::Integer:
+            out.push_back(kInteger);
+            putVarint(out, zigzag(v.asInteger()));
+            break;
+        case ValueType::Double: {
+            out.push_back(kDouble);
+            const double d = v.asDouble();
+            char raw[8];
+            std::memcpy(raw, &d, 8);
+            out.append(raw, 8);
+            break;
+        }
+        case ValueType::Timestamp:
+            out.push_back(kTimestamp);
+            putVarint(out, zigzag(v.asTimestamp().micros));
+            break;
+        case ValueType::Text:
+            out.push_back(kText);
+            putString(out, v.asText());
+            break;
+        case ValueType::Bytes:
+            out.push_back(kBytes);
+            putString(out, v.asBytes().data);
+            break;
+        case ValueType::Array:
+            out.push_back(kArray);
+            putElements(out, v.asArray());
+            break;
+        case ValueType::Map:
+            out.push_back(kMap);
+            putMap(out, v.asMap());
+            break;
+        case ValueType::ServerTimestamp:
+            out.push_back(kServerTimestamp);
+            break;
+        case ValueType::ArrayUnion:
+            out.push_back(kArrayUnion);
+            putElements(out, v.asArrayUnion().elements);
+            break;
     }
 }
 

@@ -15,11 +15,16 @@ const Array& arrayField(const Value& m, const char* key) {
 
 const char* opName(Filter::Op op) {
     switch (op) {
-    case Filter::Op::Equal: return "==";
-    case Filter::Op::Less: return "<";
-    case Filter::Op::LessOrEqual: return "<=";
-    case Filter::Op::Greater: return ">";
-    case Filter::Op::GreaterOrEqual: return ">=";
+        case Filter::Op::Equal:
+            return "==";
+        case Filter::Op::Less:
+            return "<";
+        case Filter::Op::LessOrEqual:
+            return "<=";
+        case Filter::Op::Greater:
+            return ">";
+        case Filter::Op::GreaterOrEqual:
+            return ">=";
     }
     return "?";
 }
@@ -32,9 +37,12 @@ Filter::Op toOp(const std::string& name) {
 
 const char* kindName(Write::Kind k) {
     switch (k) {
-    case Write::Kind::Set: return "set";
-    case Write::Kind::Update: return "update";
-    case Write::Kind::Delete: return "delete";
+        case Write::Kind::Set:
+            return "set";
+        case Write::Kind::Update:
+            return "update";
+        case Write::Kind::Delete:
+            return "delete";
     }
     return "?";
 }
@@ -170,9 +178,12 @@ LastEntryTally toLastEntryTally(const Value& v) {
 namespace {
 const char* changeName(DocumentChange::Type t) {
     switch (t) {
-    case DocumentChange::Type::Added: return "added";
-    case DocumentChange::Type::Modified: return "modified";
-    case DocumentChange::Type::Removed: return "removed";
+        case DocumentChange::Type::Added:
+            return "added";
+        case DocumentChange::Type::Modified:
+            return "modified";
+        case DocumentChange::Type::Removed:
+            return "removed";
     }
     return "?";
 }

@@ -10,7 +10,8 @@ namespace cloud {
 namespace {
 
 void checkNoMarkers(const Value& v, const std::string& where) {
-    if (v.isMarker()) throw Error(code::kInvalidArgument, "A server timestamp or array union cannot be placed inside an array (" + where + ")");
+    if (v.isMarker())
+        throw Error(code::kInvalidArgument, "A server timestamp or array union cannot be placed inside an array (" + where + ")");
     if (v.isArray())
         for (const auto& e : v.asArray()) checkNoMarkers(e, where);
     if (v.isMap())
@@ -29,15 +30,18 @@ void checkValue(const Value& v, const std::string& key) {
 
 Value resolve(const Value& v, const Value* current, Timestamp now) {
     switch (v.type()) {
-    case ValueType::ServerTimestamp: return Value(now);
-    case ValueType::ArrayUnion: return Value(unionInto(current, v.asArrayUnion().elements));
-    case ValueType::Map: {
-        const Map* currentMap = current && current->isMap() ? &current->asMap() : nullptr;
-        Map out;
-        for (const auto& [k, e] : v.asMap()) out.set(k, resolve(e, currentMap ? currentMap->find(k) : nullptr, now));
-        return Value(std::move(out));
-    }
-    default: return v;
+        case ValueType::ServerTimestamp:
+            return Value(now);
+        case ValueType::ArrayUnion:
+            return Value(unionInto(current, v.asArrayUnion().elements));
+        case ValueType::Map: {
+            const Map* currentMap = current && current->isMap() ? &current->asMap() : nullptr;
+            Map out;
+            for (const auto& [k, e] : v.asMap()) out.set(k, resolve(e, currentMap ? currentMap->find(k) : nullptr, now));
+            return Value(std::move(out));
+        }
+        default:
+            return v;
     }
 }
 
@@ -61,18 +65,19 @@ Array unionInto(const Value* current, const Array& elements) {
 
 std::optional<Map> applyWrite(const std::optional<Map>& existing, const Write& write, Timestamp now) {
     switch (write.kind) {
-    case Write::Kind::Delete: return std::nullopt;
-    case Write::Kind::Set: {
-        Map out;
-        for (const auto& [k, v] : write.data) out.set(k, resolve(v, nullptr, now));
-        return out;
-    }
-    case Write::Kind::Update: {
-        if (!existing) throw Error(code::kNotFound, "No document to update: " + write.path.toString());
-        Map out = *existing;
-        for (const auto& [k, v] : write.data) out.set(k, resolve(v, existing->find(k), now));
-        return out;
-    }
+        case Write::Kind::Delete:
+            return std::nullopt;
+        case Write::Kind::Set: {
+            Map out;
+            for (const auto& [k, v] : write.data) out.set(k, resolve(v, nullptr, now));
+            return out;
+        }
+        case Write::Kind::Update: {
+            if (!existing) throw Error(code::kNotFound, "No document to update: " + write.path.toString());
+            Map out = *existing;
+            for (const auto& [k, v] : write.data) out.set(k, resolve(v, existing->find(k), now));
+            return out;
+        }
     }
     return std::nullopt;
 }

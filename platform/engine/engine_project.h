@@ -10,11 +10,11 @@
 namespace engine {
 
 struct EngineProject {
-    std::string assetsPath;                  // the engine's asset folder
-    std::string icuDataPath;                 // the ICU data file
-    std::string modulePath;                  // the application module
-    std::string entryPoint;                  // empty: the module's default entry "main"
-    std::vector<std::string> entryArguments; // UTF-8 texts handed to the entry
+    std::string assetsPath;                   // the engine's asset folder
+    std::string icuDataPath;                  // the ICU data file
+    std::string modulePath;                   // the application module
+    std::string entryPoint;                   // empty: the module's default entry "main"
+    std::vector<std::string> entryArguments;  // UTF-8 texts handed to the entry
 };
 
 }  // namespace engine

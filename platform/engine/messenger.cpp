@@ -125,8 +125,8 @@ void Subscription::cancel() {
     if (!state_ || state_->stream->cancelled.exchange(true)) return;
     state_->stream->box->close();
     if (state_->messenger && state_->onCancel) {
-        QMetaObject::invokeMethod(state_->messenger, [onCancel = state_->onCancel, id = state_->id] { onCancel(id); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            state_->messenger, [onCancel = state_->onCancel, id = state_->id] { onCancel(id); }, Qt::QueuedConnection);
     }
 }
 
@@ -158,7 +158,8 @@ void Messenger::invoke(const std::string& channel, const std::string& method, co
     result.state_->box = cloud::ContextMailbox::open(context);
     result.state_->done = std::move(done);
     const std::string bytes = cloud::encodeValue(cloud::Value(cloud::Map{{"method", cloud::Value(method)}, {"arguments", arguments}}));
-    QMetaObject::invokeMethod(this, [this, channel, bytes, result] { dispatchCall(channel, bytes, result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, channel, bytes, result] { dispatchCall(channel, bytes, result); }, Qt::QueuedConnection);
 }
 
 void Messenger::dispatchCall(const std::string& channel, const std::string& bytes, MethodResult result) {
@@ -182,8 +183,7 @@ void Messenger::dispatchCall(const std::string& channel, const std::string& byte
     }
 }
 
-Subscription Messenger::listen(const std::string& channel, const cloud::Value& arguments, QObject* context,
-                               StreamCallbacks callbacks) {
+Subscription Messenger::listen(const std::string& channel, const cloud::Value& arguments, QObject* context, StreamCallbacks callbacks) {
     auto stream = std::make_shared<SharedStream>();
     stream->callbacks = std::move(callbacks);
     stream->box = cloud::ContextMailbox::open(context);
@@ -202,8 +202,8 @@ Subscription Messenger::listen(const std::string& channel, const cloud::Value& a
     sink.state_ = std::make_shared<EventSink::State>();
     sink.state_->id = sub.state_->id;
     sink.state_->stream = stream;
-    QMetaObject::invokeMethod(this, [this, channel, bytes = cloud::encodeValue(arguments), sink] { dispatchListen(channel, bytes, sink); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, channel, bytes = cloud::encodeValue(arguments), sink] { dispatchListen(channel, bytes, sink); }, Qt::QueuedConnection);
     return sub;
 }
 

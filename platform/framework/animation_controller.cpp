@@ -9,9 +9,7 @@
 namespace fw {
 
 AnimationController::AnimationController(Clock::Duration duration, QObject *parent)
-    : QObject(parent), m_duration(std::max(duration, Clock::Duration{0})), m_ticker(new FrameTicker(this)),
-      m_endTimer(new Timer(this))
-{
+    : QObject(parent), m_duration(std::max(duration, Clock::Duration{0})), m_ticker(new FrameTicker(this)), m_endTimer(new Timer(this)) {
     connect(m_ticker, &FrameTicker::tick, this, &AnimationController::onFrame);
     connect(m_endTimer, &Timer::timeout, this, &AnimationController::finishRun);
 }
@@ -22,29 +20,23 @@ void AnimationController::setDuration(Clock::Duration duration) { m_duration = s
 
 bool AnimationController::isAnimating() const { return m_run != Run::None; }
 
-void AnimationController::setValue(double value)
-{
+void AnimationController::setValue(double value) {
     stop();
     updateValue(std::clamp(value, 0.0, 1.0));
     settleStatus(m_status == Status::Reverse ? Status::Reverse : Status::Forward);
 }
 
-void AnimationController::forward(std::optional<double> from)
-{
-    if (from)
-        setValue(*from);
+void AnimationController::forward(std::optional<double> from) {
+    if (from) setValue(*from);
     runTo(1, m_duration, Status::Forward);
 }
 
-void AnimationController::reverse(std::optional<double> from)
-{
-    if (from)
-        setValue(*from);
+void AnimationController::reverse(std::optional<double> from) {
+    if (from) setValue(*from);
     runTo(0, m_duration, Status::Reverse);
 }
 
-void AnimationController::animateTo(double target, std::optional<Clock::Duration> duration)
-{
+void AnimationController::animateTo(double target, std::optional<Clock::Duration> duration) {
     target = std::clamp(target, 0.0, 1.0);
     const Status direction = target >= m_value ? Status::Forward : Status::Reverse;
     if (duration) {
@@ -57,8 +49,7 @@ void AnimationController::animateTo(double target, std::optional<Clock::Duration
     }
 }
 
-void AnimationController::runTo(double target, Clock::Duration fullDuration, Status direction)
-{
+void AnimationController::runTo(double target, Clock::Duration fullDuration, Status direction) {
     stop();
     m_from = m_value;
     m_to = target;
@@ -75,8 +66,7 @@ void AnimationController::runTo(double target, Clock::Duration fullDuration, Sta
     m_endTimer->start(Clock::Duration{m_runMs});
 }
 
-void AnimationController::repeat(bool reverse)
-{
+void AnimationController::repeat(bool reverse) {
     stop();
     m_run = Run::Repeat;
     m_repeatReverse = reverse;
@@ -87,15 +77,13 @@ void AnimationController::repeat(bool reverse)
     m_ticker->start();
 }
 
-void AnimationController::stop()
-{
+void AnimationController::stop() {
     m_run = Run::None;
     m_ticker->stop();
     m_endTimer->cancel();
 }
 
-void AnimationController::onFrame()
-{
+void AnimationController::onFrame() {
     const double elapsed = static_cast<double>(Clock::instance().now().count() - m_start);
     if (m_run == Run::To) {
         if (elapsed >= static_cast<double>(m_runMs)) {
@@ -115,26 +103,21 @@ void AnimationController::onFrame()
     }
 }
 
-void AnimationController::finishRun()
-{
-    if (m_run != Run::To)
-        return;
+void AnimationController::finishRun() {
+    if (m_run != Run::To) return;
     const Status direction = m_status;
     stop();
     updateValue(m_to);
     settleStatus(direction);
 }
 
-void AnimationController::updateValue(double value)
-{
-    if (value == m_value)
-        return;
+void AnimationController::updateValue(double value) {
+    if (value == m_value) return;
     m_value = value;
     emit valueChanged(m_value);
 }
 
-void AnimationController::settleStatus(Status direction)
-{
+void AnimationController::settleStatus(Status direction) {
     if (m_value >= 1)
         updateStatus(Status::Completed);
     else if (m_value <= 0)
@@ -143,14 +126,11 @@ void AnimationController::settleStatus(Status direction)
         updateStatus(direction);
 }
 
-void AnimationController::updateStatus(Status status)
-{
-    if (status == m_status)
-        return;
+void AnimationController::updateStatus(Status status) {
+    if (status == m_status) return;
     m_status = status;
     emit statusChanged(status);
-    if (status == Status::Completed)
-        emit completed();
+    if (status == Status::Completed) emit completed();
 }
 
-} // namespace fw
+}  // namespace fw

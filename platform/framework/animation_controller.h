@@ -19,10 +19,10 @@ class AnimationController final : public QObject {
     Q_OBJECT
 public:
     enum class Status {
-        Dismissed, // stopped at 0
-        Forward,   // heading for 1 (or stopped on the way)
-        Reverse,   // heading for 0 (or stopped on the way)
-        Completed, // stopped at 1
+        Dismissed,  // stopped at 0
+        Forward,    // heading for 1 (or stopped on the way)
+        Reverse,    // heading for 0 (or stopped on the way)
+        Completed,  // stopped at 1
     };
     Q_ENUM(Status)
 
@@ -84,4 +84,4 @@ private:
     Timer *m_endTimer;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -31,4 +31,4 @@ private:
     static QHash<QString, QPixmap> &cache();
 };
 
-} // namespace fw
+}  // namespace fw

@@ -18,25 +18,18 @@ constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
 // The first frame time strictly after `t`.
 std::int64_t frameAfter(std::int64_t t) { return (t / frameMs + 1) * frameMs; }
-} // namespace
+}  // namespace
 
-Clock &Clock::instance()
-{
+Clock &Clock::instance() {
     // Never destroyed: timers and tickers may still refer to it while the application object
     // and the last widgets are torn down at exit.
     static Clock *clock = new Clock;
     return *clock;
 }
 
-Clock::Clock()
-{
-    m_elapsed.start();
-}
+Clock::Clock() { m_elapsed.start(); }
 
-std::int64_t Clock::nowMs() const
-{
-    return m_virtual ? m_virtualNow : m_realOffset + m_elapsed.elapsed();
-}
+std::int64_t Clock::nowMs() const { return m_virtual ? m_virtualNow : m_realOffset + m_elapsed.elapsed(); }
 
 Clock::Duration Clock::now() const { return Duration{nowMs()}; }
 
@@ -44,14 +37,11 @@ void Clock::useVirtualTime() { switchMode(true); }
 
 void Clock::useRealTime() { switchMode(false); }
 
-void Clock::switchMode(bool toVirtual)
-{
-    if (m_virtual == toVirtual)
-        return;
+void Clock::switchMode(bool toVirtual) {
+    if (m_virtual == toVirtual) return;
     const std::int64_t at = nowMs();
     const std::vector<Timer *> running(m_active.begin(), m_active.end());
-    for (Timer *t : running)
-        unschedule(t);
+    for (Timer *t : running) unschedule(t);
     m_virtual = toVirtual;
     if (toVirtual) {
         m_virtualNow = at;
@@ -60,13 +50,11 @@ void Clock::switchMode(bool toVirtual)
         m_elapsed.restart();
     }
     // Due times are on the same continuous time line, so they carry over unchanged.
-    for (Timer *t : running)
-        schedule(t, t->m_due);
+    for (Timer *t : running) schedule(t, t->m_due);
     updateFrameTimer();
 }
 
-void Clock::schedule(Timer *timer, std::int64_t due)
-{
+void Clock::schedule(Timer *timer, std::int64_t due) {
     timer->m_due = due;
     m_active.insert(timer);
     if (m_virtual) {
@@ -83,25 +71,19 @@ void Clock::schedule(Timer *timer, std::int64_t due)
     timer->m_qtimer->start(static_cast<int>(std::clamp<std::int64_t>(due - nowMs(), 0, std::numeric_limits<int>::max())));
 }
 
-void Clock::unschedule(Timer *timer)
-{
+void Clock::unschedule(Timer *timer) {
     m_active.erase(timer);
-    if (auto it = m_queue.find(timer->m_key); it != m_queue.end() && it->second == timer)
-        m_queue.erase(it);
-    if (timer->m_qtimer)
-        timer->m_qtimer->stop();
+    if (auto it = m_queue.find(timer->m_key); it != m_queue.end() && it->second == timer) m_queue.erase(it);
+    if (timer->m_qtimer) timer->m_qtimer->stop();
 }
 
-void Clock::fire(Timer *timer)
-{
-    if (!timer->m_active)
-        return;
+void Clock::fire(Timer *timer) {
+    if (!timer->m_active) return;
     if (timer->isPeriodic()) {
         std::int64_t step = timer->m_interval.count();
-        if (m_virtual)
-            step = std::max<std::int64_t>(step, 1);
+        if (m_virtual) step = std::max<std::int64_t>(step, 1);
         std::int64_t next = timer->m_due + step;
-        if (next < nowMs()) // real time only: a late tick skips the beats it missed
+        if (next < nowMs())  // real time only: a late tick skips the beats it missed
             next = nowMs() + step;
         schedule(timer, next);
     } else {
@@ -112,8 +94,7 @@ void Clock::fire(Timer *timer)
     emit timer->timeout();
 }
 
-void Clock::advance(Duration by)
-{
+void Clock::advance(Duration by) {
     if (!m_virtual) {
         qCWarning(fw::lcFramework, "fw::Clock::advance() needs virtual time; ignored");
         return;
@@ -134,12 +115,11 @@ void Clock::advance(Duration by)
         const std::int64_t timerDue = m_queue.empty() ? never : m_queue.begin()->first.first;
         std::int64_t frameDue = never;
         if (!m_tickers.empty()) {
-            if (nextFrame < m_virtualNow) // tickers came back after a pause without frames
+            if (nextFrame < m_virtualNow)  // tickers came back after a pause without frames
                 nextFrame = frameAfter(m_virtualNow);
             frameDue = nextFrame;
         }
-        if (std::min(timerDue, frameDue) > target)
-            break;
+        if (std::min(timerDue, frameDue) > target) break;
         if (timerDue <= frameDue) {
             Timer *timer = m_queue.begin()->second;
             m_queue.erase(m_queue.begin());
@@ -154,50 +134,42 @@ void Clock::advance(Duration by)
     m_virtualNow = target;
 }
 
-Timer *Clock::singleShot(Duration after, QObject *context, std::function<void()> callback)
-{
+Timer *Clock::singleShot(Duration after, QObject *context, std::function<void()> callback) {
     auto *timer = new Timer(context ? context : this);
     connect(timer, &Timer::timeout, timer, [timer, callback = std::move(callback)] {
         QPointer<Timer> alive(timer);
         callback();
-        if (alive && !alive->isActive())
-            alive->deleteLater();
+        if (alive && !alive->isActive()) alive->deleteLater();
     });
     timer->start(after);
     return timer;
 }
 
-Timer *Clock::periodic(Duration interval, QObject *context, std::function<void(Timer &)> callback)
-{
+Timer *Clock::periodic(Duration interval, QObject *context, std::function<void(Timer &)> callback) {
     auto *timer = new Timer(context ? context : this);
     connect(timer, &Timer::timeout, timer, [timer, callback = std::move(callback)] { callback(*timer); });
     timer->start(interval, Timer::Mode::Periodic);
     return timer;
 }
 
-void Clock::addTicker(FrameTicker *ticker)
-{
+void Clock::addTicker(FrameTicker *ticker) {
     m_tickers.push_back(ticker);
     updateFrameTimer();
 }
 
-void Clock::removeTicker(FrameTicker *ticker)
-{
+void Clock::removeTicker(FrameTicker *ticker) {
     std::erase(m_tickers, ticker);
     updateFrameTimer();
 }
 
-void Clock::emitFrame()
-{
+void Clock::emitFrame() {
     std::vector<QPointer<FrameTicker>> tickers(m_tickers.begin(), m_tickers.end());
     for (const QPointer<FrameTicker> &ticker : tickers) {
-        if (ticker && ticker->isActive())
-            emit ticker->tick();
+        if (ticker && ticker->isActive()) emit ticker->tick();
     }
 }
 
-void Clock::updateFrameTimer()
-{
+void Clock::updateFrameTimer() {
     const bool wanted = !m_virtual && !m_tickers.empty();
     if (wanted && !m_frameTimer) {
         m_frameTimer = new QTimer(this);
@@ -205,12 +177,11 @@ void Clock::updateFrameTimer()
         m_frameTimer->setInterval(frameInterval);
         connect(m_frameTimer, &QTimer::timeout, this, &Clock::emitFrame);
     }
-    if (!m_frameTimer)
-        return;
+    if (!m_frameTimer) return;
     if (wanted && !m_frameTimer->isActive())
         m_frameTimer->start();
     else if (!wanted)
         m_frameTimer->stop();
 }
 
-} // namespace fw
+}  // namespace fw

@@ -72,17 +72,17 @@ private:
     void updateFrameTimer();
     void switchMode(bool toVirtual);
 
-    using Key = std::pair<std::int64_t, std::uint64_t>; // due time, order of scheduling
+    using Key = std::pair<std::int64_t, std::uint64_t>;  // due time, order of scheduling
     bool m_virtual = false;
     bool m_advancing = false;
     std::int64_t m_virtualNow = 0;
     std::int64_t m_realOffset = 0;
     QElapsedTimer m_elapsed;
     std::uint64_t m_sequence = 0;
-    std::map<Key, Timer *> m_queue;     // virtual mode: pending timers in firing order
-    std::set<Timer *> m_active;         // both modes: every running timer
+    std::map<Key, Timer *> m_queue;  // virtual mode: pending timers in firing order
+    std::set<Timer *> m_active;      // both modes: every running timer
     std::vector<FrameTicker *> m_tickers;
-    QTimer *m_frameTimer = nullptr;     // real mode frame source
+    QTimer *m_frameTimer = nullptr;  // real mode frame source
 };
 
-} // namespace fw
+}  // namespace fw

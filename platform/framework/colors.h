@@ -10,10 +10,7 @@
 // at 87 %).
 namespace fw::colors {
 
-constexpr QColor argb(QRgb value)
-{
-    return QColor(qRed(value), qGreen(value), qBlue(value), qAlpha(value));
-}
+constexpr QColor argb(QRgb value) { return QColor(qRed(value), qGreen(value), qBlue(value), qAlpha(value)); }
 
 inline constexpr QColor transparent = argb(0x00000000);
 inline constexpr QColor black = argb(0xFF000000);
@@ -343,4 +340,4 @@ inline constexpr QColor blueGrey700 = argb(0xFF455A64);
 inline constexpr QColor blueGrey800 = argb(0xFF37474F);
 inline constexpr QColor blueGrey900 = argb(0xFF263238);
 
-} // namespace fw::colors
+}  // namespace fw::colors

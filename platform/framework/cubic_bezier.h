@@ -24,4 +24,4 @@ private:
     double m_x1, m_y1, m_x2, m_y2;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -15,7 +15,7 @@ class Curve final {
 public:
     using Function = std::function<double(double)>;
 
-    Curve(); // linear
+    Curve();  // linear
     explicit Curve(Function function);
 
     double transform(double t) const;
@@ -42,7 +42,7 @@ public:
     static Curve fromEasing(const QEasingCurve &easing);
 
 private:
-    std::shared_ptr<const Function> m_function; // null for linear
+    std::shared_ptr<const Function> m_function;  // null for linear
 };
 
-} // namespace fw
+}  // namespace fw

@@ -20,10 +20,8 @@ struct DelayState {
     bool resumed = false;
 };
 
-void resume(const std::shared_ptr<DelayState> &state)
-{
-    if (state->resumed)
-        return;
+void resume(const std::shared_ptr<DelayState> &state) {
+    if (state->resumed) return;
     state->resumed = true;
     QObject::disconnect(state->contextWatch);
     state->waiter.resume();
@@ -35,8 +33,7 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    void await_suspend(std::coroutine_handle<> waiter)
-    {
+    void await_suspend(std::coroutine_handle<> waiter) {
         m_state->waiter = waiter;
         auto state = m_state;
         Clock &clock = Clock::instance();
@@ -46,15 +43,14 @@ public:
             // inside the context's destructor.
             state->contextWatch = QObject::connect(m_context, &QObject::destroyed, &clock, [state, &clock] {
                 state->contextGone = true;
-                QMetaObject::invokeMethod(&clock, [state] { resume(state); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &clock, [state] { resume(state); }, Qt::QueuedConnection);
             });
         }
     }
 
-    void await_resume() const
-    {
-        if (m_state->contextGone)
-            throw PageClosed{};
+    void await_resume() const {
+        if (m_state->contextGone) throw PageClosed{};
     }
 
 private:
@@ -63,13 +59,12 @@ private:
     std::shared_ptr<DelayState> m_state = std::make_shared<DelayState>();
 };
 
-} // namespace
+}  // namespace
 
-QCoro::Task<> delay(Clock::Duration after, QObject *context)
-{
+QCoro::Task<> delay(Clock::Duration after, QObject *context) {
     // A named awaiter: g++ 12 destroys a temporary awaiter in a QCoro co_await twice.
     DelayAwaiter awaiter{after, context};
     co_await awaiter;
 }
 
-} // namespace fw
+}  // namespace fw

@@ -14,4 +14,4 @@ namespace fw {
 // touching the context. A null context never ends early.
 QCoro::Task<> delay(Clock::Duration after, QObject *context);
 
-} // namespace fw
+}  // namespace fw

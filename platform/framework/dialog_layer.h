@@ -69,4 +69,4 @@ private:
     std::vector<Dialog> m_dialogs;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -46,4 +46,4 @@ public:
     static std::optional<TimePoint> parseIso(QStringView text);
 };
 
-} // namespace fw
+}  // namespace fw

@@ -24,4 +24,4 @@ private:
     bool m_active = false;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -11,27 +11,23 @@
 namespace fw {
 
 namespace {
-QString &loadedFamily()
-{
+QString &loadedFamily() {
     static QString family;
     return family;
 }
-} // namespace
+}  // namespace
 
-QHash<QString, char32_t> &Icons::codepoints()
-{
+QHash<QString, char32_t> &Icons::codepoints() {
     static QHash<QString, char32_t> map;
     return map;
 }
 
-QSet<QString> &Icons::warned()
-{
+QSet<QString> &Icons::warned() {
     static QSet<QString> names;
     return names;
 }
 
-bool Icons::load(const QString &fontPath, const QString &codepointsPath)
-{
+bool Icons::load(const QString &fontPath, const QString &codepointsPath) {
     QFile list(codepointsPath);
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCWarning(fw::lcFramework).noquote() << "fw::Icons: cannot read the codepoints file" << codepointsPath;
@@ -48,8 +44,7 @@ bool Icons::load(const QString &fontPath, const QString &codepointsPath)
     QTextStream in(&list);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
         const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
         bool ok = false;
         const uint code = parts.size() == 2 ? parts[1].toUInt(&ok, 16) : 0;
@@ -69,8 +64,7 @@ bool Icons::isLoaded() { return !loadedFamily().isEmpty(); }
 
 QString Icons::family() { return loadedFamily(); }
 
-QString Icons::glyph(const QString &name)
-{
+QString Icons::glyph(const QString &name) {
     const auto it = codepoints().constFind(name);
     if (it == codepoints().constEnd()) {
         if (!warned().contains(name)) {
@@ -83,20 +77,17 @@ QString Icons::glyph(const QString &name)
     return QString::fromUcs4(&code, 1);
 }
 
-QFont Icons::font(int pixelSize)
-{
+QFont Icons::font(int pixelSize) {
     QFont font(family());
     font.setPixelSize(pixelSize > 0 ? pixelSize : 1);
-    font.setStyleStrategy(QFont::NoFontMerging); // a missing glyph must not come from another font
+    font.setStyleStrategy(QFont::NoFontMerging);  // a missing glyph must not come from another font
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
-QPixmap Icons::pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
-{
+QPixmap Icons::pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio) {
     const QString text = glyph(name);
-    if (text.isEmpty() || size <= 0)
-        return QPixmap();
+    if (text.isEmpty() || size <= 0) return QPixmap();
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -108,18 +99,15 @@ QPixmap Icons::pixmap(const QString &name, int size, const QColor &color, qreal 
     return pixmap;
 }
 
-QIcon Icons::icon(const QString &name, int size, const QColor &color)
-{
+QIcon Icons::icon(const QString &name, int size, const QColor &color) {
     const QPixmap single = pixmap(name, size, color);
-    if (single.isNull())
-        return QIcon();
+    if (single.isNull()) return QIcon();
     QIcon icon(single);
     icon.addPixmap(pixmap(name, size, color, 2.0));
     return icon;
 }
 
-void Icons::apply(QLabel *label, const QString &name, int size, const QColor &color)
-{
+void Icons::apply(QLabel *label, const QString &name, int size, const QColor &color) {
     label->setText(glyph(name));
     label->setFont(font(size));
     label->setTextFormat(Qt::PlainText);
@@ -134,11 +122,10 @@ void Icons::apply(QLabel *label, const QString &name, int size, const QColor &co
     label->setFixedSize(size, size);
 }
 
-QLabel *Icons::label(const QString &name, int size, const QColor &color, QWidget *parent)
-{
+QLabel *Icons::label(const QString &name, int size, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(parent);
     apply(label, name, size, color);
     return label;
 }
 
-} // namespace fw
+}  // namespace fw

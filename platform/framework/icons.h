@@ -39,4 +39,4 @@ private:
     static QSet<QString> &warned();
 };
 
-} // namespace fw
+}  // namespace fw

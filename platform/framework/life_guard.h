@@ -22,32 +22,30 @@ namespace detail {
 // awaited task's end or by the page's closing, whichever comes first.
 struct GuardedWait {
     std::coroutine_handle<> waiter;
-    bool finished = false; // the awaited task has ended
+    bool finished = false;  // the awaited task has ended
     bool resumed = false;
 
-    void resumeOnce()
-    {
-        if (resumed || !waiter)
-            return;
+    void resumeOnce() {
+        if (resumed || !waiter) return;
         resumed = true;
         std::exchange(waiter, {}).resume();
     }
 };
 
-template<class T>
+template <class T>
 struct GuardedOutcome : GuardedWait {
     std::optional<T> value;
     std::exception_ptr failure;
 };
 
-template<>
+template <>
 struct GuardedOutcome<void> : GuardedWait {
     std::exception_ptr failure;
 };
 
 // Awaited as a named object (g++ 12 destroys a temporary awaiter twice); it holds the
 // outcome by shared pointer, so copies of it share one.
-template<class T>
+template <class T>
 struct GuardedAwaiter {
     std::shared_ptr<GuardedOutcome<T>> outcome;
 
@@ -57,9 +55,8 @@ struct GuardedAwaiter {
 };
 
 // Runs `task` to its end on its own, whoever still waits for it, and records how it ended.
-template<class T>
-QCoro::Task<> runToEnd(std::shared_ptr<GuardedOutcome<T>> outcome, QCoro::Task<T> task)
-{
+template <class T>
+QCoro::Task<> runToEnd(std::shared_ptr<GuardedOutcome<T>> outcome, QCoro::Task<T> task) {
     try {
         if constexpr (std::is_void_v<T>)
             co_await task;
@@ -72,7 +69,7 @@ QCoro::Task<> runToEnd(std::shared_ptr<GuardedOutcome<T>> outcome, QCoro::Task<T
     outcome->resumeOnce();
 }
 
-} // namespace detail
+}  // namespace detail
 
 // Wraps every await of a page: `auto doc = co_await guard(database.get(path));`. When the
 // page closes (removed from its navigator or destroyed), every await still waiting through
@@ -95,9 +92,8 @@ public:
     // other than a guarded task.
     void check() const;
 
-    template<class T>
-    QCoro::Task<T> operator()(QCoro::Task<T> task) const
-    {
+    template <class T>
+    QCoro::Task<T> operator()(QCoro::Task<T> task) const {
         return guarded(m_state, std::move(task));
     }
 
@@ -113,29 +109,23 @@ private:
 
     // Static and given its own copy of the state: the page, and this guard with it, may be
     // gone when the coroutine resumes.
-    template<class T>
-    static QCoro::Task<T> guarded(std::shared_ptr<State> state, QCoro::Task<T> task)
-    {
-        if (state->closed)
-            throw PageClosed{};
+    template <class T>
+    static QCoro::Task<T> guarded(std::shared_ptr<State> state, QCoro::Task<T> task) {
+        if (state->closed) throw PageClosed{};
         auto outcome = std::make_shared<detail::GuardedOutcome<T>>();
         // Not awaited here: this coroutine may have to go on before the task has ended.
         detail::runToEnd(outcome, std::move(task));
-        if (state->closed) // closed by the task itself before it first waited
+        if (state->closed)  // closed by the task itself before it first waited
             throw PageClosed{};
-        if (!outcome->finished)
-            state->add(outcome);
+        if (!outcome->finished) state->add(outcome);
         detail::GuardedAwaiter<T> awaiter{outcome};
         co_await awaiter;
-        if (state->closed)
-            throw PageClosed{};
-        if (outcome->failure)
-            std::rethrow_exception(outcome->failure);
-        if constexpr (!std::is_void_v<T>)
-            co_return std::move(*outcome->value);
+        if (state->closed) throw PageClosed{};
+        if (outcome->failure) std::rethrow_exception(outcome->failure);
+        if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-} // namespace fw
+}  // namespace fw

@@ -15,8 +15,7 @@ namespace {
 constexpr int oneLineHeight = 48;
 }
 
-MessageBar::MessageBar(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
-{
+MessageBar::MessageBar(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options)) {
     // The bar paints its own rounded background; a host's style sheet must not add a square one.
     setStyleSheet(QStringLiteral("fw--MessageBar { background: transparent; }"));
     auto *layout = new QHBoxLayout(this);
@@ -43,19 +42,14 @@ MessageBar::MessageBar(Options options, QWidget *parent) : QWidget(parent), m_op
     layout->addWidget(text, 1, Qt::AlignVCenter);
 }
 
-int MessageBar::heightForWidth(int width) const
-{
-    return std::max(oneLineHeight, layout()->totalHeightForWidth(width));
-}
+int MessageBar::heightForWidth(int width) const { return std::max(oneLineHeight, layout()->totalHeightForWidth(width)); }
 
-QSize MessageBar::sizeHint() const
-{
+QSize MessageBar::sizeHint() const {
     const QSize hint = layout()->totalSizeHint();
     return {hint.width(), std::max(oneLineHeight, hint.height())};
 }
 
-void MessageBar::paintEvent(QPaintEvent *)
-{
+void MessageBar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -64,4 +58,4 @@ void MessageBar::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
-} // namespace fw
+}  // namespace fw

@@ -22,10 +22,10 @@ class MessageBar final : public QWidget {
 public:
     struct Options {
         QString text;
-        QString icon;                 // a Material icon name; empty for none
+        QString icon;  // a Material icon name; empty for none
         QColor iconColor = colors::white;
         int iconSize = 24;
-        int gap = 12;                 // between the icon and the text
+        int gap = 12;  // between the icon and the text
         QColor background = QColor(0x32, 0x32, 0x32);
         QColor textColor = colors::white;
         int fontPixelSize = 14;
@@ -55,4 +55,4 @@ private:
     Options m_options;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -12,19 +12,17 @@
 namespace fw {
 
 MessageBarHost::MessageBarHost(QWidget *host)
-    : QObject(host), m_host(host), m_timer(new Timer(this)), m_fade(new AnimationController(fadeDuration, this))
-{
+    : QObject(host), m_host(host), m_timer(new Timer(this)), m_fade(new AnimationController(fadeDuration, this)) {
     host->installEventFilter(this);
     connect(m_timer, &Timer::timeout, this, &MessageBarHost::hideCurrent);
     connect(m_fade, &AnimationController::valueChanged, this, [this](double value) {
         MessageBar *bar = m_current ? m_current.data() : m_leaving.data();
         if (bar)
-            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(bar->graphicsEffect()))
-                effect->setOpacity(value);
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(bar->graphicsEffect())) effect->setOpacity(value);
     });
     connect(m_fade, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
         if (status == AnimationController::Status::Completed && m_current)
-            m_current->setGraphicsEffect(nullptr); // fully shown: paint it directly
+            m_current->setGraphicsEffect(nullptr);  // fully shown: paint it directly
         else if (status == AnimationController::Status::Dismissed && m_leaving)
             finishHiding();
     });
@@ -32,26 +30,20 @@ MessageBarHost::MessageBarHost(QWidget *host)
 
 MessageBarHost::~MessageBarHost() = default;
 
-MessageBarHost *MessageBarHost::of(QWidget *widget)
-{
+MessageBarHost *MessageBarHost::of(QWidget *widget) {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *host = w->findChild<MessageBarHost *>(QString(), Qt::FindDirectChildrenOnly))
-            return host;
+        if (auto *host = w->findChild<MessageBarHost *>(QString(), Qt::FindDirectChildrenOnly)) return host;
     }
     return new MessageBarHost(widget->window());
 }
 
-void MessageBarHost::show(MessageBar::Options options)
-{
+void MessageBarHost::show(MessageBar::Options options) {
     m_queue.push_back(std::move(options));
-    if (!m_current && !m_leaving)
-        showNext();
+    if (!m_current && !m_leaving) showNext();
 }
 
-void MessageBarHost::showNext()
-{
-    if (m_queue.empty())
-        return;
+void MessageBarHost::showNext() {
+    if (m_queue.empty()) return;
     auto *bar = new MessageBar(std::move(m_queue.front()), m_host);
     m_queue.pop_front();
     m_current = bar;
@@ -66,10 +58,8 @@ void MessageBarHost::showNext()
     emit barShown(bar);
 }
 
-void MessageBarHost::hideCurrent()
-{
-    if (!m_current)
-        return;
+void MessageBarHost::hideCurrent() {
+    if (!m_current) return;
     m_timer->cancel();
     m_leaving = m_current;
     m_current = nullptr;
@@ -81,8 +71,7 @@ void MessageBarHost::hideCurrent()
     m_fade->reverse();
 }
 
-void MessageBarHost::finishHiding()
-{
+void MessageBarHost::finishHiding() {
     if (m_leaving) {
         m_leaving->hide();
         m_leaving->deleteLater();
@@ -91,8 +80,7 @@ void MessageBarHost::finishHiding()
     showNext();
 }
 
-void MessageBarHost::clear()
-{
+void MessageBarHost::clear() {
     m_queue.clear();
     m_timer->cancel();
     m_fade->stop();
@@ -106,8 +94,7 @@ void MessageBarHost::clear()
     m_leaving = nullptr;
 }
 
-void MessageBarHost::place(MessageBar *bar) const
-{
+void MessageBarHost::place(MessageBar *bar) const {
     const MessageBar::Options &o = bar->options();
     const int left = o.floating ? o.margins.left() : 0;
     const int right = o.floating ? o.margins.right() : 0;
@@ -117,23 +104,20 @@ void MessageBarHost::place(MessageBar *bar) const
     bar->setGeometry(left, m_host->height() - bottom - height, width, height);
 }
 
-bool MessageBarHost::eventFilter(QObject *watched, QEvent *event)
-{
+bool MessageBarHost::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_host) {
         if (event->type() == QEvent::Resize) {
             for (MessageBar *bar : {m_current.data(), m_leaving.data()})
-                if (bar)
-                    place(bar);
+                if (bar) place(bar);
         } else if (event->type() == QEvent::ChildPolished) {
             // A page pushed onto a navigator host comes in on top; keep the bar above it.
             if (qobject_cast<Page *>(static_cast<QChildEvent *>(event)->child())) {
                 for (MessageBar *bar : {m_current.data(), m_leaving.data()})
-                    if (bar)
-                        bar->raise();
+                    if (bar) bar->raise();
             }
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace fw
+}  // namespace fw

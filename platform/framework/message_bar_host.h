@@ -60,4 +60,4 @@ private:
     AnimationController *m_fade;
 };
 
-} // namespace fw
+}  // namespace fw

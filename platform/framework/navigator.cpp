@@ -14,18 +14,15 @@
 
 namespace fw {
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent), m_controller(new AnimationController({}, this))
-{
+Navigator::Navigator(QWidget *parent) : QWidget(parent), m_controller(new AnimationController({}, this)) {
     connect(m_controller, &AnimationController::valueChanged, this, &Navigator::applyEffect);
     connect(m_controller, &AnimationController::statusChanged, this, [this](AnimationController::Status status) {
-        if (status == AnimationController::Status::Completed || status == AnimationController::Status::Dismissed)
-            finishTransition();
+        if (status == AnimationController::Status::Completed || status == AnimationController::Status::Dismissed) finishTransition();
     });
     qApp->installEventFilter(this);
 }
 
-Navigator::~Navigator()
-{
+Navigator::~Navigator() {
     // Children are deleted after this body, removed pages waiting for deletion among them:
     // stop listening to every page first.
     m_running.reset();
@@ -36,27 +33,22 @@ Navigator::~Navigator()
     }
 }
 
-Navigator *Navigator::of(const QWidget *widget)
-{
+Navigator *Navigator::of(const QWidget *widget) {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto *navigator = qobject_cast<Navigator *>(w))
-            return navigator;
+        if (auto *navigator = qobject_cast<Navigator *>(w)) return navigator;
     }
     return nullptr;
 }
 
 Page *Navigator::top() const { return m_stack.empty() ? nullptr : m_stack.back().page; }
 
-QList<Page *> Navigator::pages() const
-{
+QList<Page *> Navigator::pages() const {
     QList<Page *> list;
-    for (const Entry &e : m_stack)
-        list.append(e.page);
+    for (const Entry &e : m_stack) list.append(e.page);
     return list;
 }
 
-void Navigator::adopt(Page *page)
-{
+void Navigator::adopt(Page *page) {
     Q_ASSERT_X(page && !page->isClosed() && !page->m_navigator, "fw::Navigator", "push a new, open page");
     page->setParent(this);
     page->m_navigator = this;
@@ -64,20 +56,17 @@ void Navigator::adopt(Page *page)
     connect(page, &QObject::destroyed, this, [this, page] { forget(page); });
 }
 
-void Navigator::close(Page *page)
-{
+void Navigator::close(Page *page) {
     page->setAttribute(Qt::WA_TransparentForMouseEvents);
     page->markClosed();
 }
 
-void Navigator::push(Page *page, Transition transition)
-{
+void Navigator::push(Page *page, Transition transition) {
     finishTransition();
     enter(page, transition, {});
 }
 
-void Navigator::replace(Page *page, Transition transition)
-{
+void Navigator::replace(Page *page, Transition transition) {
     finishTransition();
     std::vector<Page *> removed;
     if (!m_stack.empty()) {
@@ -88,8 +77,7 @@ void Navigator::replace(Page *page, Transition transition)
     enter(page, transition, std::move(removed));
 }
 
-void Navigator::removeUntil(Page *page, const std::function<bool(Page *)> &keep, Transition transition)
-{
+void Navigator::removeUntil(Page *page, const std::function<bool(Page *)> &keep, Transition transition) {
     finishTransition();
     std::vector<Page *> removed;
     while (!m_stack.empty() && !keep(m_stack.back().page)) {
@@ -100,15 +88,13 @@ void Navigator::removeUntil(Page *page, const std::function<bool(Page *)> &keep,
     enter(page, transition, std::move(removed));
 }
 
-void Navigator::enter(Page *page, const Transition &transition, std::vector<Page *> removed)
-{
+void Navigator::enter(Page *page, const Transition &transition, std::vector<Page *> removed) {
     Running running;
     running.moving = page;
     running.kind = transition.kind();
     running.entering = true;
     // What was visible stays visible under the new page until it has come in.
-    if (!m_stack.empty())
-        running.hideAfter.push_back(m_stack.back().page);
+    if (!m_stack.empty()) running.hideAfter.push_back(m_stack.back().page);
     running.deleteAfter = std::move(removed);
 
     adopt(page);
@@ -119,11 +105,9 @@ void Navigator::enter(Page *page, const Transition &transition, std::vector<Page
     start(std::move(running), transition.inDuration());
 }
 
-bool Navigator::pop()
-{
+bool Navigator::pop() {
     finishTransition();
-    if (!canPop())
-        return false;
+    if (!canPop()) return false;
     const Entry leaving = m_stack.back();
     m_stack.pop_back();
     close(leaving.page);
@@ -140,8 +124,7 @@ bool Navigator::pop()
     return true;
 }
 
-void Navigator::start(Running running, Clock::Duration duration)
-{
+void Navigator::start(Running running, Clock::Duration duration) {
     const bool entering = running.entering;
     m_controller->stop();
     m_controller->setValue(entering ? 0.0 : 1.0);
@@ -154,13 +137,10 @@ void Navigator::start(Running running, Clock::Duration duration)
         m_controller->reverse();
 }
 
-void Navigator::applyEffect(double t)
-{
-    if (!m_running || !m_running->moving)
-        return;
+void Navigator::applyEffect(double t) {
+    if (!m_running || !m_running->moving) return;
     Page *page = m_running->moving;
-    if (m_running->kind == Transition::Kind::None)
-        return;
+    if (m_running->kind == Transition::Kind::None) return;
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(page);
@@ -177,10 +157,8 @@ void Navigator::applyEffect(double t)
     page->move(0, static_cast<int>(std::lround(0.25 * height() * (1 - position.transform(t)))));
 }
 
-void Navigator::finishTransition()
-{
-    if (!m_running)
-        return;
+void Navigator::finishTransition() {
+    if (!m_running) return;
     Running done = std::move(*m_running);
     m_running.reset();
     m_controller->stop();
@@ -189,8 +167,7 @@ void Navigator::finishTransition()
         page->setGeometry(rect());
     }
     for (Page *page : done.hideAfter) {
-        if (page != top())
-            page->hide();
+        if (page != top()) page->hide();
     }
     for (Page *page : done.deleteAfter) {
         page->hide();
@@ -198,75 +175,62 @@ void Navigator::finishTransition()
     }
 }
 
-void Navigator::forget(Page *page)
-{
+void Navigator::forget(Page *page) {
     const auto before = m_stack.size();
     std::erase_if(m_stack, [page](const Entry &e) { return e.page == page; });
     if (m_running) {
-        if (m_running->moving == page)
-            m_running->moving = nullptr;
+        if (m_running->moving == page) m_running->moving = nullptr;
         std::erase(m_running->hideAfter, page);
         std::erase(m_running->deleteAfter, page);
     }
     if (m_stack.size() != before) {
-        if (Page *now = top())
-            now->show();
+        if (Page *now = top()) now->show();
         emit stackChanged();
     }
 }
 
-void Navigator::resizeEvent(QResizeEvent *event)
-{
+void Navigator::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     for (QObject *child : children()) {
-        if (auto *page = qobject_cast<Page *>(child))
-            page->setGeometry(rect());
+        if (auto *page = qobject_cast<Page *>(child)) page->setGeometry(rect());
     }
-    if (m_running)
-        applyEffect(m_controller->value());
+    if (m_running) applyEffect(m_controller->value());
 }
 
-bool Navigator::requestBack()
-{
+bool Navigator::requestBack() {
     if (DialogLayer *layer = DialogLayer::find(this); layer && layer->isOpen()) {
         layer->handleBackRequest();
         return true;
     }
     Page *page = top();
-    if (!page)
-        return false;
-    if (page->onBackRequested())
-        return true;
+    if (!page) return false;
+    if (page->onBackRequested()) return true;
     return pop();
 }
 
-bool Navigator::isBackRequest(QObject *watched, QEvent *event) const
-{
+bool Navigator::isBackRequest(QObject *watched, QEvent *event) const {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->isAutoRepeat())
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (key->isAutoRepeat()) return false;
+            if (!((key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+                  (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier)))
+                return false;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() != Qt::BackButton) return false;
+            break;
+        default:
             return false;
-        if (!((key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
-              (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier)))
-            return false;
-        break;
-    }
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() != Qt::BackButton)
-            return false;
-        break;
-    default:
-        return false;
     }
     // Only widgets: the same input also passes through the window object on its way.
     const auto *widget = qobject_cast<QWidget *>(watched);
     return widget && widget->window() == window();
 }
 
-bool Navigator::eventFilter(QObject *watched, QEvent *event)
-{
+bool Navigator::eventFilter(QObject *watched, QEvent *event) {
     if (isBackRequest(watched, event)) {
         requestBack();
         return true;
@@ -274,4 +238,4 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace fw
+}  // namespace fw

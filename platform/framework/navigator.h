@@ -64,11 +64,11 @@ private:
         Transition transition;
     };
     struct Running {
-        Page *moving = nullptr;         // the page coming in (push) or going out (pop)
+        Page *moving = nullptr;  // the page coming in (push) or going out (pop)
         Transition::Kind kind = Transition::Kind::None;
         bool entering = true;
-        std::vector<Page *> hideAfter;  // pages left on the stack that end up covered
-        std::vector<Page *> deleteAfter; // pages removed from the stack
+        std::vector<Page *> hideAfter;    // pages left on the stack that end up covered
+        std::vector<Page *> deleteAfter;  // pages removed from the stack
     };
 
     void adopt(Page *page);
@@ -85,4 +85,4 @@ private:
     AnimationController *m_controller;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -12,13 +12,11 @@ Navigator *Page::navigator() const { return m_navigator; }
 
 bool Page::onBackRequested() { return false; }
 
-void Page::markClosed()
-{
+void Page::markClosed() {
     m_navigator = nullptr;
-    if (m_closed)
-        return;
+    if (m_closed) return;
     m_closed = true;
     emit closed();
 }
 
-} // namespace fw
+}  // namespace fw

@@ -45,4 +45,4 @@ protected:
     LifeGuard guard{this};
 };
 
-} // namespace fw
+}  // namespace fw

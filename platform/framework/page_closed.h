@@ -8,4 +8,4 @@ namespace fw {
 // so a coroutine that nobody awaits simply ends. Do not swallow it with `catch (...)`.
 struct PageClosed {};
 
-} // namespace fw
+}  // namespace fw

@@ -7,20 +7,18 @@ namespace fw {
 namespace {
 Random *installed = nullptr;
 
-Random &defaultSource()
-{
+Random &defaultSource() {
     static PseudoRandom source;
     return source;
 }
-} // namespace
+}  // namespace
 
 Random &Random::instance() { return installed ? *installed : defaultSource(); }
 
-Random *Random::install(Random *source)
-{
+Random *Random::install(Random *source) {
     Random *previous = installed;
     installed = source;
     return previous;
 }
 
-} // namespace fw
+}  // namespace fw

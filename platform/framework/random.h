@@ -21,4 +21,4 @@ public:
     static Random *install(Random *source);
 };
 
-} // namespace fw
+}  // namespace fw

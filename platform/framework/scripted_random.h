@@ -33,4 +33,4 @@ private:
     Random *m_previous;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -12,20 +12,17 @@
 
 namespace fw {
 
-QColor Theme::withOpacity(const QColor &color, double opacity)
-{
+QColor Theme::withOpacity(const QColor &color, double opacity) {
     QColor result = color.toRgb();
     result.setAlpha(static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)));
     return result;
 }
 
-QColor Theme::lerp(const QColor &a, const QColor &b, double t)
-{
+QColor Theme::lerp(const QColor &a, const QColor &b, double t) {
     t = std::clamp(t, 0.0, 1.0);
     auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
     const QColor x = a.toRgb(), y = b.toRgb();
-    return QColor(channel(x.red(), y.red()), channel(x.green(), y.green()), channel(x.blue(), y.blue()),
-                  channel(x.alpha(), y.alpha()));
+    return QColor(channel(x.red(), y.red()), channel(x.green(), y.green()), channel(x.blue(), y.blue()), channel(x.alpha(), y.alpha()));
 }
 
 namespace {
@@ -40,14 +37,12 @@ const QStringList kFallbackFamilies = {
     QStringLiteral("Noto Sans CJK JP"),    QStringLiteral("Noto Sans CJK KR"),     QStringLiteral("Noto Sans CJK TC"),
 };
 
-} // namespace
+}  // namespace
 
-void Theme::apply(QApplication &app)
-{
+void Theme::apply(QApplication &app) {
     for (const QString &family : {QStringLiteral("Roboto"), QStringLiteral("RubikDirt")})
         QFont::insertSubstitutions(family, kFallbackFamilies);
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
     QApplication::setPalette(QApplication::style()->standardPalette());
     if (QFontDatabase::hasFamily(QStringLiteral("Roboto"))) {
         QFont font(QStringLiteral("Roboto"));
@@ -56,4 +51,4 @@ void Theme::apply(QApplication &app)
     }
 }
 
-} // namespace fw
+}  // namespace fw

@@ -20,4 +20,4 @@ public:
     static void apply(QApplication &app);
 };
 
-} // namespace fw
+}  // namespace fw

@@ -8,8 +8,7 @@ Timer::Timer(QObject *context) : QObject(context) {}
 
 Timer::~Timer() { cancel(); }
 
-void Timer::start(Clock::Duration interval, Mode mode)
-{
+void Timer::start(Clock::Duration interval, Mode mode) {
     Clock &clock = Clock::instance();
     cancel();
     m_interval = interval < Clock::Duration::zero() ? Clock::Duration::zero() : interval;
@@ -18,12 +17,10 @@ void Timer::start(Clock::Duration interval, Mode mode)
     clock.schedule(this, clock.nowMs() + m_interval.count());
 }
 
-void Timer::cancel()
-{
-    if (!m_active)
-        return;
+void Timer::cancel() {
+    if (!m_active) return;
     m_active = false;
     Clock::instance().unschedule(this);
 }
 
-} // namespace fw
+}  // namespace fw

@@ -44,7 +44,7 @@ private:
     int m_fired = 0;
     std::int64_t m_due = 0;
     std::pair<std::int64_t, std::uint64_t> m_key{};
-    QTimer *m_qtimer = nullptr; // real mode only
+    QTimer *m_qtimer = nullptr;  // real mode only
 };
 
-} // namespace fw
+}  // namespace fw

@@ -10,4 +10,4 @@ Transition Transition::fade(Clock::Duration in, Clock::Duration out) { return Tr
 
 Transition Transition::none() { return Transition(Kind::None, 0ms, 0ms); }
 
-} // namespace fw
+}  // namespace fw

@@ -9,9 +9,9 @@ namespace fw {
 class Transition final {
 public:
     enum class Kind {
-        None,     // at once
-        Standard, // slides up a quarter of its height while fading in (down and out when leaving)
-        Fade,     // fades in, fades out
+        None,      // at once
+        Standard,  // slides up a quarter of its height while fading in (down and out when leaving)
+        Fade,      // fades in, fades out
     };
 
     // The framework's standard page transition: 300 ms each way.
@@ -31,4 +31,4 @@ private:
     Clock::Duration m_out;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -17,15 +17,13 @@ inline double lerp(double a, double b, double t) { return a + (b - a) * t; }
 inline QPointF lerp(const QPointF &a, const QPointF &b, double t) { return a + (b - a) * t; }
 inline QSizeF lerp(const QSizeF &a, const QSizeF &b, double t) { return a + (b - a) * t; }
 // Channel by channel, clamped to valid colours.
-inline QColor lerp(const QColor &a, const QColor &b, double t)
-{
+inline QColor lerp(const QColor &a, const QColor &b, double t) {
     auto channel = [t](int x, int y) { return std::clamp(static_cast<int>(std::lround(x + (y - x) * t)), 0, 255); };
-    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
-                  channel(a.alpha(), b.alpha()));
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()), channel(a.alpha(), b.alpha()));
 }
 
 // Maps a controller's value (0 to 1) to a value between `begin` and `end` through a curve.
-template<class T>
+template <class T>
 class Tween final {
 public:
     Tween(T begin, T end, Curve curve = Curve()) : m_begin(begin), m_end(end), m_curve(std::move(curve)) {}
@@ -43,4 +41,4 @@ private:
     Curve m_curve;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -2,15 +2,10 @@
 
 namespace fw {
 
-VirtualTimeScope::VirtualTimeScope() : m_wasVirtual(Clock::instance().isVirtual())
-{
-    Clock::instance().useVirtualTime();
+VirtualTimeScope::VirtualTimeScope() : m_wasVirtual(Clock::instance().isVirtual()) { Clock::instance().useVirtualTime(); }
+
+VirtualTimeScope::~VirtualTimeScope() {
+    if (!m_wasVirtual) Clock::instance().useRealTime();
 }
 
-VirtualTimeScope::~VirtualTimeScope()
-{
-    if (!m_wasVirtual)
-        Clock::instance().useRealTime();
-}
-
-} // namespace fw
+}  // namespace fw

@@ -20,4 +20,4 @@ private:
     bool m_wasVirtual;
 };
 
-} // namespace fw
+}  // namespace fw

@@ -77,9 +77,10 @@ private:
 void AudioPlayerPluginRegister(engine::PluginRegistrar& registrar) {
     auto players = std::make_shared<AudioPlayers>(registrar.assetsFolder());
     registrar.keep(players);
-    registrar.messenger().setMethodHandler(kAudioPlayerChannel,
-                                           [p = players.get()](const std::string& method, const cloud::Value& args,
-                                                               engine::MethodResult result) { p->handle(method, args, result); });
+    registrar.messenger().setMethodHandler(
+        kAudioPlayerChannel, [p = players.get()](const std::string& method, const cloud::Value& args, engine::MethodResult result) {
+            p->handle(method, args, result);
+        });
 }
 
 }  // namespace plugins

@@ -34,7 +34,8 @@ std::shared_ptr<CloudApp> CloudApp::open(cloud::DeploymentSettings settings) {
         if (!application || QThread::currentThread() == application->thread())
             delete app;
         else
-            QMetaObject::invokeMethod(application, [app] { delete app; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application, [app] { delete app; }, Qt::QueuedConnection);
     });
 }
 

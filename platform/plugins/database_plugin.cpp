@@ -19,7 +19,8 @@ namespace wire = cloud::wire;
 
 // A message's list of field names.
 std::vector<std::string> texts(const Value& list, const char* what) {
-    if (!list.isArray()) throw cloud::Error(cloud::code::kInvalidArgument, std::string("Malformed message: ") + what + " list is not a list");
+    if (!list.isArray())
+        throw cloud::Error(cloud::code::kInvalidArgument, std::string("Malformed message: ") + what + " list is not a list");
     std::vector<std::string> out;
     for (const auto& f : list.asArray()) {
         if (!f.isText()) throw cloud::Error(cloud::code::kInvalidArgument, std::string("Malformed message: ") + what + " is not text");
@@ -64,12 +65,13 @@ public:
                 store.query(wire::toQuery(wire::field(args, "query")), this, answer);
         } else if (method == "aggregate") {
             std::vector<std::string> sums = texts(wire::field(args, "sums"), "a sum field");
-            store.aggregate(wire::toQuery(wire::field(args, "query")), std::move(sums), this, [result](cloud::Result<cloud::AggregateResult> r) {
-                if (r.ok())
-                    result.success(wire::fromAggregateResult(r.value()));
-                else
-                    result.error(r.error().code(), r.error().message());
-            });
+            store.aggregate(wire::toQuery(wire::field(args, "query")), std::move(sums), this,
+                            [result](cloud::Result<cloud::AggregateResult> r) {
+                                if (r.ok())
+                                    result.success(wire::fromAggregateResult(r.value()));
+                                else
+                                    result.error(r.error().code(), r.error().message());
+                            });
         } else if (method == "tallyLastEntries") {
             store.tallyLastEntries(wire::toQuery(wire::field(args, "query")), wire::toLastEntryRule(wire::field(args, "rule")), this,
                                    [result](cloud::Result<cloud::LastEntryTally> r) {
@@ -155,10 +157,9 @@ void DatabasePluginRegister(engine::PluginRegistrar& registrar) {
     auto plugin = std::make_shared<DatabasePlugin>();
     registrar.keep(plugin);
     DatabasePlugin* p = plugin.get();
-    registrar.messenger().setMethodHandler(kDatabaseChannel,
-                                           [p](const std::string& method, const Value& args, engine::MethodResult result) {
-                                               p->handle(method, args, std::move(result));
-                                           });
+    registrar.messenger().setMethodHandler(
+        kDatabaseChannel,
+        [p](const std::string& method, const Value& args, engine::MethodResult result) { p->handle(method, args, std::move(result)); });
     registrar.messenger().setStreamHandler(kSnapshotsChannel,
                                            {[p](const Value& args, engine::EventSink sink) { return p->listen(args, std::move(sink)); },
                                             [p](std::uint64_t id) { p->cancel(id); }});

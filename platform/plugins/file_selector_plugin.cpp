@@ -46,23 +46,23 @@ void answerWithFile(const QString& path, const engine::MethodResult& result) {
 
 void FileSelectorPluginRegister(engine::PluginRegistrar& registrar) {
     QPointer<QWidget> parent = &registrar.view();
-    registrar.messenger().setMethodHandler(kFileSelectorChannel, [parent](const std::string& method, const cloud::Value& args,
-                                                                          engine::MethodResult result) {
-        if (method != "openFile") {
-            result.notImplemented();
-            return;
-        }
-        const cloud::Value* title = args.isMap() ? args.asMap().find("title") : nullptr;
-        const cloud::Value* types = args.isMap() ? args.asMap().find("types") : nullptr;
-        // Non-blocking: the window keeps drawing while the dialog is up.
-        auto* dialog = new QFileDialog(parent, title && title->isText() ? QString::fromStdString(title->asText()) : QString());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        if (types) dialog->setNameFilter(nameFilters(*types));
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [result](const QString& path) { answerWithFile(path, result); });
-        QObject::connect(dialog, &QFileDialog::rejected, dialog, [result] { result.success(cloud::Value()); });
-        dialog->open();
-    });
+    registrar.messenger().setMethodHandler(
+        kFileSelectorChannel, [parent](const std::string& method, const cloud::Value& args, engine::MethodResult result) {
+            if (method != "openFile") {
+                result.notImplemented();
+                return;
+            }
+            const cloud::Value* title = args.isMap() ? args.asMap().find("title") : nullptr;
+            const cloud::Value* types = args.isMap() ? args.asMap().find("types") : nullptr;
+            // Non-blocking: the window keeps drawing while the dialog is up.
+            auto* dialog = new QFileDialog(parent, title && title->isText() ? QString::fromStdString(title->asText()) : QString());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            if (types) dialog->setNameFilter(nameFilters(*types));
+            QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [result](const QString& path) { answerWithFile(path, result); });
+            QObject::connect(dialog, &QFileDialog::rejected, dialog, [result] { result.success(cloud::Value()); });
+            dialog->open();
+        });
 }
 
 }  // namespace plugins

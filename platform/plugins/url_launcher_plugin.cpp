@@ -47,19 +47,19 @@ void openWithDesktop(const QUrl& url, engine::MethodResult result) {
 }  // namespace
 
 void UrlLauncherPluginRegister(engine::PluginRegistrar& registrar) {
-    registrar.messenger().setMethodHandler(kUrlLauncherChannel, [](const std::string& method, const cloud::Value& args,
-                                                                   engine::MethodResult result) {
-        if (method != "launch") {
-            result.notImplemented();
-            return;
-        }
-        const QUrl url(QString::fromStdString(cloud::wire::textField(args, "url")), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty()) {
-            result.success(cloud::Value(false));
-            return;
-        }
-        openWithDesktop(url, std::move(result));
-    });
+    registrar.messenger().setMethodHandler(
+        kUrlLauncherChannel, [](const std::string& method, const cloud::Value& args, engine::MethodResult result) {
+            if (method != "launch") {
+                result.notImplemented();
+                return;
+            }
+            const QUrl url(QString::fromStdString(cloud::wire::textField(args, "url")), QUrl::StrictMode);
+            if (!url.isValid() || url.scheme().isEmpty()) {
+                result.success(cloud::Value(false));
+                return;
+            }
+            openWithDesktop(url, std::move(result));
+        });
 }
 
 }  // namespace plugins

@@ -54,8 +54,8 @@ protected:
     };
     std::vector<ShownBar> shownBars;  // the same, with their colours
 
-    std::optional<TestStore> server;  // the test's database when the suite runs on the server
-    std::string programUri;           // the server's store as the programs' role reaches it
+    std::optional<TestStore> server;                  // the test's database when the suite runs on the server
+    std::string programUri;                           // the server's store as the programs' role reaches it
     std::unique_ptr<cloud::StoreBackend> elsewhere_;  // see elsewhere()
 
     // The store the plug-ins open (a file or a URI): the fixture's own, unless a test
@@ -74,7 +74,8 @@ protected:
     void cutProgramsOff() {
         server->superuserExec("REVOKE CONNECT ON DATABASE \"" + server->databaseName() + "\" FROM PUBLIC");
         server->superuserExec(std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                                          "AND usename = '") + kProgramRole + "'");
+                                          "AND usename = '") +
+                              kProgramRole + "'");
     }
     void letProgramsBackIn() { server->superuserExec("GRANT CONNECT ON DATABASE \"" + server->databaseName() + "\" TO PUBLIC"); }
 
@@ -93,11 +94,10 @@ protected:
 
         window = std::make_unique<harness::PageWindow>();
         navigator = window->navigator;
-        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(),
-                         [this](fw::MessageBar* bar) {
-                             barsShown << bar->text();
-                             shownBars.push_back({bar->text(), bar->options().background});
-                         });
+        QObject::connect(fw::MessageBarHost::of(window.get()), &fw::MessageBarHost::barShown, window.get(), [this](fw::MessageBar* bar) {
+            barsShown << bar->text();
+            shownBars.push_back({bar->text(), bar->options().background});
+        });
         time = std::make_unique<fw::VirtualTimeScope>();
     }
 

@@ -40,7 +40,10 @@ protected:
     void openShell() {
         createPlayer();
         navigator->push(new app::HomeScreen, fw::Transition::none());
-        ASSERT_TRUE(settleUntil([&] { auto* t = find<QWidget>("shellTabs"); return t && t->isVisible(); }));
+        ASSERT_TRUE(settleUntil([&] {
+            auto* t = find<QWidget>("shellTabs");
+            return t && t->isVisible();
+        }));
     }
     static QAbstractScrollArea* scrollAreaOf(QWidget* w) {
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())

@@ -29,7 +29,10 @@ protected:
     void openShell(const std::string& name) {
         createPlayer("player@example.com", "secret1", name);
         navigator->push(new app::HomeScreen, fw::Transition::none());
-        ASSERT_TRUE(settleUntil([&] { auto* t = find<QWidget>("shellTabs"); return t && t->isVisible(); }));
+        ASSERT_TRUE(settleUntil([&] {
+            auto* t = find<QWidget>("shellTabs");
+            return t && t->isVisible();
+        }));
     }
     // Every visible label that shows `name` draws it as typed, once the page shows it (its
     // player's document may still be on the way).
@@ -57,8 +60,8 @@ protected:
             if (!w->isVisible() || w->width() == 0) continue;
             const QRect box(w->mapTo(window.get(), QPoint(0, 0)), w->size());
             // A scrolled page's content may reach below the window; its width may not.
-            EXPECT_LE(box.right(), window->width()) << where << ": " << w->objectName().toStdString() << " "
-                                                    << w->metaObject()->className();
+            EXPECT_LE(box.right(), window->width())
+                << where << ": " << w->objectName().toStdString() << " " << w->metaObject()->className();
         }
     }
 };
@@ -104,7 +107,8 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
     navigator->push(new app::AdminDashboard, fw::Transition::none());
     auto expectCard = [&](const QString& cardName, std::initializer_list<const char*> texts, std::initializer_list<const char*> whole) {
         QWidget* card = nullptr;
-        ASSERT_TRUE(settleUntil([&] { return (card = window->findChild<QWidget*>(cardName)) && card->isVisible(); })) << cardName.toStdString();
+        ASSERT_TRUE(settleUntil([&] { return (card = window->findChild<QWidget*>(cardName)) && card->isVisible(); }))
+            << cardName.toStdString();
         const QRect inside(QPoint(0, 0), card->size());
         for (const char* label : texts) {
             auto* text = card->findChild<app::admin::Text*>(label);
@@ -135,9 +139,11 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
 }
 
 // 150 letters; 50 full-width letters; 50 of the widest Latin letter.
-const auto kLongNames = ::testing::Values("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-                                           "ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ",
-                                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+const auto kLongNames = ::testing::Values(
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+    "aaaaaaaaaaaaaaaa",
+    "ＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷＷ",
+    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
 INSTANTIATE_TEST_SUITE_P(Names, LongNameTest, kLongNames);
 
 // The game pages with a player of that name, who also has an open crash round and a win
@@ -173,12 +179,19 @@ TEST_P(LongNameOnGamePagesTest, IsCutInsideEveryGamePage) {
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count() - 1'000'000;
     runTask(clients::Database::instance().collection("users").doc(uid).update(cloud::Map{{"displayName", cloud::Value(GetParam())}}));
     storeDoc("active_games", "open1",
-             cloud::Map{{"userId", cloud::Value(uid)}, {"gameType", cloud::Value("aviator")}, {"betAmount", cloud::Value(10.0)},
-                        {"currentMultiplier", cloud::Value(1.0)}, {"gameId", cloud::Value("g1")}, {"active", cloud::Value(true)},
+             cloud::Map{{"userId", cloud::Value(uid)},
+                        {"gameType", cloud::Value("aviator")},
+                        {"betAmount", cloud::Value(10.0)},
+                        {"currentMultiplier", cloud::Value(1.0)},
+                        {"gameId", cloud::Value("g1")},
+                        {"active", cloud::Value(true)},
                         {"timestamp", cloud::Value(cloud::Timestamp{now})}});
     storeDoc("game_history", "win1",
-             cloud::Map{{"gameType", cloud::Value("aviator")}, {"isWin", cloud::Value(true)}, {"timestamp", cloud::Value(cloud::Timestamp{now})},
-                        {"multiplier", cloud::Value(9.5)}, {"userId", cloud::Value(uid)}});
+             cloud::Map{{"gameType", cloud::Value("aviator")},
+                        {"isWin", cloud::Value(true)},
+                        {"timestamp", cloud::Value(cloud::Timestamp{now})},
+                        {"multiplier", cloud::Value(9.5)},
+                        {"userId", cloud::Value(uid)}});
     const struct {
         const char* where;
         std::function<fw::Page*()> make;
@@ -204,6 +217,5 @@ TEST_P(LongNameOnGamePagesTest, IsCutInsideEveryGamePage) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Names, LongNameOnGamePagesTest, kLongNames);
-
 
 }  // namespace

@@ -33,9 +33,8 @@ TEST_F(ScriptFontsTest, NamesInOtherScriptsAreDrawnWithRealGlyphs) {
         const char* script;
         const char* name;
     } names[] = {
-        {"Devanagari", "अनन्या शर्मा"}, {"Bengali", "সৌরভ"},  {"Tamil", "கார்த்திக்"}, {"Telugu", "శ్రీనివాస్"},
-        {"Gujarati", "હેતલ"},           {"Gurmukhi", "ਗੁਰਪ੍ਰੀਤ"}, {"Chinese", "王小明"},   {"Japanese", "さくら"},
-        {"Korean", "김민준"},
+        {"Devanagari", "अनन्या शर्मा"}, {"Bengali", "সৌরভ"},   {"Tamil", "கார்த்திக்"},   {"Telugu", "శ్రీనివాస్"},  {"Gujarati", "હેતલ"},
+        {"Gurmukhi", "ਗੁਰਪ੍ਰੀਤ"},       {"Chinese", "王小明"}, {"Japanese", "さくら"}, {"Korean", "김민준"},
     };
     for (const QFont& font : {app::paint::font(16, QFont::Normal), app::paint::font(24, QFont::Bold)}) {
         for (const auto& n : names) {

@@ -144,8 +144,9 @@ TEST_F(ClientsTest, ListenersGetTheCurrentResultThenChangesUntilCancelled) {
     auto users = Database::instance().collection("users");
     QObject context;
     std::vector<std::size_t> sizes;
-    auto registration = users.whereGreaterThan("withdrawalRequest", Value(0.0))
-                            .listen(&context, [&](const QuerySnapshot& q) { sizes.push_back(q.docs.size()); });
+    auto registration = users.whereGreaterThan("withdrawalRequest", Value(0.0)).listen(&context, [&](const QuerySnapshot& q) {
+        sizes.push_back(q.docs.size());
+    });
     ASSERT_TRUE(waitUntil([&] { return sizes.size() == 1; }));
     EXPECT_EQ(sizes[0], 0u);
     await(users.doc("u1").set({{"withdrawalRequest", Value(100)}}));
@@ -169,8 +170,7 @@ TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand
     std::vector<std::string> order;
     auto registration = users.orderBy("walletBalance", true).listenChanges(&context, [&](const QueryChanges& c) {
         std::vector<std::string> d;
-        for (const auto& ch : c.docChanges())
-            d.push_back(std::to_string(static_cast<int>(ch.type)) + ":" + ch.document.id());
+        for (const auto& ch : c.docChanges()) d.push_back(std::to_string(static_cast<int>(ch.type)) + ":" + ch.document.id());
         told.push_back(d);
         order.clear();
         for (const auto& doc : c.docs()) order.push_back(doc.id());
@@ -193,7 +193,9 @@ TEST_F(ClientsTest, AChangeListenerIsToldOnlyWhatChangedWithTheWholeResultAtHand
 TEST_F(ClientsTest, AggregationsAndPagesAfterADocumentThroughTheChannel) {
     initializeAsAdministrator();
     auto users = Database::instance().collection("users");
-    for (int i = 0; i < 7; ++i) await(users.doc("u" + std::to_string(i)).set({{"walletBalance", i % 2 ? Value(i) : Value(i * 1.0)}, {"depositRequest", Value(i % 3)}}));
+    for (int i = 0; i < 7; ++i)
+        await(users.doc("u" + std::to_string(i))
+                  .set({{"walletBalance", i % 2 ? Value(i) : Value(i * 1.0)}, {"depositRequest", Value(i % 3)}}));
 
     const auto all = await(users.aggregate({"walletBalance"}));
     EXPECT_EQ(all.count, 7);
@@ -258,8 +260,7 @@ TEST_F(ClientsTest, AServerThatCannotBeUsedIsReportedByInitialisationWithItsReas
     const Case cases[] = {
         {"closed port", "postgresql://postgres@127.0.0.1:1/zorvanta?connect_timeout=2", nullptr, "cannot be reached"},
         {"wrong password", storeLocation(), "not-the-password", "refused the password of its role"},
-        {"no password for the role", testServerUriFor(server->databaseName(), "zorvanta_nobody"), nullptr,
-         "needs a password for its role"},
+        {"no password for the role", testServerUriFor(server->databaseName(), "zorvanta_nobody"), nullptr, "needs a password for its role"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,12 +62,12 @@ TEST_P(AsyncStoreTest, AResultForAContextThatIsGoneIsDropped) {
 TEST_P(AsyncStoreTest, AQueryListenerSeesTheCurrentResultThenEachChange) {
     backend->database().commit({Write::set({"users", "a"}, {{"depositRequest", Value(50)}})});
     std::vector<std::vector<std::string>> seen;
-    const auto id = store.listenQuery(Query{"users"}.where("depositRequest", Filter::Op::Greater, Value(0.0)), &context,
-                                      [&](Result<QueryResult> r) {
-                                          std::vector<std::string> ids;
-                                          for (const auto& d : r.value().documents) ids.push_back(d.id());
-                                          seen.push_back(ids);
-                                      });
+    const auto id =
+        store.listenQuery(Query{"users"}.where("depositRequest", Filter::Op::Greater, Value(0.0)), &context, [&](Result<QueryResult> r) {
+            std::vector<std::string> ids;
+            for (const auto& d : r.value().documents) ids.push_back(d.id());
+            seen.push_back(ids);
+        });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0], (std::vector<std::string>{"a"}));
 
@@ -92,9 +92,7 @@ TEST_P(AsyncStoreTest, AQueryListenerSeesTheCurrentResultThenEachChange) {
 
 TEST_P(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
     std::vector<bool> exists;
-    store.listenDocument({"users", "remote"}, &context, [&](Result<DocumentSnapshot> r) {
-        exists.push_back(r.value().exists);
-    });
+    store.listenDocument({"users", "remote"}, &context, [&](Result<DocumentSnapshot> r) { exists.push_back(r.value().exists); });
     ASSERT_TRUE(waitUntil([&] { return exists.size() == 1; }));
     EXPECT_FALSE(exists[0]);
 
@@ -127,8 +125,8 @@ TEST_P(AsyncStoreTest, ChangesWaitingForABusyReceiverAreMergedIntoOneDelivery) {
     const auto expected = backend->database().query(Query("users")).documents;
     ASSERT_TRUE(waitUntil([&] {
         const auto docs = held.documents(Query("users"));
-        return docs.size() == expected.size() &&
-               std::equal(docs.begin(), docs.end(), expected.begin(), [](auto& a, auto& b) { return a.id() == b.id() && a.version == b.version; });
+        return docs.size() == expected.size() && std::equal(docs.begin(), docs.end(), expected.begin(),
+                                                            [](auto& a, auto& b) { return a.id() == b.id() && a.version == b.version; });
     }));
     EXPECT_LE(deliveries, 3);
 }
@@ -158,7 +156,8 @@ TEST_P(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
     EXPECT_EQ(counting->reads, 0) << "nobody listens";
 
     std::vector<Version> versions;
-    const auto id = watched.listenDocument({"users", "a"}, &context, [&](Result<DocumentSnapshot> r) { versions.push_back(r.value().version); });
+    const auto id =
+        watched.listenDocument({"users", "a"}, &context, [&](Result<DocumentSnapshot> r) { versions.push_back(r.value().version); });
     ASSERT_TRUE(waitUntil([&] { return versions.size() == 1; }));
     QThread::msleep(50);
     const int settled = counting->reads;
@@ -187,8 +186,9 @@ TEST_P(AsyncStoreTest, AListenerCarriesOnAfterTheServerCutsItsConnections) {
     ASSERT_TRUE(waitUntil([&] { return exists.size() == 1; }));
     // What a server restart does: every connection of this store's database is gone,
     // the one that listens for commits among them.
-    testStore.superuserExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                            "AND pid <> pg_backend_pid()");
+    testStore.superuserExec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()");
     ChildProcess writer({STORE_WORKER, "touch", path, "users", "remote"});
     ASSERT_EQ(writer.readLine(), std::optional<std::string>("done"));
     ASSERT_TRUE(waitUntil([&] { return exists.size() == 2; }, 10000));

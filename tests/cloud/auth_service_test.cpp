@@ -147,8 +147,7 @@ TEST_P(AuthTest, TheLockoutHoldsUnderParallelAttempts) {
     EXPECT_EQ(wrong.load(), policy.maxFailures);
     EXPECT_EQ(refused.load(), 16 - policy.maxFailures);
     EXPECT_EQ(other.load(), 0);
-    EXPECT_EQ(codeOf([&] { verifyCredentials(backend->accounts(), "p@example.com", "secret1", policy); }),
-              authcode::kTooManyRequests);
+    EXPECT_EQ(codeOf([&] { verifyCredentials(backend->accounts(), "p@example.com", "secret1", policy); }), authcode::kTooManyRequests);
 }
 
 TEST_P(AuthTest, TheSessionSurvivesARestartAndSignOutEndsIt) {

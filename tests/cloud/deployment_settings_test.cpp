@@ -52,8 +52,9 @@ TEST_F(DeploymentSettingsTest, TheReadmeExampleReadsAsItSays) {
 }
 
 TEST_F(DeploymentSettingsTest, CommentsAreWholeLinesOrStartAfterWhiteSpace) {
-    const auto s = load("; a comment\n# another\n[support]\nemail=desk@example.com\t;tab before\n"
-                        "[payments]\nupi_payee=shop;branch@upi\n[store]\npath=data.db ;\n");
+    const auto s = load(
+        "; a comment\n# another\n[support]\nemail=desk@example.com\t;tab before\n"
+        "[payments]\nupi_payee=shop;branch@upi\n[store]\npath=data.db ;\n");
     EXPECT_EQ(s.supportEmail, "desk@example.com");
     EXPECT_EQ(s.upiPayee, "shop;branch@upi");
     EXPECT_EQ(s.storePath, dir.path() / "data.db");

@@ -32,34 +32,31 @@ TEST_P(JsonRoundTrip, ReadsAndWritesBack) {
     EXPECT_EQ(toJson(parseJson(toJson(v))), c.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scalars, JsonRoundTrip,
-    testing::Values(RoundTrip{"null", "null"}, RoundTrip{" true ", "true"}, RoundTrip{"false", "false"},
-                    RoundTrip{"0", "0"}, RoundTrip{"-0", "0"}, RoundTrip{"42", "42"},
-                    RoundTrip{"9223372036854775807", "9223372036854775807"},
-                    RoundTrip{"-9223372036854775808", "-9223372036854775808"},
-                    RoundTrip{"250.0", "250.0"}, RoundTrip{"99.5", "99.5"}, RoundTrip{"1e21", "1e+21"},
-                    RoundTrip{"1E5", "1e+05"}, RoundTrip{"1e3", "1000.0"}, RoundTrip{"-0.0", "-0.0"}, RoundTrip{"0.1", "0.1"},
-                    RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"1e-400", "0.0"},
-                    RoundTrip{"-1e-400", "-0.0"}, RoundTrip{"NaN", "NaN"}, RoundTrip{"Infinity", "Infinity"},
-                    RoundTrip{"-Infinity", "-Infinity"}));
+INSTANTIATE_TEST_SUITE_P(Scalars, JsonRoundTrip,
+                         testing::Values(RoundTrip{"null", "null"}, RoundTrip{" true ", "true"}, RoundTrip{"false", "false"},
+                                         RoundTrip{"0", "0"}, RoundTrip{"-0", "0"}, RoundTrip{"42", "42"},
+                                         RoundTrip{"9223372036854775807", "9223372036854775807"},
+                                         RoundTrip{"-9223372036854775808", "-9223372036854775808"}, RoundTrip{"250.0", "250.0"},
+                                         RoundTrip{"99.5", "99.5"}, RoundTrip{"1e21", "1e+21"}, RoundTrip{"1E5", "1e+05"},
+                                         RoundTrip{"1e3", "1000.0"}, RoundTrip{"-0.0", "-0.0"}, RoundTrip{"0.1", "0.1"},
+                                         RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"1e-400", "0.0"},
+                                         RoundTrip{"-1e-400", "-0.0"}, RoundTrip{"NaN", "NaN"}, RoundTrip{"Infinity", "Infinity"},
+                                         RoundTrip{"-Infinity", "-Infinity"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, JsonRoundTrip,
-    testing::Values(RoundTrip{R"("")", R"("")"},
-                    RoundTrip{R"("a\u00e9\ud83d\ude00")", "\"a\xC3\xA9\xF0\x9F\x98\x80\""},
-                    RoundTrip{"\"\xE2\x82\xAC \xF0\x9F\x8E\xAE\"", "\"\xE2\x82\xAC \xF0\x9F\x8E\xAE\""},
-                    RoundTrip{R"("\"\\\/\b\f\n\r\t")", R"("\"\\/\b\f\n\r\t")"},
-                    RoundTrip{R"("\u0000\u001F\u007f")", R"("\u0000\u001f\u007f")"}));
+INSTANTIATE_TEST_SUITE_P(Strings, JsonRoundTrip,
+                         testing::Values(RoundTrip{R"("")", R"("")"},
+                                         RoundTrip{R"("a\u00e9\ud83d\ude00")", "\"a\xC3\xA9\xF0\x9F\x98\x80\""},
+                                         RoundTrip{"\"\xE2\x82\xAC \xF0\x9F\x8E\xAE\"", "\"\xE2\x82\xAC \xF0\x9F\x8E\xAE\""},
+                                         RoundTrip{R"("\"\\\/\b\f\n\r\t")", R"("\"\\/\b\f\n\r\t")"},
+                                         RoundTrip{R"("\u0000\u001F\u007f")", R"("\u0000\u001f\u007f")"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, JsonRoundTrip,
-    testing::Values(RoundTrip{"[]", "[]"}, RoundTrip{"{}", "{}"},
-                    RoundTrip{" { \"b\" : 1 , \"a\" : [ 2.0 , \"x\" , null ] } ", R"({"b":1,"a":[2.0,"x",null]})"},
-                    RoundTrip{R"({"z":{"y":{}},"a":[[]]})", R"({"z":{"y":{}},"a":[[]]})"},
-                    // A '$' key among others, or one that is not special, is an ordinary map.
-                    RoundTrip{R"({"$timestamp":"nope","x":1})", R"({"$timestamp":"nope","x":1})"},
-                    RoundTrip{R"({"$other":5})", R"({"$other":5})"}));
+INSTANTIATE_TEST_SUITE_P(Containers, JsonRoundTrip,
+                         testing::Values(RoundTrip{"[]", "[]"}, RoundTrip{"{}", "{}"},
+                                         RoundTrip{" { \"b\" : 1 , \"a\" : [ 2.0 , \"x\" , null ] } ", R"({"b":1,"a":[2.0,"x",null]})"},
+                                         RoundTrip{R"({"z":{"y":{}},"a":[[]]})", R"({"z":{"y":{}},"a":[[]]})"},
+                                         // A '$' key among others, or one that is not special, is an ordinary map.
+                                         RoundTrip{R"({"$timestamp":"nope","x":1})", R"({"$timestamp":"nope","x":1})"},
+                                         RoundTrip{R"({"$other":5})", R"({"$other":5})"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialForms, JsonRoundTrip,
@@ -82,9 +79,14 @@ TEST(Json, IntegersAndDoublesStayApart) {
         const char* text;
         ValueType type;
     } cases[] = {
-        {"1", ValueType::Integer},      {"-0", ValueType::Integer},   {"1.0", ValueType::Double},
-        {"1e2", ValueType::Double},     {"1E2", ValueType::Double},   {"-0.0", ValueType::Double},
-        {"100000000000000000000.5", ValueType::Double},              {"NaN", ValueType::Double},
+        {"1", ValueType::Integer},
+        {"-0", ValueType::Integer},
+        {"1.0", ValueType::Double},
+        {"1e2", ValueType::Double},
+        {"1E2", ValueType::Double},
+        {"-0.0", ValueType::Double},
+        {"100000000000000000000.5", ValueType::Double},
+        {"NaN", ValueType::Double},
     };
     for (const auto& c : cases) EXPECT_EQ(parseJson(c.text).type(), c.type) << c.text;
 
@@ -143,12 +145,11 @@ TEST(Json, BytesReadBase64WithOrWithoutPaddingAndNothingElse) {
         const char* text;
         const char* bytes;  // null: refused
     } cases[] = {
-        {"", ""},          {"eA==", "x"},      {"eA", "x"},         {"eHk=", "xy"},     {"eHk", "xy"},     {"eHl6", "xyz"},
-        {"eHl6eA==", "xyzx"}, {"+/8=", "\xfb\xff"},
-        {"eB==", "x"},     {"eHl=", "xy"},  // unused bits that are not zero
-        {"=", nullptr},    {"==", nullptr},    {"====", nullptr},   {"eA=", nullptr},   {"eA===", nullptr}, {"e===", nullptr},
-        {"eHk==", nullptr}, {"e", nullptr},    {"eHl6e", nullptr},  {"eA==eA==", nullptr}, {"e=A=", nullptr}, {"eH k", nullptr},
-        {"eA\n", nullptr}, {"-_8=", nullptr}, {"eA\u00e9", nullptr},
+        {"", ""},          {"eA==", "x"},        {"eA", "x"},          {"eHk=", "xy"},     {"eHk", "xy"},
+        {"eHl6", "xyz"},   {"eHl6eA==", "xyzx"}, {"+/8=", "\xfb\xff"}, {"eB==", "x"},      {"eHl=", "xy"},  // unused bits that are not zero
+        {"=", nullptr},    {"==", nullptr},      {"====", nullptr},    {"eA=", nullptr},   {"eA===", nullptr},
+        {"e===", nullptr}, {"eHk==", nullptr},   {"e", nullptr},       {"eHl6e", nullptr}, {"eA==eA==", nullptr},
+        {"e=A=", nullptr}, {"eH k", nullptr},    {"eA\n", nullptr},    {"-_8=", nullptr},  {"eA\u00e9", nullptr},
     };
     for (const auto& c : cases) {
         const std::string json = std::string(R"({"$bytes":")") + c.text + "\"}";
@@ -181,12 +182,8 @@ TEST(Json, KeysKeepTheirOrder) {
 }
 
 TEST(Json, PrettyOutput) {
-    const Map m{{"name", "Asha"},
-                {"score", 250.0},
-                {"tags", Array{"a", std::int64_t{2}}},
-                {"empty", Array{}},
-                {"at", Timestamp{0}},
-                {"inner", Map{{"x", nullptr}}}};
+    const Map m{{"name", "Asha"},   {"score", 250.0},     {"tags", Array{"a", std::int64_t{2}}},
+                {"empty", Array{}}, {"at", Timestamp{0}}, {"inner", Map{{"x", nullptr}}}};
     EXPECT_EQ(toJson(m, true),
               "{\n"
               "  \"name\": \"Asha\",\n"
@@ -207,8 +204,12 @@ TEST(Json, PrettyOutput) {
 
 TEST(Json, OutputIsAlwaysValidUtf8) {
     // Text that is not UTF-8 cannot be written as is; it must still read back.
-    const std::string written = toJson(Value(std::string("a\xFF" "b\xC3")));
-    EXPECT_EQ(written, "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+    const std::string written =
+        toJson(Value(std::string("a\xFF"
+                                 "b\xC3")));
+    EXPECT_EQ(written,
+              "\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\"");
     EXPECT_NO_THROW(parseJson(written));
 }
 
@@ -231,79 +232,74 @@ TEST_P(JsonErrors, AreReportedWithPosition) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Syntax, JsonErrors,
-    testing::Values(BadInput{"", "line 1, column 1: unexpected end of input"},
-                    BadInput{"   ", "line 1, column 4: unexpected end of input"},
-                    BadInput{"1 2", "line 1, column 3: unexpected text after the value"},
-                    BadInput{"{\"a\":1,}", "line 1, column 8: expected a string key"},
-                    BadInput{"[1,]", "line 1, column 4: unexpected character ']'"},
-                    BadInput{"[1 2]", "line 1, column 4: expected ',' or ']'"},
-                    BadInput{"{\"a\" 1}", "line 1, column 6: expected ':' after the key"},
-                    BadInput{"{a:1}", "line 1, column 2: expected a string key"},
-                    BadInput{"[1", "line 1, column 3: unexpected end of input, expected ',' or ']'"},
-                    BadInput{"{\n  \"a\": tru\n}", "line 2, column 11: unexpected character"},
-                    BadInput{"[\"\xC3\xA9\", x]", "line 1, column 7: unexpected character 'x'"},
-                    BadInput{"nul", "line 1, column 4: unexpected end of input"},
-                    BadInput{"'a'", "line 1, column 1: unexpected character '''"},
-                    BadInput{"{\"a\":1,\"b\":2,\"a\":3}", "line 1, column 14: duplicate key \"a\""}));
+INSTANTIATE_TEST_SUITE_P(Syntax, JsonErrors,
+                         testing::Values(BadInput{"", "line 1, column 1: unexpected end of input"},
+                                         BadInput{"   ", "line 1, column 4: unexpected end of input"},
+                                         BadInput{"1 2", "line 1, column 3: unexpected text after the value"},
+                                         BadInput{"{\"a\":1,}", "line 1, column 8: expected a string key"},
+                                         BadInput{"[1,]", "line 1, column 4: unexpected character ']'"},
+                                         BadInput{"[1 2]", "line 1, column 4: expected ',' or ']'"},
+                                         BadInput{"{\"a\" 1}", "line 1, column 6: expected ':' after the key"},
+                                         BadInput{"{a:1}", "line 1, column 2: expected a string key"},
+                                         BadInput{"[1", "line 1, column 3: unexpected end of input, expected ',' or ']'"},
+                                         BadInput{"{\n  \"a\": tru\n}", "line 2, column 11: unexpected character"},
+                                         BadInput{"[\"\xC3\xA9\", x]", "line 1, column 7: unexpected character 'x'"},
+                                         BadInput{"nul", "line 1, column 4: unexpected end of input"},
+                                         BadInput{"'a'", "line 1, column 1: unexpected character '''"},
+                                         BadInput{"{\"a\":1,\"b\":2,\"a\":3}", "line 1, column 14: duplicate key \"a\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, JsonErrors,
-    testing::Values(BadInput{"01", "line 1, column 2: a number must not start with a leading zero"},
-                    BadInput{"-", "line 1, column 2: expected a digit"},
-                    BadInput{"+1", "line 1, column 1: unexpected character '+'"},
-                    BadInput{"1.", "line 1, column 3: expected a digit after the decimal point"},
-                    BadInput{".5", "line 1, column 1: unexpected character '.'"},
-                    BadInput{"1e", "line 1, column 3: expected a digit in the exponent"},
-                    BadInput{"[9223372036854775808]",
-                             "line 1, column 2: integer out of the 64-bit range (write a decimal point to store a double)"},
-                    BadInput{"-9223372036854775809",
-                             "line 1, column 1: integer out of the 64-bit range (write a decimal point to store a double)"},
-                    BadInput{"1e400", "line 1, column 1: number out of the range of a double"},
-                    BadInput{"-Inf", "line 1, column 5: unexpected end of input"},
-                    BadInput{"nan", "line 1, column 2: unexpected character 'a'"}));
+    testing::Values(
+        BadInput{"01", "line 1, column 2: a number must not start with a leading zero"},
+        BadInput{"-", "line 1, column 2: expected a digit"}, BadInput{"+1", "line 1, column 1: unexpected character '+'"},
+        BadInput{"1.", "line 1, column 3: expected a digit after the decimal point"},
+        BadInput{".5", "line 1, column 1: unexpected character '.'"}, BadInput{"1e", "line 1, column 3: expected a digit in the exponent"},
+        BadInput{"[9223372036854775808]", "line 1, column 2: integer out of the 64-bit range (write a decimal point to store a double)"},
+        BadInput{"-9223372036854775809", "line 1, column 1: integer out of the 64-bit range (write a decimal point to store a double)"},
+        BadInput{"1e400", "line 1, column 1: number out of the range of a double"},
+        BadInput{"-Inf", "line 1, column 5: unexpected end of input"}, BadInput{"nan", "line 1, column 2: unexpected character 'a'"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, JsonErrors,
-    testing::Values(BadInput{"\"abc", "line 1, column 5: unterminated string"},
-                    BadInput{"\"a\x01\"", "line 1, column 3: control characters in a string must be escaped"},
-                    BadInput{"\"a\nb\"", "line 1, column 3: control characters in a string must be escaped"},
-                    BadInput{R"("\x")", "line 1, column 2: invalid escape sequence"},
-                    BadInput{R"("\u12G4")", "line 1, column 6: expected four hex digits after \\u"},
-                    BadInput{R"("\ud800")", "line 1, column 2: unpaired surrogate in \\u escape"},
-                    BadInput{R"("\ud800\u0041")", "line 1, column 2: unpaired surrogate in \\u escape"},
-                    BadInput{R"("\udc00")", "line 1, column 2: unpaired surrogate in \\u escape"},
-                    BadInput{"\"\xC3\x28\"", "line 1, column 2: invalid UTF-8"},
-                    BadInput{"\"\xC0\xAF\"", "line 1, column 2: invalid UTF-8"},         // overlong '/'
-                    BadInput{"\"\xED\xA0\x80\"", "line 1, column 2: invalid UTF-8"},     // encoded surrogate
-                    BadInput{"\"\xF4\x90\x80\x80\"", "line 1, column 2: invalid UTF-8"}, // above U+10FFFF
-                    BadInput{"\"\xE2\x82\"", "line 1, column 2: invalid UTF-8"},         // truncated
-                    BadInput{"\xFF", "line 1, column 1: invalid UTF-8"}));
+INSTANTIATE_TEST_SUITE_P(Strings, JsonErrors,
+                         testing::Values(BadInput{"\"abc", "line 1, column 5: unterminated string"},
+                                         BadInput{"\"a\x01\"", "line 1, column 3: control characters in a string must be escaped"},
+                                         BadInput{"\"a\nb\"", "line 1, column 3: control characters in a string must be escaped"},
+                                         BadInput{R"("\x")", "line 1, column 2: invalid escape sequence"},
+                                         BadInput{R"("\u12G4")", "line 1, column 6: expected four hex digits after \\u"},
+                                         BadInput{R"("\ud800")", "line 1, column 2: unpaired surrogate in \\u escape"},
+                                         BadInput{R"("\ud800\u0041")", "line 1, column 2: unpaired surrogate in \\u escape"},
+                                         BadInput{R"("\udc00")", "line 1, column 2: unpaired surrogate in \\u escape"},
+                                         BadInput{"\"\xC3\x28\"", "line 1, column 2: invalid UTF-8"},
+                                         BadInput{"\"\xC0\xAF\"", "line 1, column 2: invalid UTF-8"},          // overlong '/'
+                                         BadInput{"\"\xED\xA0\x80\"", "line 1, column 2: invalid UTF-8"},      // encoded surrogate
+                                         BadInput{"\"\xF4\x90\x80\x80\"", "line 1, column 2: invalid UTF-8"},  // above U+10FFFF
+                                         BadInput{"\"\xE2\x82\"", "line 1, column 2: invalid UTF-8"},          // truncated
+                                         BadInput{"\xFF", "line 1, column 1: invalid UTF-8"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialForms, JsonErrors,
-    testing::Values(BadInput{R"({"$timestamp":5})", "line 1, column 15: $timestamp takes an ISO-8601 string"},
-                    BadInput{R"({"$timestamp":"2026-02-29T00:00:00Z"})", "line 1, column 15: invalid $timestamp: day out of range"},
-                    BadInput{R"({"$timestamp":"2026-13-01T00:00:00Z"})", "line 1, column 15: invalid $timestamp: month out of range"},
-                    BadInput{R"({"$timestamp":"2026-01-01T24:00:00Z"})", "line 1, column 15: invalid $timestamp: time of day out of range"},
-                    BadInput{R"({"$timestamp":"2026-01-01T00:00:00"})",
-                             "line 1, column 15: invalid $timestamp: expected 'Z' or an offset such as +05:30 after the time"},
-                    BadInput{R"({"$timestamp":"2026-01-01T00:00:00.Z"})",
-                             "line 1, column 15: invalid $timestamp: expected digits after the decimal point"},
-                    BadInput{R"({"$timestamp":"2026-01-01T00:00:00Zjunk"})",
-                             "line 1, column 15: invalid $timestamp: unexpected text after the time"},
-                    BadInput{R"({"$timestamp":"2026-01-01"})", "line 1, column 15: invalid $timestamp: expected 'T' between the date and the time"},
-                    BadInput{R"({"$timestamp":"+999999-01-01T00:00:00Z"})",
-                             "line 1, column 15: invalid $timestamp: out of the representable range"},
-                    BadInput{R"({"$bytes":"a"})", "line 1, column 11: invalid base64 in $bytes"},
-                    BadInput{R"({"$bytes":"ab$="})", "line 1, column 11: invalid base64 in $bytes"},
-                    BadInput{R"({"$bytes":"abc=="})", "line 1, column 11: invalid base64 in $bytes"},
-                    BadInput{R"({"$serverTimestamp":false})", "line 1, column 21: $serverTimestamp takes true"},
-                    BadInput{R"({"$arrayUnion":{}})", "line 1, column 16: $arrayUnion takes an array"}));
+    testing::Values(
+        BadInput{R"({"$timestamp":5})", "line 1, column 15: $timestamp takes an ISO-8601 string"},
+        BadInput{R"({"$timestamp":"2026-02-29T00:00:00Z"})", "line 1, column 15: invalid $timestamp: day out of range"},
+        BadInput{R"({"$timestamp":"2026-13-01T00:00:00Z"})", "line 1, column 15: invalid $timestamp: month out of range"},
+        BadInput{R"({"$timestamp":"2026-01-01T24:00:00Z"})", "line 1, column 15: invalid $timestamp: time of day out of range"},
+        BadInput{R"({"$timestamp":"2026-01-01T00:00:00"})",
+                 "line 1, column 15: invalid $timestamp: expected 'Z' or an offset such as +05:30 after the time"},
+        BadInput{R"({"$timestamp":"2026-01-01T00:00:00.Z"})",
+                 "line 1, column 15: invalid $timestamp: expected digits after the decimal point"},
+        BadInput{R"({"$timestamp":"2026-01-01T00:00:00Zjunk"})", "line 1, column 15: invalid $timestamp: unexpected text after the time"},
+        BadInput{R"({"$timestamp":"2026-01-01"})", "line 1, column 15: invalid $timestamp: expected 'T' between the date and the time"},
+        BadInput{R"({"$timestamp":"+999999-01-01T00:00:00Z"})", "line 1, column 15: invalid $timestamp: out of the representable range"},
+        BadInput{R"({"$bytes":"a"})", "line 1, column 11: invalid base64 in $bytes"},
+        BadInput{R"({"$bytes":"ab$="})", "line 1, column 11: invalid base64 in $bytes"},
+        BadInput{R"({"$bytes":"abc=="})", "line 1, column 11: invalid base64 in $bytes"},
+        BadInput{R"({"$serverTimestamp":false})", "line 1, column 21: $serverTimestamp takes true"},
+        BadInput{R"({"$arrayUnion":{}})", "line 1, column 16: $arrayUnion takes an array"}));
 
 TEST(Json, NestingIsLimited) {
-    auto nested = [](int levels) { return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']'); };
+    auto nested = [](int levels) {
+        return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+    };
     EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth)));
     EXPECT_THROW(parseJson(nested(kMaxJsonDepth + 1)), Error);
 

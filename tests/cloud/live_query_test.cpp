@@ -36,12 +36,16 @@ void checkAgainstRerun(const Query& q, unsigned seed) {
         for (int i = 0; i < n; ++i) {
             const DocumentPath p{rng() % 5 == 0 ? "other" : "users", "u" + std::to_string(rng() % 12)};
             switch (rng() % 4) {
-            case 0: writes.push_back(Write::remove(p)); break;
-            case 1: writes.push_back(Write::set(p, {{"tag", Value("x")}})); break;  // no balance: leaves an ordered result
-            default: {
-                const auto r = static_cast<int>(rng() % 7);
-                writes.push_back(Write::set(p, {{"balance", r % 2 ? Value(r) : Value(r * 1.0)}, {"request", Value(r - 3)}}));
-            }
+                case 0:
+                    writes.push_back(Write::remove(p));
+                    break;
+                case 1:
+                    writes.push_back(Write::set(p, {{"tag", Value("x")}}));
+                    break;  // no balance: leaves an ordered result
+                default: {
+                    const auto r = static_cast<int>(rng() % 7);
+                    writes.push_back(Write::set(p, {{"balance", r % 2 ? Value(r) : Value(r * 1.0)}, {"request", Value(r - 3)}}));
+                }
             }
         }
         db.commit(writes);

@@ -127,18 +127,50 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
         const char* name;
         std::function<void()> call;
     } cases[] = {
-        {"another player's document", [&] { db.commit({Write::update({"users", other}, {{"walletBalance", Value(1e6)}})}); }},
-        {"another player's document, created", [&] { db.commit({Write::set({"users", "someoneNew"}, {})}); }},
-        {"another player's document, deleted", [&] { db.commit({Write::remove({"users", other})}); }},
-        {"the administrators' list", [&] { db.commit({Write::set({"admin", "me"}, {{"email", Value("p1@example.com")}})}); }},
-        {"another player's game record", [&] { db.commit({Write::update({"active_games", "theirs"}, {{"active", Value(false)}})}); }},
-        {"a game record carrying another uid", [&] { db.commit({Write::set({"active_games", "fake"}, gameRecord(other))}); }},
-        {"a game record without a uid", [&] { db.commit({Write::set({"active_games", "bare"}, {{"active", Value(true)}})}); }},
-        {"one's own game record handed to another uid", [&] { db.commit({Write::update({"active_games", "mine"}, {{"userId", Value(other)}})}); }},
-        {"a withdrawal record", [&] { db.commit({Write::set({"transactions", "t1"}, {{"userId", Value(me)}})}); }},
-        {"the winners' list", [&] { db.commit({Write::set({"game_history", "w1"}, {{"userId", Value(me)}})}); }},
+        {"another player's document",
+         [&] {
+             db.commit({Write::update({"users", other}, {{"walletBalance", Value(1e6)}})});
+         }},
+        {"another player's document, created",
+         [&] {
+             db.commit({Write::set({"users", "someoneNew"}, {})});
+         }},
+        {"another player's document, deleted",
+         [&] {
+             db.commit({Write::remove({"users", other})});
+         }},
+        {"the administrators' list",
+         [&] {
+             db.commit({Write::set({"admin", "me"}, {{"email", Value("p1@example.com")}})});
+         }},
+        {"another player's game record",
+         [&] {
+             db.commit({Write::update({"active_games", "theirs"}, {{"active", Value(false)}})});
+         }},
+        {"a game record carrying another uid",
+         [&] {
+             db.commit({Write::set({"active_games", "fake"}, gameRecord(other))});
+         }},
+        {"a game record without a uid",
+         [&] {
+             db.commit({Write::set({"active_games", "bare"}, {{"active", Value(true)}})});
+         }},
+        {"one's own game record handed to another uid",
+         [&] {
+             db.commit({Write::update({"active_games", "mine"}, {{"userId", Value(other)}})});
+         }},
+        {"a withdrawal record",
+         [&] {
+             db.commit({Write::set({"transactions", "t1"}, {{"userId", Value(me)}})});
+         }},
+        {"the winners' list",
+         [&] {
+             db.commit({Write::set({"game_history", "w1"}, {{"userId", Value(me)}})});
+         }},
         {"one's own and another's in one commit",
-         [&] { db.commit({Write::update({"users", me}, {{"walletBalance", Value(1.0)}}), Write::update({"users", other}, {})}); }},
+         [&] {
+             db.commit({Write::update({"users", me}, {{"walletBalance", Value(1.0)}}), Write::update({"users", other}, {})});
+         }},
         {"reading the withdrawal records", [&] { db.query(Query("transactions")); }},
     };
     for (const auto& c : cases) EXPECT_EQ(codeOf(c.call), pg::kPermissionDenied) << c.name;
@@ -174,7 +206,9 @@ TEST_F(ServerAccess, AConnectionNotSignedInOrSignedOutReadsAndWritesNothing) {
     const std::string me = uid(*p1);
     auto stranger = program();  // signed in to nobody
     EXPECT_EQ(codeOf([&] { stranger->db().get({"users", me}); }), pg::kPermissionDenied);
-    EXPECT_EQ(codeOf([&] { stranger->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})}); }),
+    EXPECT_EQ(codeOf([&] {
+                  stranger->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})});
+              }),
               pg::kPermissionDenied);
     // The change log holds paths only: a program follows it before anybody signs in.
     EXPECT_NO_THROW(stranger->db().latestVersion());
@@ -183,12 +217,10 @@ TEST_F(ServerAccess, AConnectionNotSignedInOrSignedOutReadsAndWritesNothing) {
     p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(1.0)}})});
     p1->auth.signOut();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})}); }),
-                  pg::kPermissionDenied);
+        EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})}); }), pg::kPermissionDenied);
     // A wrong password binds nothing; signing in again does.
     EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "wrong-password"); }), authcode::kWrongPassword);
-    EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})}); }),
-              pg::kPermissionDenied);
+    EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})}); }), pg::kPermissionDenied);
     p1->auth.signIn("p1@example.com", "secret1");
     EXPECT_EQ(console->database().get({"users", me}).field("walletBalance")->asDouble(), 1.0);
     p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(2.0)}})});
@@ -214,9 +246,7 @@ TEST_F(ServerAccess, TheProgramsRoleCannotForgeABindingOrReachTheTables) {
     const std::string me = uid(*p1), token = p1->token();
     ASSERT_FALSE(token.empty());
     auto c = rawProgramConnection();
-    auto refused = [&](const std::string& sql) {
-        return codeOf([&] { c->runUnprepared(sql, {}); }) == pg::kPermissionDenied;
-    };
+    auto refused = [&](const std::string& sql) { return codeOf([&] { c->runUnprepared(sql, {}); }) == pg::kPermissionDenied; };
     const std::string write = "SELECT zorvanta.write_document('users', '" + me + "', '\\x00'::bytea, '{}', '{}')";
     EXPECT_TRUE(refused("SELECT * FROM zorvanta.documents"));
     EXPECT_TRUE(refused("SELECT * FROM zorvanta.accounts"));
@@ -251,11 +281,11 @@ TEST_F(ServerAccess, TheLockoutIsTheServersWhateverTheProgramAsksFor) {
     // A client passing a limit of a million still meets the server's five.
     std::string outcomes;
     for (int i = 0; i < 7; ++i)
-        outcomes += c->runUnprepared("SELECT outcome FROM zorvanta.sign_in('p1@example.com', 'p1@example.com', 'guess', NULL, 0, 1000000)", {})
-                        .text(0, 0) +
-                    " ";
-    EXPECT_EQ(outcomes,
-              "wrong-password wrong-password wrong-password wrong-password wrong-password too-many-requests too-many-requests ");
+        outcomes +=
+            c->runUnprepared("SELECT outcome FROM zorvanta.sign_in('p1@example.com', 'p1@example.com', 'guess', NULL, 0, 1000000)", {})
+                .text(0, 0) +
+            " ";
+    EXPECT_EQ(outcomes, "wrong-password wrong-password wrong-password wrong-password wrong-password too-many-requests too-many-requests ");
     EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "secret1"); }), authcode::kTooManyRequests);
 }
 
@@ -304,7 +334,8 @@ protected:
 
     // A commit as the first version made it: the document, its index rows, the log.
     void writeAsBefore(const std::string& collection, const std::string& id, const Map& data) {
-        const std::int64_t seq = owner->runUnprepared("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value", {}).integer(0, 0);
+        const std::int64_t seq =
+            owner->runUnprepared("UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value", {}).integer(0, 0);
         owner->runUnprepared("INSERT INTO zorvanta.documents VALUES ($1, $2, $3, $4)",
                              {pg::text(collection), pg::text(id), pg::bytea(encodeMap(data)), pg::int8(seq)});
         for (const auto& [field, value] : data)
@@ -319,8 +350,9 @@ protected:
         const auto local = openSqliteStore(dir.file("hash.db").string());
         const AuthUser user = createAccount(local->accounts(), email, password);
         const AccountRecord a = *local->accounts().findByUid(user.uid);
-        owner->runUnprepared("INSERT INTO zorvanta.accounts VALUES ($1, $2, $3, $4, $5)",
-                             {pg::text(a.uid), pg::text(a.email), pg::text(a.emailKey), pg::text(a.passwordHash), pg::int8(a.createdAt.micros)});
+        owner->runUnprepared(
+            "INSERT INTO zorvanta.accounts VALUES ($1, $2, $3, $4, $5)",
+            {pg::text(a.uid), pg::text(a.email), pg::text(a.emailKey), pg::text(a.passwordHash), pg::int8(a.createdAt.micros)});
         owner->runUnprepared("INSERT INTO zorvanta.sessions VALUES ($1, $2, 0)", {pg::text(std::string(64, 'a') + a.uid), pg::text(a.uid)});
         return a.uid;
     }

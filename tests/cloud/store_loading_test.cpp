@@ -57,7 +57,9 @@ TEST(StoreLoading, AServerLocationOpensTheLibraryBesideTheProgram) {
 TEST(StoreLoading, DISABLED_AServerLocationWithoutTheLibrary) {
     const auto e = openingError(kUnreachableServer);
     EXPECT_EQ(e.code(), cloud::code::kUnavailable);
-    EXPECT_EQ(std::string(e.what()).rfind("Zorvanta cannot use a PostgreSQL store: its library " ZORVANTA_POSTGRES_MODULE " could not be loaded", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Zorvanta cannot use a PostgreSQL store: its library " ZORVANTA_POSTGRES_MODULE " could not be loaded", 0),
+              0u)
         << e.what();
     EXPECT_FALSE(mapped("libpq.so"));
 }

@@ -184,9 +184,14 @@ TEST(ValueOrder, IntegersAndDoublesCompareByValue) {
 }
 
 TEST_P(StoreTest, KeepsIntegersAndDoublesApartAndKeyOrder) {
-    Map data{{"walletBalance", Value(500)}, {"betAmount", Value(0.0)}, {"name", Value("x")},
-             {"nested", Value(Map{{"z", Value(1)}, {"a", Value(2.5)}})}, {"list", Value(Array{Value(1), Value(1.0)})},
-             {"when", Value(Timestamp{1234567})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"none", Value()}};
+    Map data{{"walletBalance", Value(500)},
+             {"betAmount", Value(0.0)},
+             {"name", Value("x")},
+             {"nested", Value(Map{{"z", Value(1)}, {"a", Value(2.5)}})},
+             {"list", Value(Array{Value(1), Value(1.0)})},
+             {"when", Value(Timestamp{1234567})},
+             {"raw", Value(Bytes{std::string("\0\xff", 2)})},
+             {"none", Value()}};
     const auto s = put("users", "u1", data);
     ASSERT_TRUE(s.exists);
     EXPECT_TRUE(s.field("walletBalance")->isInteger());
@@ -259,7 +264,9 @@ TEST_P(StoreTest, ArrayUnionAppendsOnlyNewElements) {
         {"absent key", std::nullopt, {Value(1), Value(1)}, {Value(1)}},
         {"not an array", Value("text"), {Value(2)}, {Value(2)}},
         {"appends new", Value(Array{Value(1)}), {Value(2), Value(3)}, {Value(1), Value(2), Value(3)}},
-        {"equal by value", Value(Array{Value(1), Value(Map{{"k", Value(0)}})}), {Value(1.0), Value(Map{{"k", Value(0.0)}})},
+        {"equal by value",
+         Value(Array{Value(1), Value(Map{{"k", Value(0)}})}),
+         {Value(1.0), Value(Map{{"k", Value(0.0)}})},
          {Value(1), Value(Map{{"k", Value(0)}})}},
     };
     for (const auto& c : cases) {
@@ -302,7 +309,7 @@ TEST(EncodedUnion, GivesTheBytesOfTheDecodedUnion) {
     twice.push_back(9);  // map
     twice.push_back(2);
     for (int v : {1, 2}) {
-        twice += std::string("\x01k\x03", 3);  // key "k", an integer
+        twice += std::string("\x01k\x03", 3);       // key "k", an integer
         twice.push_back(static_cast<char>(v * 2));  // zigzag
     }
     const Value repeated = decodeValue(twice);
@@ -356,7 +363,8 @@ TEST(EncodedUnion, GivesTheBytesOfTheDecodedUnion) {
 TEST_P(StoreTest, AnUpdateLeavesTheDocumentAndItsIndexAsAWholeWriteWould) {
     Array history;  // long enough that its index key is cut short
     for (int i = 0; i < 40; ++i) history.emplace_back(Map{{"gameId", Value("game" + std::to_string(i))}, {"betAmount", Value(50.0)}});
-    put("users", "u1", {{"walletBalance", Value(100)}, {"gameHistory", Value(history)}, {"name", Value("Asha")}, {"nested", Value(Map{{"x", Value(1)}})}});
+    put("users", "u1",
+        {{"walletBalance", Value(100)}, {"gameHistory", Value(history)}, {"name", Value("Asha")}, {"nested", Value(Map{{"x", Value(1)}})}});
     db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(80.0)},
                                                {"gameHistory", Value(ArrayUnion{{Value(Map{{"gameId", Value("last")}})}})},
                                                {"nested", Value(Map{{"y", Value(2)}})},
@@ -378,10 +386,12 @@ TEST_P(StoreTest, AnUpdateLeavesTheDocumentAndItsIndexAsAWholeWriteWould) {
         Filter filter;
         const std::vector<std::string>& expected;
     };
-    for (const auto& c : {Case{{"walletBalance", Filter::Op::Equal, Value(80)}, both}, Case{{"walletBalance", Filter::Op::Equal, Value(100)}, none},
-                          Case{{"gameHistory", Filter::Op::Equal, Value(longer)}, both}, Case{{"gameHistory", Filter::Op::Equal, Value(history)}, none},
-                          Case{{"nested", Filter::Op::Equal, Value(Map{{"y", Value(2)}})}, both}, Case{{"nested", Filter::Op::Equal, Value(Map{{"x", Value(1)}})}, none},
-                          Case{{"name", Filter::Op::Equal, Value("Asha")}, both}, Case{{"added", Filter::Op::Equal, Value("new")}, both}}) {
+    for (const auto& c :
+         {Case{{"walletBalance", Filter::Op::Equal, Value(80)}, both}, Case{{"walletBalance", Filter::Op::Equal, Value(100)}, none},
+          Case{{"gameHistory", Filter::Op::Equal, Value(longer)}, both}, Case{{"gameHistory", Filter::Op::Equal, Value(history)}, none},
+          Case{{"nested", Filter::Op::Equal, Value(Map{{"y", Value(2)}})}, both},
+          Case{{"nested", Filter::Op::Equal, Value(Map{{"x", Value(1)}})}, none}, Case{{"name", Filter::Op::Equal, Value("Asha")}, both},
+          Case{{"added", Filter::Op::Equal, Value("new")}, both}}) {
         Query q("users");
         q.filters.push_back(c.filter);
         EXPECT_EQ(ids(q), c.expected) << c.filter.field;
@@ -607,8 +617,9 @@ TEST_F(ServerStore, ConnectionsCutByTheServerAreReplaced) {
     Database& db = backend->database();
     db.commit({Write::set({"users", "u1"}, {{"walletBalance", Value(1)}})});
     // What a server restart does to every idle connection of the pool.
-    store->superuserExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                         "AND pid <> pg_backend_pid()");
+    store->superuserExec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid()");
     EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 1);
     db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(2)}})});
     EXPECT_EQ(db.get({"users", "u1"}).field("walletBalance")->asInteger(), 2);
@@ -691,7 +702,7 @@ TEST(ValueCodec, RejectsMalformedBuffers) {
     EXPECT_THROW(decodeValue(std::string("\x08\xff\xff\xff\xff\x0f", 6)), Error);  // a huge element count
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += std::string("\x08\x01", 2);  // arrays of one array ...
-    EXPECT_THROW(decodeValue(deep + std::string(1, '\x00')), Error);     // ... nested too deeply
+    EXPECT_THROW(decodeValue(deep + std::string(1, '\x00')), Error);   // ... nested too deeply
 }
 
 // A document whose stored form is damaged fails the calls that read it, by name,
@@ -703,10 +714,17 @@ TEST_P(StoreTest, ADamagedDocumentIsNamedAndBlocksNothingElse) {
                    "UPDATE zorvanta.documents SET data = '\\x05ff'::bytea WHERE collection = 'users' AND id = 'bad'");
 
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(messageOf([&] { db.get({"users", "bad"}); }).rfind("data-loss: The document users/bad is damaged", 0), 0u)
-            << messageOf([&] { db.get({"users", "bad"}); });
+        EXPECT_EQ(messageOf([&] {
+                      db.get({"users", "bad"});
+                  }).rfind("data-loss: The document users/bad is damaged", 0),
+                  0u)
+            << messageOf([&] {
+                   db.get({"users", "bad"});
+               });
         EXPECT_NE(messageOf([&] { db.query(Query{"users"}); }).find("users/bad"), std::string::npos);
-        EXPECT_NE(messageOf([&] { db.commit({Write::update({"users", "bad"}, {{"tag", Value("y")}})}); }).find("users/bad"),
+        EXPECT_NE(messageOf([&] {
+                      db.commit({Write::update({"users", "bad"}, {{"tag", Value("y")}})});
+                  }).find("users/bad"),
                   std::string::npos);
     }
 

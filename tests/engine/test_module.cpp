@@ -15,9 +15,7 @@
 
 namespace {
 
-void report(engine::Messenger& m, const std::string& what, cloud::Value value) {
-    m.invoke("test/report", what, value, nullptr, {});
-}
+void report(engine::Messenger& m, const std::string& what, cloud::Value value) { m.invoke("test/report", what, value, nullptr, {}); }
 
 void closeWhenShown(QWidget* view) {
     QTimer::singleShot(10, view, [view] {
@@ -28,8 +26,8 @@ void closeWhenShown(QWidget* view) {
         }
         const QRect g(window->frameGeometry().topLeft(), window->size());  // outer origin, client size
         const qreal scale = window->devicePixelRatio();
-        std::printf("shown %dx%d at %d,%d native %dx%d view %dx%d\n", g.width(), g.height(), g.x(), g.y(),
-                    qRound(g.width() * scale), qRound(g.height() * scale), view->width(), view->height());
+        std::printf("shown %dx%d at %d,%d native %dx%d view %dx%d\n", g.width(), g.height(), g.x(), g.y(), qRound(g.width() * scale),
+                    qRound(g.height() * scale), view->width(), view->height());
         std::fflush(stdout);
         window->close();
     });
@@ -54,9 +52,8 @@ extern "C" __attribute__((visibility("default"))) int main() {
     static QObject anchor;
     m.invoke("test/echo", "echo", cloud::Value(cloud::Map{{"n", cloud::Value(42)}, {"x", cloud::Value(0.5)}}), &anchor,
              [&m](engine::Reply r) { report(m, "echoed", r.value); });
-    m.invoke("test/nobody", "anything", {}, &anchor, [&m](engine::Reply r) {
-        report(m, "unhandled", cloud::Value(r.kind == engine::Reply::Kind::NotImplemented));
-    });
+    m.invoke("test/nobody", "anything", {}, &anchor,
+             [&m](engine::Reply r) { report(m, "unhandled", cloud::Value(r.kind == engine::Reply::Kind::NotImplemented)); });
 
     e->view()->setContent(new QLabel("test module"));
     for (const auto& a : e->entryArguments())

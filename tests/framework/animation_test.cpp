@@ -24,8 +24,7 @@ struct NamedCurve {
     bool overshoots;
 };
 
-std::vector<NamedCurve> allCurves()
-{
+std::vector<NamedCurve> allCurves() {
     return {
         {"linear", fw::Curve::linear(), false},
         {"easeIn", fw::Curve::easeIn(), false},
@@ -38,13 +37,12 @@ std::vector<NamedCurve> allCurves()
     };
 }
 
-TEST(Curve, EndpointsAreExactAndOnlyTheSpringyCurvesLeaveTheUnitRange)
-{
+TEST(Curve, EndpointsAreExactAndOnlyTheSpringyCurvesLeaveTheUnitRange) {
     for (const NamedCurve &c : allCurves()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.curve.transform(0.0), 0.0);
         EXPECT_EQ(c.curve.transform(1.0), 1.0);
-        EXPECT_EQ(c.curve.transform(-0.5), 0.0); // clamped input
+        EXPECT_EQ(c.curve.transform(-0.5), 0.0);  // clamped input
         EXPECT_EQ(c.curve.transform(1.5), 1.0);
         double highest = 0, lowest = 1;
         for (int i = 1; i < 1000; ++i) {
@@ -57,8 +55,7 @@ TEST(Curve, EndpointsAreExactAndOnlyTheSpringyCurvesLeaveTheUnitRange)
     }
 }
 
-TEST(Curve, ElasticOutIsTheDecayingSpringWithPeriodPointFour)
-{
+TEST(Curve, ElasticOutIsTheDecayingSpringWithPeriodPointFour) {
     const fw::Curve elastic = fw::Curve::elasticOut();
     const double p = 0.4;
     for (double t : {0.05, 0.1, 0.2, 0.35, 0.5, 0.8, 0.95}) {
@@ -69,18 +66,15 @@ TEST(Curve, ElasticOutIsTheDecayingSpringWithPeriodPointFour)
     EXPECT_NEAR(elastic.transform(0.2), 1 + std::pow(2.0, -2), 1e-12);
 }
 
-TEST(Curve, CubicBeziersAgreeWithQtsIndependentSolver)
-{
+TEST(Curve, CubicBeziersAgreeWithQtsIndependentSolver) {
     struct Case {
         double x1, y1, x2, y2;
     };
     const std::vector<Case> cases = {
-        {0.175, 0.885, 0.32, 1.275}, // ease-out-back
-        {0.42, 0, 0.58, 1},
-        {0.4, 0, 0.2, 1},
-        {0.0, 0.0, 1.0, 1.0},
-        {0.95, 0.05, 0.05, 0.95}, // nearly flat in the middle: Newton stalls there
-        {1.0, 0.0, 1.0, 0.0},     // zero slope at the start
+        {0.175, 0.885, 0.32, 1.275},  // ease-out-back
+        {0.42, 0, 0.58, 1},          {0.4, 0, 0.2, 1},
+        {0.0, 0.0, 1.0, 1.0},        {0.95, 0.05, 0.05, 0.95},  // nearly flat in the middle: Newton stalls there
+        {1.0, 0.0, 1.0, 0.0},                                   // zero slope at the start
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2);
@@ -98,8 +92,7 @@ TEST(Curve, CubicBeziersAgreeWithQtsIndependentSolver)
     }
 }
 
-TEST(Curve, IntervalAndFlippedReshapeTime)
-{
+TEST(Curve, IntervalAndFlippedReshapeTime) {
     const fw::Curve late = fw::Curve::interval(0.5, 1.0);
     EXPECT_EQ(late.transform(0.25), 0.0);
     EXPECT_DOUBLE_EQ(late.transform(0.75), 0.5);
@@ -107,8 +100,7 @@ TEST(Curve, IntervalAndFlippedReshapeTime)
     EXPECT_DOUBLE_EQ(in.flipped().transform(0.3), 1 - in.transform(0.7));
 }
 
-TEST(Tween, MapsAControllersValueThroughItsCurve)
-{
+TEST(Tween, MapsAControllersValueThroughItsCurve) {
     fw::VirtualTimeScope time;
     fw::AnimationController controller(1000ms);
     const fw::Tween<double> glow(0.5, 1.0, fw::Curve::easeInOut());
@@ -127,15 +119,13 @@ protected:
     std::vector<Status> statuses;
     int completions = 0;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         QObject::connect(&controller, &fw::AnimationController::statusChanged, [this](Status s) { statuses.push_back(s); });
         QObject::connect(&controller, &fw::AnimationController::completed, [this] { ++completions; });
     }
 };
 
-TEST_F(ControllerTest, ForwardFollowsTheClockAndCompletesExactlyAtItsDuration)
-{
+TEST_F(ControllerTest, ForwardFollowsTheClockAndCompletesExactlyAtItsDuration) {
     std::vector<double> values;
     QObject::connect(&controller, &fw::AnimationController::valueChanged, [&](double v) { values.push_back(v); });
     controller.forward();
@@ -144,20 +134,19 @@ TEST_F(ControllerTest, ForwardFollowsTheClockAndCompletesExactlyAtItsDuration)
     EXPECT_LE(controller.value(), 0.5);
     EXPECT_TRUE(controller.isAnimating());
 
-    time.advance(150ms); // 300 ms is not a multiple of the frame time: the end is still exact
+    time.advance(150ms);  // 300 ms is not a multiple of the frame time: the end is still exact
     EXPECT_EQ(controller.value(), 1.0);
     EXPECT_FALSE(controller.isAnimating());
     EXPECT_EQ(statuses, (std::vector<Status>{Status::Forward, Status::Completed}));
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
-    EXPECT_GE(values.size(), 18u); // one per frame
+    EXPECT_GE(values.size(), 18u);  // one per frame
 
     time.advance(1s);
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(ControllerTest, RunsFromTheMiddleTakeTheirShareOfTheDuration)
-{
+TEST_F(ControllerTest, RunsFromTheMiddleTakeTheirShareOfTheDuration) {
     controller.forward(0.5);
     time.advance(149ms);
     EXPECT_LT(controller.value(), 1.0);
@@ -171,16 +160,15 @@ TEST_F(ControllerTest, RunsFromTheMiddleTakeTheirShareOfTheDuration)
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(ControllerTest, RepeatWrapsOrSwingsBackAndStopFreezesTheValue)
-{
+TEST_F(ControllerTest, RepeatWrapsOrSwingsBackAndStopFreezesTheValue) {
     controller.repeat();
-    time.advance(375ms); // a cycle and a quarter
+    time.advance(375ms);  // a cycle and a quarter
     EXPECT_NEAR(controller.value(), 0.25, 0.06);
     EXPECT_EQ(controller.status(), Status::Forward);
 
     controller.reset();
     controller.repeat(true);
-    time.advance(375ms); // up, then a quarter of the way back
+    time.advance(375ms);  // up, then a quarter of the way back
     EXPECT_NEAR(controller.value(), 0.75, 0.06);
     EXPECT_EQ(controller.status(), Status::Reverse);
 
@@ -192,8 +180,7 @@ TEST_F(ControllerTest, RepeatWrapsOrSwingsBackAndStopFreezesTheValue)
     EXPECT_EQ(completions, 0);
 }
 
-TEST_F(ControllerTest, AZeroDurationRunCompletesAtOnce)
-{
+TEST_F(ControllerTest, AZeroDurationRunCompletesAtOnce) {
     fw::AnimationController instant(0ms);
     int done = 0;
     QObject::connect(&instant, &fw::AnimationController::completed, [&] { ++done; });
@@ -202,4 +189,4 @@ TEST_F(ControllerTest, AZeroDurationRunCompletesAtOnce)
     EXPECT_EQ(done, 1);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ class AssetsTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(root.isValid());
         QDir dir(root.path());
         ASSERT_TRUE(dir.mkpath(QStringLiteral("assets/fonts/extra")));
@@ -29,16 +28,14 @@ protected:
     }
 };
 
-TEST_F(AssetsTest, ResolvesProjectAndSoundNamesUnderTheRoot)
-{
+TEST_F(AssetsTest, ResolvesProjectAndSoundNamesUnderTheRoot) {
     const QDir dir(root.path());
     EXPECT_EQ(fw::Assets::path(QStringLiteral("assets/logo.png")), dir.filePath(QStringLiteral("assets/logo.png")));
     EXPECT_EQ(fw::Assets::path(QStringLiteral("sounds/spin.mp3")), dir.filePath(QStringLiteral("assets/sounds/spin.mp3")));
     EXPECT_FALSE(fw::Assets::exists(QStringLiteral("assets/missing.png")));
 }
 
-TEST_F(AssetsTest, PicturesAreReadOnceAndKept)
-{
+TEST_F(AssetsTest, PicturesAreReadOnceAndKept) {
     const QPixmap first = fw::Assets::pixmap(QStringLiteral("assets/logo.png"));
     ASSERT_EQ(first.size(), QSize(8, 4));
     QFile::remove(fw::Assets::path(QStringLiteral("assets/logo.png")));
@@ -46,9 +43,6 @@ TEST_F(AssetsTest, PicturesAreReadOnceAndKept)
     EXPECT_TRUE(fw::Assets::pixmap(QStringLiteral("assets/missing.png")).isNull());
 }
 
-TEST_F(AssetsTest, LoadsEveryFontUnderTheFontsFolder)
-{
-    EXPECT_EQ(fw::Assets::loadFonts(), QStringList{QStringLiteral("Material Icons")});
-}
+TEST_F(AssetsTest, LoadsEveryFontUnderTheFontsFolder) { EXPECT_EQ(fw::Assets::loadFonts(), QStringList{QStringLiteral("Material Icons")}); }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,7 @@ protected:
     long long elapsed() const { return (clock.now() - start).count(); }
 };
 
-TEST_F(ClockTest, FiresDueTimersInTimeOrderIncludingOnesStartedOnTheWay)
-{
+TEST_F(ClockTest, FiresDueTimersInTimeOrderIncludingOnesStartedOnTheWay) {
     std::vector<std::string> log;
     auto note = [&](std::string what) { log.push_back(what + "@" + std::to_string(elapsed())); };
     clock.singleShot(300ms, &context, [&] { note("c"); });
@@ -39,7 +38,7 @@ TEST_F(ClockTest, FiresDueTimersInTimeOrderIncludingOnesStartedOnTheWay)
         clock.singleShot(50ms, &context, [&] { note("nested"); });
         clock.singleShot(0ms, &context, [&] { note("zero"); });
     });
-    clock.singleShot(100ms, &context, [&] { note("b"); }); // same time: order of starting
+    clock.singleShot(100ms, &context, [&] { note("b"); });  // same time: order of starting
     clock.singleShot(1001ms, &context, [&] { note("late"); });
 
     time.advance(1000ms);
@@ -50,31 +49,27 @@ TEST_F(ClockTest, FiresDueTimersInTimeOrderIncludingOnesStartedOnTheWay)
     EXPECT_EQ(log.back(), "late@1001");
 }
 
-TEST_F(ClockTest, AdvanceByZeroFiresOnlyWhatIsDue)
-{
+TEST_F(ClockTest, AdvanceByZeroFiresOnlyWhatIsDue) {
     int fired = 0;
     clock.singleShot(0ms, &context, [&] { ++fired; });
     clock.singleShot(1ms, &context, [&] { ++fired; });
-    EXPECT_EQ(fired, 0); // nothing fires by itself in virtual time
+    EXPECT_EQ(fired, 0);  // nothing fires by itself in virtual time
     time.advance(0ms);
     EXPECT_EQ(fired, 1);
 }
 
-TEST_F(ClockTest, PeriodicTimerKeepsItsRhythmUntilCancelledFromItsCallback)
-{
+TEST_F(ClockTest, PeriodicTimerKeepsItsRhythmUntilCancelledFromItsCallback) {
     std::vector<long long> ticks;
     clock.periodic(50ms, &context, [&](fw::Timer &timer) {
         ticks.push_back(elapsed());
-        if (ticks.size() == 3)
-            timer.cancel();
+        if (ticks.size() == 3) timer.cancel();
     });
     time.advance(20ms);
     time.advance(500ms);
     EXPECT_EQ(ticks, (std::vector<long long>{50, 100, 150}));
 }
 
-TEST_F(ClockTest, TimersDieWithTheirContextAndCanBeCancelled)
-{
+TEST_F(ClockTest, TimersDieWithTheirContextAndCanBeCancelled) {
     int fired = 0;
     auto *owner = new QObject;
     clock.singleShot(100ms, owner, [&] { ++fired; });
@@ -85,8 +80,7 @@ TEST_F(ClockTest, TimersDieWithTheirContextAndCanBeCancelled)
     EXPECT_EQ(fired, 0);
 }
 
-TEST_F(ClockTest, RestartingATimerMovesItsDueTime)
-{
+TEST_F(ClockTest, RestartingATimerMovesItsDueTime) {
     fw::Timer timer(&context);
     std::vector<long long> at;
     QObject::connect(&timer, &fw::Timer::timeout, [&] { at.push_back(elapsed()); });
@@ -98,8 +92,7 @@ TEST_F(ClockTest, RestartingATimerMovesItsDueTime)
     EXPECT_FALSE(timer.isActive());
 }
 
-TEST_F(ClockTest, FramesComeEvery16MillisecondsWhileTheTickerRuns)
-{
+TEST_F(ClockTest, FramesComeEvery16MillisecondsWhileTheTickerRuns) {
     fw::FrameTicker ticker;
     std::vector<long long> frames;
     QObject::connect(&ticker, &fw::FrameTicker::tick, [&] { frames.push_back(clock.now().count()); });
@@ -109,18 +102,15 @@ TEST_F(ClockTest, FramesComeEvery16MillisecondsWhileTheTickerRuns)
     ticker.start();
     time.advance(160ms);
     ASSERT_EQ(frames.size(), 10u);
-    for (long long f : frames)
-        EXPECT_EQ(f % 16, 0) << f;
-    for (std::size_t i = 1; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i] - frames[i - 1], 16);
+    for (long long f : frames) EXPECT_EQ(f % 16, 0) << f;
+    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i] - frames[i - 1], 16);
 
     ticker.stop();
     time.advance(100ms);
     EXPECT_EQ(frames.size(), 10u);
 }
 
-QCoro::Task<> waitThenNote(QObject *context, std::vector<std::string> &log, int &unwound)
-{
+QCoro::Task<> waitThenNote(QObject *context, std::vector<std::string> &log, int &unwound) {
     struct Unwind {
         int &count;
         ~Unwind() { ++count; }
@@ -133,8 +123,7 @@ QCoro::Task<> waitThenNote(QObject *context, std::vector<std::string> &log, int 
     }
 }
 
-TEST_F(ClockTest, DelayResumesTheCoroutineAfterItsTimeInVirtualTime)
-{
+TEST_F(ClockTest, DelayResumesTheCoroutineAfterItsTimeInVirtualTime) {
     std::vector<std::string> log;
     int unwound = 0;
     waitThenNote(&context, log, unwound);
@@ -145,14 +134,13 @@ TEST_F(ClockTest, DelayResumesTheCoroutineAfterItsTimeInVirtualTime)
     EXPECT_EQ(unwound, 1);
 }
 
-TEST_F(ClockTest, DelayWhoseContextDiesEndsWithPageClosedFromTheEventLoop)
-{
+TEST_F(ClockTest, DelayWhoseContextDiesEndsWithPageClosedFromTheEventLoop) {
     std::vector<std::string> log;
     int unwound = 0;
     auto *owner = new QObject;
     waitThenNote(owner, log, unwound);
     delete owner;
-    EXPECT_TRUE(log.empty()); // not from inside the destructor
+    EXPECT_TRUE(log.empty());  // not from inside the destructor
     QCoreApplication::processEvents();
     EXPECT_EQ(log, std::vector<std::string>{"context gone"});
     EXPECT_EQ(unwound, 1);
@@ -160,14 +148,13 @@ TEST_F(ClockTest, DelayWhoseContextDiesEndsWithPageClosedFromTheEventLoop)
     EXPECT_EQ(log.size(), 1u);
 }
 
-TEST_F(ClockTest, RunningTimersKeepTheirRemainingTimeAcrossAModeSwitch)
-{
+TEST_F(ClockTest, RunningTimersKeepTheirRemainingTimeAcrossAModeSwitch) {
     int fired = 0;
     clock.singleShot(500ms, &context, [&] { ++fired; });
     time.advance(200ms);
     clock.useRealTime();
     const auto realStart = clock.now();
-    EXPECT_GE(realStart, start + 200ms); // now() does not jump back
+    EXPECT_GE(realStart, start + 200ms);  // now() does not jump back
     clock.useVirtualTime();
     time.advance(299ms - (clock.now() - realStart));
     EXPECT_EQ(fired, 0);
@@ -175,8 +162,7 @@ TEST_F(ClockTest, RunningTimersKeepTheirRemainingTimeAcrossAModeSwitch)
     EXPECT_EQ(fired, 1);
 }
 
-TEST(ClockRealTime, TimersAndFramesRunOnTheEventLoop)
-{
+TEST(ClockRealTime, TimersAndFramesRunOnTheEventLoop) {
     fw::Clock &clock = fw::Clock::instance();
     ASSERT_FALSE(clock.isVirtual());
     QObject context;
@@ -191,4 +177,4 @@ TEST(ClockRealTime, TimersAndFramesRunOnTheEventLoop)
     EXPECT_GE(firedAt, 30ms);
 }
 
-} // namespace
+}  // namespace

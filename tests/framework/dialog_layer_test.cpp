@@ -10,15 +10,11 @@
 
 namespace {
 
-using Answer = std::optional<std::optional<QVariant>>; // outer: has the dialog answered yet
+using Answer = std::optional<std::optional<QVariant>>;  // outer: has the dialog answered yet
 
-QCoro::Task<> await(QCoro::Task<std::optional<QVariant>> dialog, Answer &answer)
-{
-    answer = co_await dialog;
-}
+QCoro::Task<> await(QCoro::Task<std::optional<QVariant>> dialog, Answer &answer) { answer = co_await dialog; }
 
-QWidget *content(QSize size = QSize(200, 100))
-{
+QWidget *content(QSize size = QSize(200, 100)) {
     auto *w = new QWidget;
     w->setFixedSize(size);
     return w;
@@ -29,15 +25,13 @@ protected:
     QWidget window;
     fw::DialogLayer *layer = new fw::DialogLayer(&window);
 
-    void SetUp() override
-    {
+    void SetUp() override {
         window.resize(600, 400);
         window.show();
     }
 };
 
-TEST_F(DialogLayerTest, ShowCompletesWithTheResultGivenToClose)
-{
+TEST_F(DialogLayerTest, ShowCompletesWithTheResultGivenToClose) {
     Answer answer;
     auto *box = content();
     auto *exit = new QPushButton(QStringLiteral("Exit"), box);
@@ -52,16 +46,15 @@ TEST_F(DialogLayerTest, ShowCompletesWithTheResultGivenToClose)
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, QVariant(true));
     EXPECT_FALSE(layer->isOpen());
-    EXPECT_FALSE(layer->isVisible()); // lets input through again
+    EXPECT_FALSE(layer->isVisible());  // lets input through again
 }
 
-TEST_F(DialogLayerTest, ATapBesideADismissibleDialogAnswersNothing)
-{
+TEST_F(DialogLayerTest, ATapBesideADismissibleDialogAnswersNothing) {
     Answer dismissible, fixed;
     auto *first = content();
     await(layer->show(first, true), dismissible);
     QWidget *sheet = first->parentWidget();
-    QTest::mouseClick(sheet, Qt::LeftButton, {}, first->geometry().center()); // on the dialog: stays
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, first->geometry().center());  // on the dialog: stays
     EXPECT_FALSE(dismissible.has_value());
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(dismissible.has_value());
@@ -73,12 +66,11 @@ TEST_F(DialogLayerTest, ATapBesideADismissibleDialogAnswersNothing)
     layer->handleBackRequest();
     EXPECT_FALSE(fixed.has_value());
     EXPECT_TRUE(layer->isOpen());
-    layer->close(); // answered while `fixed` is still there to take the answer
+    layer->close();  // answered while `fixed` is still there to take the answer
     EXPECT_TRUE(fixed.has_value());
 }
 
-TEST_F(DialogLayerTest, DialogsStackAndCloseFromTheTop)
-{
+TEST_F(DialogLayerTest, DialogsStackAndCloseFromTheTop) {
     Answer lower, upper;
     auto *a = content();
     auto *b = content(QSize(100, 50));
@@ -94,8 +86,7 @@ TEST_F(DialogLayerTest, DialogsStackAndCloseFromTheTop)
     EXPECT_TRUE(lower.has_value());
 }
 
-TEST_F(DialogLayerTest, ALayerThatGoesAwayDismissesWhatItShowed)
-{
+TEST_F(DialogLayerTest, ALayerThatGoesAwayDismissesWhatItShowed) {
     Answer answer;
     await(layer->show(content()), answer);
     delete layer;
@@ -105,8 +96,7 @@ TEST_F(DialogLayerTest, ALayerThatGoesAwayDismissesWhatItShowed)
     EXPECT_FALSE(answer->has_value());
 }
 
-TEST_F(DialogLayerTest, OfFindsTheWindowsLayer)
-{
+TEST_F(DialogLayerTest, OfFindsTheWindowsLayer) {
     QWidget child(&window);
     EXPECT_EQ(fw::DialogLayer::of(&child), layer);
     QWidget other;
@@ -115,4 +105,4 @@ TEST_F(DialogLayerTest, OfFindsTheWindowsLayer)
     EXPECT_EQ(made->parentWidget(), &other);
 }
 
-} // namespace
+}  // namespace

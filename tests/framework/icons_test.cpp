@@ -12,10 +12,8 @@ namespace {
 const QString codepoints = QStringLiteral(FIXTURES_DIR "/MaterialIcons-codepoints.txt");
 
 int warnings = 0;
-void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
-{
-    if (type == QtWarningMsg)
-        ++warnings;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &) {
+    if (type == QtWarningMsg) ++warnings;
 }
 
 class IconsTest : public ::testing::Test {
@@ -23,8 +21,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(fw::Icons::load(QStringLiteral(MATERIAL_ICONS_FONT), codepoints)); }
 };
 
-TEST_F(IconsTest, NamesMapToGlyphsTheIconFontHas)
-{
+TEST_F(IconsTest, NamesMapToGlyphsTheIconFontHas) {
     EXPECT_EQ(fw::Icons::glyph(QStringLiteral("casino")), QString(QChar(0xeb40)));
     EXPECT_EQ(fw::Icons::glyph(QStringLiteral("flight_takeoff")), QString(QChar(0xe905)));
     const QFontMetrics metrics(fw::Icons::font(24));
@@ -35,8 +32,7 @@ TEST_F(IconsTest, NamesMapToGlyphsTheIconFontHas)
     }
 }
 
-TEST_F(IconsTest, PixmapsAreTheGlyphInTheGivenColour)
-{
+TEST_F(IconsTest, PixmapsAreTheGlyphInTheGivenColour) {
     const QColor green(0, 200, 83);
     const QImage image = fw::Icons::pixmap(QStringLiteral("check_circle"), 48, green).toImage();
     ASSERT_EQ(image.size(), QSize(48, 48));
@@ -60,8 +56,7 @@ TEST_F(IconsTest, PixmapsAreTheGlyphInTheGivenColour)
     EXPECT_EQ(label.size(), QSize(70, 70));
 }
 
-TEST_F(IconsTest, AnUnknownNameGivesNothingAndWarnsOnce)
-{
+TEST_F(IconsTest, AnUnknownNameGivesNothingAndWarnsOnce) {
     warnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
     const QString first = fw::Icons::glyph(QStringLiteral("no_such_icon"));
@@ -74,12 +69,11 @@ TEST_F(IconsTest, AnUnknownNameGivesNothingAndWarnsOnce)
     EXPECT_EQ(warnings, 1);
 }
 
-TEST(Icons, LoadingFailsForMissingFiles)
-{
+TEST(Icons, LoadingFailsForMissingFiles) {
     const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
     EXPECT_FALSE(fw::Icons::load(QStringLiteral("/nonexistent/icons.ttf"), codepoints));
     EXPECT_FALSE(fw::Icons::load(QStringLiteral(MATERIAL_ICONS_FONT), QStringLiteral("/nonexistent/codepoints")));
     qInstallMessageHandler(previous);
 }
 
-} // namespace
+}  // namespace

@@ -25,14 +25,12 @@ struct Probe {
     int unwound = 0;
 };
 
-QCoro::Task<int> slowAnswer(std::chrono::milliseconds after)
-{
+QCoro::Task<int> slowAnswer(std::chrono::milliseconds after) {
     co_await fw::delay(after, nullptr);
     co_return 42;
 }
 
-QCoro::Task<> slowFailure(std::chrono::milliseconds after)
-{
+QCoro::Task<> slowFailure(std::chrono::milliseconds after) {
     co_await fw::delay(after, nullptr);
     throw std::runtime_error("network down");
 }
@@ -48,17 +46,14 @@ struct Gate {
         void await_suspend(std::coroutine_handle<> h) { gate.waiter = h; }
         void await_resume() const noexcept {}
     };
-    void release()
-    {
+    void release() {
         open = true;
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
+        if (auto h = std::exchange(waiter, {})) h.resume();
     }
 };
 
 // Two steps of work that must both happen once begun, like a booking's two writes.
-QCoro::Task<int> gatedWork(Gate &gate, Probe &probe)
-{
+QCoro::Task<int> gatedWork(Gate &gate, Probe &probe) {
     probe.steps.push_back("work started");
     Gate::Awaiter wait{gate};
     co_await wait;
@@ -78,8 +73,7 @@ class WaitingPage : public fw::Page {
 public:
     WaitingPage(Probe &probe, Gate &gate) : m_probe(probe), m_gate(gate) {}
 
-    QCoro::Task<> handle()
-    {
+    QCoro::Task<> handle() {
         Probe &probe = m_probe;
         Unwind unwind{probe};
         const int value = co_await guard(fetch());
@@ -87,8 +81,7 @@ public:
     }
 
 private:
-    QCoro::Task<int> fetch()
-    {
+    QCoro::Task<int> fetch() {
         Probe &probe = m_probe;
         Unwind unwind{probe};
         const int value = co_await guard(gatedWork(m_gate, probe));
@@ -105,9 +98,8 @@ public:
     explicit LoadingPage(Probe &probe) : m_probe(probe) {}
 
     // Reads like a screen's load: two awaits, each touching the page after it.
-    QCoro::Task<> load()
-    {
-        Probe &probe = m_probe; // a copy of the reference, usable while the page is gone
+    QCoro::Task<> load() {
+        Probe &probe = m_probe;  // a copy of the reference, usable while the page is gone
         Unwind unwind{probe};
         try {
             const int answer = co_await guard(slowAnswer(1s));
@@ -133,18 +125,16 @@ protected:
     fw::Navigator navigator;
     Probe probe;
 
-    LoadingPage *pushLoadingPage()
-    {
+    LoadingPage *pushLoadingPage() {
         navigator.push(new fw::Page, fw::Transition::none());
         auto *page = new LoadingPage(probe);
         navigator.push(page, fw::Transition::none());
-        page->load(); // detached, as a screen starts its loading
+        page->load();  // detached, as a screen starts its loading
         return page;
     }
 
     // The ways a page closes: taken off the stack, or destroyed while on it.
-    std::vector<std::pair<std::string, std::function<void(fw::Page *)>>> closings()
-    {
+    std::vector<std::pair<std::string, std::function<void(fw::Page *)>>> closings() {
         return {
             {"popped", [this](fw::Page *) { navigator.pop(); }},
             {"replaced", [this](fw::Page *) { navigator.replace(new fw::Page, fw::Transition::none()); }},
@@ -153,31 +143,28 @@ protected:
     }
 };
 
-TEST_F(LifeGuardTest, AnOpenPageRunsItsCoroutineToTheEnd)
-{
+TEST_F(LifeGuardTest, AnOpenPageRunsItsCoroutineToTheEnd) {
     pushLoadingPage();
     time.advance(2s);
     EXPECT_EQ(probe.steps, (std::vector<std::string>{"first 42", "error network down"}));
     EXPECT_EQ(probe.unwound, 1);
 }
 
-TEST_F(LifeGuardTest, APageClosedDuringAnAwaitDoesNothingAfterIt)
-{
+TEST_F(LifeGuardTest, APageClosedDuringAnAwaitDoesNothingAfterIt) {
     for (const auto &[how, close] : closings()) {
         SCOPED_TRACE(how);
         probe = {};
         LoadingPage *page = pushLoadingPage();
         time.advance(500ms);
         close(page);
-        time.advance(2s); // both awaited tasks finish; the second one's error must not reach the page
+        time.advance(2s);  // both awaited tasks finish; the second one's error must not reach the page
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(probe.steps.empty());
-        EXPECT_EQ(probe.unwound, 1); // ended quietly, frame released
+        EXPECT_EQ(probe.unwound, 1);  // ended quietly, frame released
     }
 }
 
-TEST_F(LifeGuardTest, ClosingBetweenTwoAwaitsStopsAtTheNextOne)
-{
+TEST_F(LifeGuardTest, ClosingBetweenTwoAwaitsStopsAtTheNextOne) {
     QPointer<LoadingPage> page = pushLoadingPage();
     time.advance(1s);
     ASSERT_EQ(probe.steps, std::vector<std::string>{"first 42"});
@@ -188,8 +175,7 @@ TEST_F(LifeGuardTest, ClosingBetweenTwoAwaitsStopsAtTheNextOne)
     EXPECT_EQ(probe.unwound, 1);
 }
 
-TEST_F(LifeGuardTest, APageClosedWhileItsWorkNeverEndsReleasesItsCoroutines)
-{
+TEST_F(LifeGuardTest, APageClosedWhileItsWorkNeverEndsReleasesItsCoroutines) {
     for (const auto &[how, close] : closings()) {
         SCOPED_TRACE(how);
         probe = {};
@@ -199,7 +185,7 @@ TEST_F(LifeGuardTest, APageClosedWhileItsWorkNeverEndsReleasesItsCoroutines)
         navigator.push(page, fw::Transition::none());
         page->handle();
         close(page);
-        EXPECT_EQ(probe.unwound, 0); // not from inside the closing itself
+        EXPECT_EQ(probe.unwound, 0);  // not from inside the closing itself
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Both frames are gone, their locals destroyed, though the work has not ended.
@@ -214,8 +200,7 @@ TEST_F(LifeGuardTest, APageClosedWhileItsWorkNeverEndsReleasesItsCoroutines)
     }
 }
 
-TEST_F(LifeGuardTest, AnOpenPageGetsWhatTheGatedWorkGives)
-{
+TEST_F(LifeGuardTest, AnOpenPageGetsWhatTheGatedWorkGives) {
     Gate gate;
     auto *page = new WaitingPage(probe, gate);
     navigator.push(page, fw::Transition::none());
@@ -226,18 +211,17 @@ TEST_F(LifeGuardTest, AnOpenPageGetsWhatTheGatedWorkGives)
     EXPECT_EQ(probe.unwound, 2);
 }
 
-TEST_F(LifeGuardTest, AwaitingThroughTheGuardOfAClosedPageStopsAtOnce)
-{
+TEST_F(LifeGuardTest, AwaitingThroughTheGuardOfAClosedPageStopsAtOnce) {
     Gate gate;
     auto *page = new WaitingPage(probe, gate);
     navigator.push(new fw::Page, fw::Transition::none());
     navigator.push(page, fw::Transition::none());
     navigator.pop();
-    page->handle(); // the work is made before the guard is asked
+    page->handle();  // the work is made before the guard is asked
     EXPECT_EQ(probe.unwound, 2);
     gate.release();
     time.advance(1s);
     EXPECT_EQ(probe.steps, (std::vector<std::string>{"work started", "work done"}));
 }
 
-} // namespace
+}  // namespace

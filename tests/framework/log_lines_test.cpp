@@ -13,7 +13,8 @@ TEST(LogLines, OwnCategoriesPrintTheBareMessageOnStandardError) {
     const QLoggingCategory other("elsewhere.test");
     testing::internal::CaptureStderr();
     qCWarning(app, "Error fetching user data: %s", "no document");
-    qCWarning(fw::lcFramework).noquote() << "fw::Icons: no icon named" << "rocket";
+    qCWarning(fw::lcFramework).noquote() << "fw::Icons: no icon named"
+                                         << "rocket";
     qCDebug(app).noquote() << QString("Error updating active game: ") + "gone";
     qCWarning(other, "kept");
     qWarning("plain");

@@ -22,8 +22,7 @@ protected:
     fw::MessageBarHost *host = new fw::MessageBarHost(&window);
     std::vector<std::string> shown;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         window.resize(400, 800);
         window.show();
         QObject::connect(host, &fw::MessageBarHost::barShown, [this](fw::MessageBar *bar) {
@@ -31,8 +30,7 @@ protected:
         });
     }
 
-    static fw::MessageBar::Options bar(const char *text, std::chrono::milliseconds duration = 4s)
-    {
+    static fw::MessageBar::Options bar(const char *text, std::chrono::milliseconds duration = 4s) {
         fw::MessageBar::Options o;
         o.text = QString::fromLatin1(text);
         o.duration = duration;
@@ -42,8 +40,7 @@ protected:
     std::string current() const { return host->current() ? host->current()->text().toStdString() : ""; }
 };
 
-TEST_F(MessageBarTest, ABarShownWhileAnotherIsUpWaitsItsTurn)
-{
+TEST_F(MessageBarTest, ABarShownWhileAnotherIsUpWaitsItsTurn) {
     host->show(bar("Bet placed", 2s));
     host->show(bar("Insufficient balance", 3s));
     host->show(bar("You won", 3s));
@@ -51,7 +48,7 @@ TEST_F(MessageBarTest, ABarShownWhileAnotherIsUpWaitsItsTurn)
     EXPECT_EQ(host->waiting(), 2);
 
     time.advance(2s);
-    EXPECT_EQ(host->current(), nullptr); // fading out
+    EXPECT_EQ(host->current(), nullptr);  // fading out
     time.advance(fade);
     EXPECT_EQ(current(), "Insufficient balance");
     time.advance(3s + fade - 1ms);
@@ -68,8 +65,7 @@ TEST_F(MessageBarTest, ABarShownWhileAnotherIsUpWaitsItsTurn)
     EXPECT_EQ(shown, (std::vector<std::string>{"Bet placed", "Insufficient balance", "You won"}));
 }
 
-TEST_F(MessageBarTest, TheDefaultDurationIsFourSeconds)
-{
+TEST_F(MessageBarTest, TheDefaultDurationIsFourSeconds) {
     host->show(bar("Saved"));
     time.advance(4s - 1ms);
     EXPECT_EQ(current(), "Saved");
@@ -77,12 +73,11 @@ TEST_F(MessageBarTest, TheDefaultDurationIsFourSeconds)
     EXPECT_EQ(host->current(), nullptr);
 }
 
-TEST_F(MessageBarTest, FloatingBarsKeepTheirMarginsAndFixedOnesSpanTheBottom)
-{
+TEST_F(MessageBarTest, FloatingBarsKeepTheirMarginsAndFixedOnesSpanTheBottom) {
     fw::MessageBar::Options floating = bar("Please enter a valid bet amount");
     floating.floating = true;
     floating.radius = 10;
-    floating.margins = QMargins(10, 0, 10, 800 - 150); // lower edge 150 below the top
+    floating.margins = QMargins(10, 0, 10, 800 - 150);  // lower edge 150 below the top
     floating.icon = QStringLiteral("error");
     host->show(floating);
     const QRect placed = host->current()->geometry();
@@ -98,19 +93,19 @@ TEST_F(MessageBarTest, FloatingBarsKeepTheirMarginsAndFixedOnesSpanTheBottom)
     EXPECT_EQ(fixed.width(), 400);
     EXPECT_EQ(fixed.bottom() + 1, 800);
 
-    window.resize(300, 500); // follows the host
+    window.resize(300, 500);  // follows the host
     EXPECT_EQ(host->current()->geometry().width(), 300);
     EXPECT_EQ(host->current()->geometry().bottom() + 1, 500);
 }
 
-TEST_F(MessageBarTest, LongTextWrapsIntoATallerBar)
-{
+TEST_F(MessageBarTest, LongTextWrapsIntoATallerBar) {
     host->show(bar("short"));
     const int oneLine = host->current()->height();
     host->clear();
-    host->show(bar("a message long enough to need several lines on a bar that is only four hundred pixels wide, "
-                   "which the label wraps rather than cutting off"));
+    host->show(
+        bar("a message long enough to need several lines on a bar that is only four hundred pixels wide, "
+            "which the label wraps rather than cutting off"));
     EXPECT_GT(host->current()->height(), oneLine);
 }
 
-} // namespace
+}  // namespace

@@ -21,16 +21,14 @@ namespace {
 
 class NamedPage : public fw::Page {
 public:
-    explicit NamedPage(QString name, bool interceptBack = false) : m_intercept(interceptBack)
-    {
+    explicit NamedPage(QString name, bool interceptBack = false) : m_intercept(interceptBack) {
         setObjectName(name);
         auto *layout = new QVBoxLayout(this);
         field = new QLineEdit(this);
         layout->addWidget(field);
     }
 
-    bool onBackRequested() override
-    {
+    bool onBackRequested() override {
         ++backRequests;
         return m_intercept;
     }
@@ -47,27 +45,23 @@ protected:
     fw::VirtualTimeScope time;
     fw::Navigator navigator;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         navigator.resize(400, 600);
         navigator.show();
     }
 
     NamedPage *page(const char *name, bool intercept = false) { return new NamedPage(QString::fromLatin1(name), intercept); }
 
-    std::vector<std::string> names() const
-    {
+    std::vector<std::string> names() const {
         std::vector<std::string> list;
-        for (fw::Page *p : navigator.pages())
-            list.push_back(p->objectName().toStdString());
+        for (fw::Page *p : navigator.pages()) list.push_back(p->objectName().toStdString());
         return list;
     }
 
     static void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
-TEST_F(NavigatorTest, PushReplaceRemoveUntilAndPopShapeTheStack)
-{
+TEST_F(NavigatorTest, PushReplaceRemoveUntilAndPopShapeTheStack) {
     auto *splash = page("splash");
     navigator.push(splash, fw::Transition::none());
     navigator.replace(page("login"));
@@ -89,15 +83,14 @@ TEST_F(NavigatorTest, PushReplaceRemoveUntilAndPopShapeTheStack)
     EXPECT_FALSE(navigator.pop());
 }
 
-TEST_F(NavigatorTest, RemovedPagesCloseAtOnceAndAreDeletedAfterTheirTransition)
-{
+TEST_F(NavigatorTest, RemovedPagesCloseAtOnceAndAreDeletedAfterTheirTransition) {
     auto *home = page("home");
     navigator.push(home, fw::Transition::none());
     QPointer<NamedPage> game = page("game");
     navigator.push(game, fw::Transition::fade(500ms, 300ms));
     time.advance(499ms);
     EXPECT_TRUE(navigator.isTransitioning());
-    EXPECT_TRUE(home->isVisible()); // still under the incoming page
+    EXPECT_TRUE(home->isVisible());  // still under the incoming page
     time.advance(1ms);
     EXPECT_FALSE(navigator.isTransitioning());
     EXPECT_FALSE(home->isVisible());
@@ -109,7 +102,7 @@ TEST_F(NavigatorTest, RemovedPagesCloseAtOnceAndAreDeletedAfterTheirTransition)
     EXPECT_TRUE(game->isClosed());
     EXPECT_EQ(closedSignals, 1);
     EXPECT_TRUE(home->isVisible());
-    time.advance(299ms); // the way out takes the fade's out-duration
+    time.advance(299ms);  // the way out takes the fade's out-duration
     deleteLaterNow();
     ASSERT_FALSE(game.isNull());
     EXPECT_TRUE(game->isVisible());
@@ -119,8 +112,7 @@ TEST_F(NavigatorTest, RemovedPagesCloseAtOnceAndAreDeletedAfterTheirTransition)
     EXPECT_EQ(closedSignals, 1);
 }
 
-TEST_F(NavigatorTest, TheStandardTransitionSlidesUpWhileFadingIn)
-{
+TEST_F(NavigatorTest, TheStandardTransitionSlidesUpWhileFadingIn) {
     navigator.push(page("home"), fw::Transition::none());
     auto *next = page("next");
     navigator.push(next);
@@ -130,14 +122,13 @@ TEST_F(NavigatorTest, TheStandardTransitionSlidesUpWhileFadingIn)
     EXPECT_GT(effect->opacity(), 0.0);
     EXPECT_LT(effect->opacity(), 1.0);
     EXPECT_GT(next->y(), 0);
-    EXPECT_LT(next->y(), 150); // starts a quarter of the height down
+    EXPECT_LT(next->y(), 150);  // starts a quarter of the height down
     time.advance(200ms);
     EXPECT_EQ(next->geometry(), navigator.rect());
     EXPECT_EQ(next->graphicsEffect(), nullptr);
 }
 
-TEST_F(NavigatorTest, AnOperationDuringATransitionFinishesItFirst)
-{
+TEST_F(NavigatorTest, AnOperationDuringATransitionFinishesItFirst) {
     navigator.push(page("home"), fw::Transition::none());
     QPointer<NamedPage> first = page("first");
     navigator.push(first);
@@ -150,11 +141,9 @@ TEST_F(NavigatorTest, AnOperationDuringATransitionFinishesItFirst)
     EXPECT_EQ(names(), (std::vector<std::string>{"home", "second"}));
 }
 
-TEST_F(NavigatorTest, BackRequestsFromKeysAndTheMouseGoToTheTopPageThenPop)
-{
+TEST_F(NavigatorTest, BackRequestsFromKeysAndTheMouseGoToTheTopPageThenPop) {
     navigator.push(page("home", /*intercept=*/true), fw::Transition::none());
-    for (int i = 0; i < 3; ++i)
-        navigator.push(page(("page" + std::to_string(i)).c_str()), fw::Transition::none());
+    for (int i = 0; i < 3; ++i) navigator.push(page(("page" + std::to_string(i)).c_str()), fw::Transition::none());
     auto *top = static_cast<NamedPage *>(navigator.top());
 
     QTest::keyClick(top->field, Qt::Key_Escape);
@@ -181,15 +170,14 @@ TEST_F(NavigatorTest, BackRequestsFromKeysAndTheMouseGoToTheTopPageThenPop)
     EXPECT_EQ(home->backRequests, 1);
 }
 
-TEST_F(NavigatorTest, AnOpenDialogTakesTheBackRequestFirst)
-{
+TEST_F(NavigatorTest, AnOpenDialogTakesTheBackRequestFirst) {
     navigator.push(page("home"), fw::Transition::none());
     navigator.push(page("game"), fw::Transition::none());
     fw::DialogLayer layer(&navigator);
     layer.show(new QWidget, /*dismissible=*/false);
     auto *game = static_cast<NamedPage *>(navigator.top());
     QTest::keyClick(game->field, Qt::Key_Escape);
-    EXPECT_TRUE(layer.isOpen()); // not dismissible: the request is swallowed
+    EXPECT_TRUE(layer.isOpen());  // not dismissible: the request is swallowed
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(game->backRequests, 0);
 
@@ -200,4 +188,4 @@ TEST_F(NavigatorTest, AnOpenDialogTakesTheBackRequestFirst)
     EXPECT_EQ(navigator.depth(), 2);
 }
 
-} // namespace
+}  // namespace

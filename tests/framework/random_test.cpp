@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(ScriptedRandom, HandsOutItsScriptInOrderWhileInstalled)
-{
+TEST(ScriptedRandom, HandsOutItsScriptInOrderWhileInstalled) {
     fw::Random &before = fw::Random::instance();
     {
         fw::ScriptedRandom script;
@@ -26,8 +25,7 @@ TEST(ScriptedRandom, HandsOutItsScriptInOrderWhileInstalled)
     EXPECT_EQ(&fw::Random::instance(), &before);
 }
 
-TEST(ScriptedRandomDeathTest, FailsLoudlyOnADrawItWasNotGiven)
-{
+TEST(ScriptedRandomDeathTest, FailsLoudlyOnADrawItWasNotGiven) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -52,8 +50,7 @@ TEST(ScriptedRandomDeathTest, FailsLoudlyOnADrawItWasNotGiven)
         "outside \\[0, 6\\)");
 }
 
-TEST(PseudoRandom, StaysInRangeAndRepeatsForTheSameSeed)
-{
+TEST(PseudoRandom, StaysInRangeAndRepeatsForTheSameSeed) {
     fw::PseudoRandom random;
     std::set<int> faces;
     for (int i = 0; i < 10000; ++i) {
@@ -79,4 +76,4 @@ TEST(PseudoRandom, StaysInRangeAndRepeatsForTheSameSeed)
     EXPECT_NE(da, dc);
 }
 
-} // namespace
+}  // namespace

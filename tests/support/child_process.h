@@ -12,8 +12,8 @@ class ChildProcess {
 public:
     struct Options {
         std::string stdinText;
-        bool mergeStderr = false;               // the program's errors come with its output
-        std::vector<std::string> environment;   // "NAME=value" added to this process's environment
+        bool mergeStderr = false;              // the program's errors come with its output
+        std::vector<std::string> environment;  // "NAME=value" added to this process's environment
     };
     explicit ChildProcess(const std::vector<std::string>& argv, const std::string& stdinText = {});
     ChildProcess(const std::vector<std::string>& argv, const Options& options);

@@ -32,8 +32,10 @@ bool timed(MoneyLoadResult& r, F&& call) {
     try {
         call();
     } catch (const Error& e) {
-        if (e.code() == code::kAborted) ++r.refused;
-        else if (e.code() != code::kFailedPrecondition) ++r.errors;
+        if (e.code() == code::kAborted)
+            ++r.refused;
+        else if (e.code() != code::kFailedPrecondition)
+            ++r.errors;
         return false;
     }
     r.latencyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -70,8 +72,8 @@ void play(const std::string& location, int index, Clock::time_point until, Playe
             tally.stakes += stake;
             const std::string round = me.id + "-" + std::to_string(tally.rounds);
             if (timed(tally.counts, [&] {
-                    db.commit({Write::update(me, {{"gameHistory", Value(ArrayUnion{{Value(Map{
-                                                                       {"round", Value(round)}, {"betAmount", Value(stake)}})}})}})});
+                    db.commit({Write::update(
+                        me, {{"gameHistory", Value(ArrayUnion{{Value(Map{{"round", Value(round)}, {"betAmount", Value(stake)}})}})}})});
                 }))
                 ++tally.rounds;
             if (random() % 2 && timed(tally.counts, [&] { addTo(db, me, 2 * stake); })) tally.payouts += 2 * stake;
@@ -88,8 +90,7 @@ void play(const std::string& location, int index, Clock::time_point until, Playe
     }
 }
 
-void administer(const std::string& location, Clock::time_point until, std::map<std::string, double>& accepted,
-                MoneyLoadResult& counts) {
+void administer(const std::string& location, Clock::time_point until, std::map<std::string, double>& accepted, MoneyLoadResult& counts) {
     auto backend = openStore(location);
     Database& db = backend->database();
     const auto pending = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
@@ -131,9 +132,9 @@ MoneyLoadResult runMoneyLoad(const std::string& location, int players, std::chro
     for (int start = 0; start < players; start += 100) {
         std::vector<Write> writes;
         for (int i = start; i < std::min(players, start + 100); ++i)
-            writes.push_back(Write::set({"users", playerId(i)}, {{"walletBalance", Value(kStartBalance)},
-                                                                 {"depositRequest", Value(0.0)},
-                                                                 {"gameHistory", Value(Array{})}}));
+            writes.push_back(
+                Write::set({"users", playerId(i)},
+                           {{"walletBalance", Value(kStartBalance)}, {"depositRequest", Value(0.0)}, {"gameHistory", Value(Array{})}}));
         db.commit(writes);
     }
 

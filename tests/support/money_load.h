@@ -13,12 +13,12 @@
 #include <vector>
 
 struct MoneyLoadResult {
-    long operations = 0;             // acknowledged store calls (transactions, updates, queries)
-    long refused = 0;                // transactions that gave up under contention (nothing written)
-    long errors = 0;                 // any other failure
-    std::vector<double> latencyMs;   // per acknowledged operation
+    long operations = 0;            // acknowledged store calls (transactions, updates, queries)
+    long refused = 0;               // transactions that gave up under contention (nothing written)
+    long errors = 0;                // any other failure
+    std::vector<double> latencyMs;  // per acknowledged operation
     double seconds = 0;
-    long mismatches = 0;             // balances or histories not as the acknowledged operations say
+    long mismatches = 0;  // balances or histories not as the acknowledged operations say
     long depositsApproved = 0;
 };
 

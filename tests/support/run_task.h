@@ -31,8 +31,10 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 30000) {
 }
 
 inline void runTask(QCoro::Task<> task, int timeoutMs = 30000) {
-    runTask([&]() -> QCoro::Task<bool> {
-        co_await std::move(task);
-        co_return true;
-    }(), timeoutMs);
+    runTask(
+        [&]() -> QCoro::Task<bool> {
+            co_await std::move(task);
+            co_return true;
+        }(),
+        timeoutMs);
 }

@@ -94,13 +94,14 @@ TestStore::~TestStore() {
 }
 
 std::string TestStore::prepareForPrograms() const {
-    if (superuserText(std::string("SELECT count(*) FROM pg_roles WHERE rolname IN ('") + kOwnerRole + "', '" + kProgramRole + "')") != "2\n")
+    if (superuserText(std::string("SELECT count(*) FROM pg_roles WHERE rolname IN ('") + kOwnerRole + "', '" + kProgramRole + "')") !=
+        "2\n")
         throw std::runtime_error(std::string("The test server has no roles ") + kOwnerRole + " and " + kProgramRole +
                                  " (scripts/lib.sh makes them)");
     superuserExec("ALTER DATABASE \"" + database_ + "\" OWNER TO " + kOwnerRole);
     cloud::openStore(testServerUriFor(database_, kOwnerRole));
-    superuserExec(std::string("GRANT USAGE ON SCHEMA zorvanta TO ") + kProgramRole + "; GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zorvanta TO " +
-                  kProgramRole);
+    superuserExec(std::string("GRANT USAGE ON SCHEMA zorvanta TO ") + kProgramRole +
+                  "; GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zorvanta TO " + kProgramRole);
     return testServerUriFor(database_, kProgramRole);
 }
 

@@ -20,8 +20,7 @@ enum class StoreKind { Sqlite, Postgres };
 std::string storeKindName(StoreKind kind);
 // The test server's superuser URI, when one is configured.
 std::optional<std::string> testServerUri();
-inline constexpr const char* kNoTestServer =
-    "No PostgreSQL test server: set ZORVANTA_TEST_POSTGRES (scripts/test starts one)";
+inline constexpr const char* kNoTestServer = "No PostgreSQL test server: set ZORVANTA_TEST_POSTGRES (scripts/test starts one)";
 
 class TestStore {
 public:
@@ -77,6 +76,6 @@ protected:
     static StoreKind runnable(StoreKind kind) { return kind == StoreKind::Postgres && !testServerUri() ? StoreKind::Sqlite : kind; }
 };
 
-#define STORE_BACKENDS(Fixture)                                                                              \
+#define STORE_BACKENDS(Fixture)                                                                            \
     INSTANTIATE_TEST_SUITE_P(Backends, Fixture, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), \
                              [](const ::testing::TestParamInfo<StoreKind>& i) { return storeKindName(i.param); })

@@ -62,7 +62,6 @@ unsigned modeOf(const fs::path& p) {
 
 class ZorvantaDb : public testing::Test {
 protected:
-
     // Runs zorvanta-db with `--store <tmp>/x.db` in front of `args`.
     Result db(std::vector<std::string> args, const std::string& input = "") {
         args.insert(args.begin(), {"--store", store_.string()});
@@ -71,8 +70,7 @@ protected:
 
     // Runs zorvanta-db as given. The child sees a home and XDG folders inside the
     // temporary folder, so a store it falls back to never lands in the real home.
-    Result run(const std::vector<std::string>& args, const std::string& input = "",
-               const std::map<std::string, std::string>& env = {}) {
+    Result run(const std::vector<std::string>& args, const std::string& input = "", const std::map<std::string, std::string>& env = {}) {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in, std::ios::binary) << input;
 
@@ -105,8 +103,7 @@ protected:
             dup2(fout, 1);
             dup2(ferr, 2);
             // Root reads every file regardless of its mode: run as nobody to see what a user sees.
-            if (unprivileged_ && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(125);
+            if (unprivileged_ && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -142,8 +139,9 @@ void expectError(const Result& r, int exitCode, const std::string& message) {
 }
 
 TEST_F(ZorvantaDb, SetThenGetKeepsOrderTypesAndText) {
-    expectOk(db({"set", "players/p1",
-                 R"({"name":"Ash\u00e9","score":250.0,"level":3,"tags":["a",1.5],"at":{"$timestamp":"2026-12-16T11:01:38.5+05:30"},"none":null})"}));
+    expectOk(db(
+        {"set", "players/p1",
+         R"({"name":"Ash\u00e9","score":250.0,"level":3,"tags":["a",1.5],"at":{"$timestamp":"2026-12-16T11:01:38.5+05:30"},"none":null})"}));
     const Result r = db({"get", "players/p1"});
     expectOk(r);
     EXPECT_EQ(r.out,
@@ -169,8 +167,7 @@ TEST_F(ZorvantaDb, SetReplacesUpdateMergesDeleteRemoves) {
     expectOk(db({"update", "c/d", R"({"a":"x","at":{"$serverTimestamp":true}})"}));
     const Result updated = db({"list", "c"});
     expectOk(updated);
-    EXPECT_TRUE(std::regex_match(updated.out, std::regex(R"(d \{"b":3,"a":"x","at":\{"\$timestamp":"\d{4}-.*Z"\}\}\n)")))
-        << updated.out;
+    EXPECT_TRUE(std::regex_match(updated.out, std::regex(R"(d \{"b":3,"a":"x","at":\{"\$timestamp":"\d{4}-.*Z"\}\}\n)"))) << updated.out;
 
     expectOk(db({"delete", "c/d"}));
     expectError(db({"get", "c/d"}), 1, "No document at c/d");
@@ -244,8 +241,7 @@ TEST_F(ZorvantaDb, CreateAccountFailuresSayWhy) {
     EXPECT_EQ(weak.exitCode, 2);
     EXPECT_EQ(weak.err.find("abc"), std::string::npos) << weak.err;
 
-    expectError(db({"create-account", "none@example.com"}, ""), 2,
-                "no password on standard input (create-account reads it as one line)");
+    expectError(db({"create-account", "none@example.com"}, ""), 2, "no password on standard input (create-account reads it as one line)");
 }
 
 // Wrong command lines fail before the store is touched: no store file appears.
@@ -264,7 +260,8 @@ TEST_F(ZorvantaDb, BadCommandLinesWriteNothing) {
         {{"set", "c/d", "{\"a\":"}, 2, "Malformed JSON at line 1, column 6: unexpected end of input"},
         {{"set", "c/d", "{\"a\":1,\"a\":2}"}, 2, "Malformed JSON at line 1, column 8: duplicate key \"a\""},
         {{"update", "c/d", "[1]"}, 2, "Malformed JSON at line 1, column 1: expected an object at the top level, found an array"},
-        {{"set", "c/d", "{\"n\":18446744073709551616}"}, 2,
+        {{"set", "c/d", "{\"n\":18446744073709551616}"},
+         2,
          "Malformed JSON at line 1, column 6: integer out of the 64-bit range (write a decimal point to store a double)"},
         {{"set", "nocollection", "{}"}, 2, "A document path has the form collection/id: nocollection"},
         {{"get", "c/d/e"}, 2, "The document id must not contain '/': d/e"},
@@ -312,9 +309,11 @@ TEST_F(ZorvantaDb, ChecksEverythingItCanBeforeOpeningTheStore) {
         std::string message;
     } cases[] = {
         {{"set", "c/d", R"({"":1})"}, "", "A field name cannot be empty"},
-        {{"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"}, "",
+        {{"update", "c/d", R"({"a":[{"$serverTimestamp":true}]})"},
+         "",
          "A server timestamp or array union cannot be placed inside an array (a)"},
-        {{"set", "c/d", R"({"m":{"a":[1,{"$arrayUnion":[2]}]}})"}, "",
+        {{"set", "c/d", R"({"m":{"a":[1,{"$arrayUnion":[2]}]}})"},
+         "",
          "A server timestamp or array union cannot be placed inside an array (m.a)"},
         {{"create-account", "short@example.com"}, "abc12\n", "Password should be at least 6 characters."},
         {{"create-account", "not-an-address"}, "Passw0rd!\n", "The email address is badly formatted."},
@@ -353,8 +352,8 @@ TEST_F(ZorvantaDb, ADamagedDocumentIsReportedListedPastAndDeletable) {
 TEST_F(ZorvantaDb, AForeignSqliteFileIsLeftByteForByte) {
     rawSql(store_, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('keep me');");
     const std::string before = readFile(store_);
-    const std::vector<std::vector<std::string>> commands = {
-        {"get", "c/d"}, {"list", "c"}, {"set", "c/d", "{}"}, {"update", "c/d", "{}"}, {"delete", "c/d"}, {"add-admin", "a@example.com"}};
+    const std::vector<std::vector<std::string>> commands = {{"get", "c/d"},          {"list", "c"},     {"set", "c/d", "{}"},
+                                                            {"update", "c/d", "{}"}, {"delete", "c/d"}, {"add-admin", "a@example.com"}};
     for (const auto& args : commands) {
         SCOPED_TRACE(testing::PrintToString(args));
         expectError(db(args), 1, "The file " + store_.string() + " is not a Zorvanta store; it was left as it is");
@@ -414,8 +413,8 @@ TEST_F(ZorvantaDb, HelpListsEveryCommand) {
     for (const char* flag : {"help", "--help", "-h"}) {
         const Result r = run({flag});
         expectOk(r);
-        for (const char* command : {"get PATH", "set PATH JSON", "update PATH JSON", "delete PATH", "list COLLECTION",
-                                    "add-admin EMAIL", "create-account EMAIL", "--store PATH"})
+        for (const char* command : {"get PATH", "set PATH JSON", "update PATH JSON", "delete PATH", "list COLLECTION", "add-admin EMAIL",
+                                    "create-account EMAIL", "--store PATH"})
             EXPECT_NE(r.out.find(command), std::string::npos) << command;
     }
 }

@@ -107,8 +107,8 @@ Map playedGames(const std::vector<Played>& games) {
     std::vector<app::GameHistory> history;
     double won = 0, lost = 0;
     for (const Played& g : games) {
-        app::GameHistory entry = app::GameHistory::createNewEntry("g" + std::to_string(history.size() + 1), g.game, g.win, history,
-                                                                  g.bet, g.result, g.multiplier);
+        app::GameHistory entry = app::GameHistory::createNewEntry("g" + std::to_string(history.size() + 1), g.game, g.win, history, g.bet,
+                                                                  g.result, g.multiplier);
         entry.timestamp = minutesAgo(g.ago);
         (g.win ? won : lost) += g.win ? g.result : g.bet;
         history.push_back(entry);
@@ -139,26 +139,25 @@ Map with(Map base, const Map& more) {
 }
 
 void seedStore() {
-    registerWith(kPlayer, with(playedGames({{"Color Prediction", false, 100, 0, std::nullopt, 3 * 24h},
-                                            {"aviator", true, 200, 470, 2.35, 2 * 24h + 5h},
-                                            {"WinGo", false, 50, 0, 9.0, 2 * 24h},
-                                            {"Spin Wheel", true, 100, 300, 3.0, 26h},
-                                            {"Spin Wheel", false, 100, 0, 0.0, 25h},
-                                            {"aviator", false, 150, 0, 1.42, 20h},
-                                            {"Color Prediction", true, 100, 200, std::nullopt, 5h},
-                                            {"Spin Wheel", true, 50, 250, 5.0, 3h},
-                                            {"WinGo", true, 20, 180, 9.0, 90min}}),
-                               {{"walletBalance", Value(2450.0)},
-                                {"upiId", Value("priya.sharma@okaxis")},
-                                {"depositRequest", Value(500.0)}}));
-    registerWith(kLongName, with(playedGames({{"aviator", true, 500, 1600, 3.2, 4 * 24h}, {"WinGo", false, 300, 0, 9.0, 30h}}),
-                                 {{"walletBalance", Value(1200.0)},
-                                  {"upiId", Value("venkata.iyengar@oksbi")},
-                                  {"withdrawalRequest", Value(2500.0)}}));
+    registerWith(kPlayer,
+                 with(playedGames({{"Color Prediction", false, 100, 0, std::nullopt, 3 * 24h},
+                                   {"aviator", true, 200, 470, 2.35, 2 * 24h + 5h},
+                                   {"WinGo", false, 50, 0, 9.0, 2 * 24h},
+                                   {"Spin Wheel", true, 100, 300, 3.0, 26h},
+                                   {"Spin Wheel", false, 100, 0, 0.0, 25h},
+                                   {"aviator", false, 150, 0, 1.42, 20h},
+                                   {"Color Prediction", true, 100, 200, std::nullopt, 5h},
+                                   {"Spin Wheel", true, 50, 250, 5.0, 3h},
+                                   {"WinGo", true, 20, 180, 9.0, 90min}}),
+                      {{"walletBalance", Value(2450.0)}, {"upiId", Value("priya.sharma@okaxis")}, {"depositRequest", Value(500.0)}}));
+    registerWith(kLongName,
+                 with(playedGames({{"aviator", true, 500, 1600, 3.2, 4 * 24h}, {"WinGo", false, 300, 0, 9.0, 30h}}),
+                      {{"walletBalance", Value(1200.0)}, {"upiId", Value("venkata.iyengar@oksbi")}, {"withdrawalRequest", Value(2500.0)}}));
     registerWith(kDepositor, with(playedGames({{"Spin Wheel", false, 100, 0, 0.0, 6 * 24h}, {"aviator", true, 100, 180, 1.8, 2h}}),
                                   {{"walletBalance", Value(350.0)}, {"depositRequest", Value(1000.0)}}));
-    registerWith(kWithdrawer, with(playedGames({{"WinGo", true, 100, 900, 9.0, 50h}, {"Color Prediction", true, 200, 400, std::nullopt, 8h}}),
-                                   {{"walletBalance", Value(920.0)}, {"upiId", Value("aarav.khan@ybl")}, {"withdrawalRequest", Value(400.0)}}));
+    registerWith(kWithdrawer,
+                 with(playedGames({{"WinGo", true, 100, 900, 9.0, 50h}, {"Color Prediction", true, 200, 400, std::nullopt, 8h}}),
+                      {{"walletBalance", Value(920.0)}, {"upiId", Value("aarav.khan@ybl")}, {"withdrawalRequest", Value(400.0)}}));
     registerWith(kAdmin, {{"userRole", Value("admin")}});
     runTask(clients::Database::instance().collection("admin").doc("meera").set(Map{{"email", Value(kAdmin.email)}}));
     // An account whose record is missing: the shell says so.
@@ -166,18 +165,33 @@ void seedStore() {
 
     // Other pilots in the crash game's lobby: open rounds and today's wins.
     const std::int64_t micros = minutesAgo(1min).time_since_epoch().count();
-    const char* pilots[][2] = {{"Kabir Singh", "kabir.singh"}, {"Ananya Rao", "ananya.rao"}, {"Ishaan Gupta", "ishaan.g"}, {"Diya Patel", "diya.patel"}};
+    const char* pilots[][2] = {
+        {"Kabir Singh", "kabir.singh"}, {"Ananya Rao", "ananya.rao"}, {"Ishaan Gupta", "ishaan.g"}, {"Diya Patel", "diya.patel"}};
     for (int i = 0; i < 4; ++i) {
         const std::string uid = "pilot" + std::to_string(i);
-        runTask(clients::Database::instance().collection("users").doc(uid).set(
-            Map{{"username", Value(pilots[i][0])}, {"displayName", Value(pilots[i][0])}, {"email", Value(std::string(pilots[i][1]) + "@example.in")},
-                {"walletBalance", Value(100.0 + 75.0 * i)}}));
-        runTask(clients::Database::instance().collection("active_games").doc("lobby" + std::to_string(i)).set(
-            Map{{"userId", Value(uid)}, {"gameType", Value("aviator")}, {"betAmount", Value(50.0 * (i + 1))}, {"currentMultiplier", Value(1.0)},
-                {"gameId", Value("lobby" + std::to_string(i))}, {"active", Value(true)}, {"timestamp", Value(cloud::Timestamp{micros + i})}}));
-        runTask(clients::Database::instance().collection("game_history").doc("win" + std::to_string(i)).set(
-            Map{{"gameType", Value("aviator")}, {"isWin", Value(true)}, {"timestamp", Value(cloud::Timestamp{micros - 600'000'000 * i})},
-                {"multiplier", Value(1.6 + 1.3 * i)}, {"userId", Value(uid)}}));
+        runTask(
+            clients::Database::instance().collection("users").doc(uid).set(Map{{"username", Value(pilots[i][0])},
+                                                                               {"displayName", Value(pilots[i][0])},
+                                                                               {"email", Value(std::string(pilots[i][1]) + "@example.in")},
+                                                                               {"walletBalance", Value(100.0 + 75.0 * i)}}));
+        runTask(clients::Database::instance()
+                    .collection("active_games")
+                    .doc("lobby" + std::to_string(i))
+                    .set(Map{{"userId", Value(uid)},
+                             {"gameType", Value("aviator")},
+                             {"betAmount", Value(50.0 * (i + 1))},
+                             {"currentMultiplier", Value(1.0)},
+                             {"gameId", Value("lobby" + std::to_string(i))},
+                             {"active", Value(true)},
+                             {"timestamp", Value(cloud::Timestamp{micros + i})}}));
+        runTask(clients::Database::instance()
+                    .collection("game_history")
+                    .doc("win" + std::to_string(i))
+                    .set(Map{{"gameType", Value("aviator")},
+                             {"isWin", Value(true)},
+                             {"timestamp", Value(cloud::Timestamp{micros - 600'000'000 * i})},
+                             {"multiplier", Value(1.6 + 1.3 * i)},
+                             {"userId", Value(uid)}}));
     }
 }
 
@@ -222,7 +236,8 @@ public:
     P* open(P* page) {
         dialogs()->close();
         fw::MessageBarHost::of(&window_)->clear();
-        navigator_->removeUntil(page, [](fw::Page*) { return false; }, fw::Transition::none());
+        navigator_->removeUntil(
+            page, [](fw::Page*) { return false; }, fw::Transition::none());
         frames(2);
         // The pages it replaced go now, so that no name below finds one of theirs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -248,13 +263,17 @@ public:
         }
     }
     void tab(const QString& bar, int index) {
-        if (auto* t = find<QTabBar>(bar)) t->setCurrentIndex(index);
-        else complain(QStringLiteral("no tab bar ") + bar);
+        if (auto* t = find<QTabBar>(bar))
+            t->setCurrentIndex(index);
+        else
+            complain(QStringLiteral("no tab bar ") + bar);
         frames(2);
     }
     void fill(const QString& field, const QString& text) {
-        if (auto* f = find<QLineEdit>(field)) f->setText(text);
-        else complain(QStringLiteral("no field ") + field);
+        if (auto* f = find<QLineEdit>(field))
+            f->setText(text);
+        else
+            complain(QStringLiteral("no field ") + field);
     }
     void clickWidget(QWidget* w) {
         if (!w) return complain("nothing to click");
@@ -345,8 +364,10 @@ struct Shot {
 
 // Settles until the widget named `ready` is on screen (null: until nothing loads).
 void settleOn(Tour& tour, const char* ready) {
-    if (ready) tour.settle([&] { return visible(tour, ready); });
-    else tour.settle();
+    if (ready)
+        tour.settle([&] { return visible(tour, ready); });
+    else
+        tour.settle();
 }
 
 // A tab bar inside a page and the tab to pick, with what shows once it is there.
@@ -538,7 +559,8 @@ std::vector<Shot> shots(const QString& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     if (argc < 2) {
@@ -596,8 +618,10 @@ int main(int argc, char** argv) {
                 fw::PseudoRandom seeded(20261216);
                 fw::Random* previous = fw::Random::install(&seeded);
                 try {
-                    if (shot.signedIn) signIn(*shot.signedIn);
-                    else clients::Auth::instance().restore(std::nullopt);
+                    if (shot.signedIn)
+                        signIn(*shot.signedIn);
+                    else
+                        clients::Auth::instance().restore(std::nullopt);
                     shot.take(tour);
                     tour.save(shot.name);
                 } catch (const std::exception& e) {

@@ -227,8 +227,7 @@ std::unique_ptr<cloud::StoreBackend> openStore(const CommandLine& cl, const Comm
     } else if (path.has_parent_path() && !fs::exists(path.parent_path(), ec)) {
         cloud::createStoreFolder(path.parent_path());
     }
-    return cloud::openSqliteStore(path.string(),
-                                  command.use == StoreUse::Read ? cloud::StoreAccess::Read : cloud::StoreAccess::ReadWrite);
+    return cloud::openSqliteStore(path.string(), command.use == StoreUse::Read ? cloud::StoreAccess::Read : cloud::StoreAccess::ReadWrite);
 }
 
 // There, readable or not: a damaged document is there to be deleted.
@@ -246,10 +245,8 @@ const CommandInfo& findCommand(const CommandLine& cl) {
     const auto& list = commands();
     const auto it = std::find_if(list.begin(), list.end(), [&](const CommandInfo& c) { return cl.command == c.name; });
     if (it == list.end()) throw UsageError("unknown command '" + cl.command + "' (see zorvanta-db help)");
-    if (cl.args.size() < it->params.size())
-        throw UsageError(std::string("missing arguments; usage: ") + usageOf(*it));
-    if (cl.args.size() > it->params.size())
-        throw UsageError(std::string("too many arguments; usage: ") + usageOf(*it));
+    if (cl.args.size() < it->params.size()) throw UsageError(std::string("missing arguments; usage: ") + usageOf(*it));
+    if (cl.args.size() > it->params.size()) throw UsageError(std::string("too many arguments; usage: ") + usageOf(*it));
     return *it;
 }
 

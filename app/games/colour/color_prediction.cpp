@@ -194,9 +194,7 @@ public:
         setText(QString::number(value));
         update();
     }
-    [[nodiscard]] QColor colour() const {
-        return value_ >= 6 ? fw::colors::green : value_ >= 3 ? fw::colors::orange : fw::colors::red;
-    }
+    [[nodiscard]] QColor colour() const { return value_ >= 6 ? fw::colors::green : value_ >= 3 ? fw::colors::orange : fw::colors::red; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -502,7 +500,8 @@ QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::C
         co_await guard(color::takeStake(std::move(round)));
     } catch (const BalanceRefused& e) {
         // Spent elsewhere since the page read it: no round, nothing written.
-        refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance") : QStringLiteral("Error updating balance");
+        refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance")
+                                                               : QStringLiteral("Error updating balance");
     } catch (const std::exception& e) {
         // No stake was taken, so no round is played: a win could not be paid out of nothing.
         qCWarning(app::lcApp, "Error updating balance: %s", e.what());
@@ -618,7 +617,8 @@ QWidget* ColorPredictionGameScreen::_buildLoading() {
     text->setObjectName("loadingText");
     return loadingView(
         "loadingView",
-        new ProgressIndicator({.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
+        new ProgressIndicator(
+            {.diameter = 48, .stroke = 4, .colour = fw::colors::amber, .motion = progress::steady, .margin = 2, .translucent = false}),
         text, 16);
 }
 
@@ -733,12 +733,11 @@ QWidget* ColorPredictionGameScreen::_buildGameSection() {
     startButton_->setFixedHeight(60);
     startButton_->setCursor(Qt::PointingHandCursor);
     startButton_->setFont(paint::font(18, QFont::Bold, 2));
-    startButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; border: none; border-radius: 16px;"
-        "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
-        "QPushButton:disabled { background: %3; color: %4; }")
-                                    .arg(css(fw::colors::deepPurpleAccent), css(fw::colors::pinkAccent), css(fw::colors::grey700),
-                                         css(fw::colors::white60)));
+    startButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; border-radius: 16px;"
+                       "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
+                       "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(css(fw::colors::deepPurpleAccent), css(fw::colors::pinkAccent), css(fw::colors::grey700), css(fw::colors::white60)));
     connect(startButton_, &QPushButton::clicked, this, [this] { _startTimer(); });
     column->addWidget(startButton_);
     return box;
@@ -841,7 +840,8 @@ void ColorPredictionGameScreen::fillHistory() {
                                  15, QFont::Bold, fw::colors::white);
         amount->setObjectName("historyAmount");
         texts->addWidget(amount);
-        auto* rate = textLabel(QStringLiteral("Win Rate: ") + fw::Format::fixed(h.winRate, 1) + "%", 12, QFont::Normal, fw::colors::white60);
+        auto* rate =
+            textLabel(QStringLiteral("Win Rate: ") + fw::Format::fixed(h.winRate, 1) + "%", 12, QFont::Normal, fw::colors::white60);
         rate->setObjectName("historyWinRate");
         texts->addWidget(rate);
         line->addLayout(texts, 1);

@@ -41,8 +41,8 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
     UserModel record;
     record.userId = round->uid;
     record.gameHistory = round->history;
-    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won, record.gameHistory,
-                                          round->stake, o.payout);
+    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won,
+                                          record.gameHistory, round->stake, o.payout);
     try {
         co_await record.appendToHistory(o.entry);
         o.entry = record.gameHistory.back();

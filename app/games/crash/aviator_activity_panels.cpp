@@ -79,10 +79,14 @@ std::vector<ActivePlayer> fallbackPlayers(fw::Random& random) {
 
 QColor medalColor(int position) {
     switch (position) {
-        case 0: return fw::colors::amber;
-        case 1: return QColor(0xAB, 0xB2, 0xB9);
-        case 2: return QColor(0xCD, 0x7F, 0x32);
-        default: return fw::colors::grey;
+        case 0:
+            return fw::colors::amber;
+        case 1:
+            return QColor(0xAB, 0xB2, 0xB9);
+        case 2:
+            return QColor(0xCD, 0x7F, 0x32);
+        default:
+            return fw::colors::grey;
     }
 }
 
@@ -216,8 +220,7 @@ void WinnersPanel::setPageWidth(double width) {
 QWidget* WinnersPanel::_buildLeaderboardItem(const QString& name, const QColor& medal, double multiplier) {
     auto* card = new QFrame;
     card->setObjectName("winnerCard");
-    card->setStyleSheet(
-        QString("QFrame#winnerCard { background: #161F2E; border: 2px solid %1; border-radius: 12px; }").arg(medal.name()));
+    card->setStyleSheet(QString("QFrame#winnerCard { background: #161F2E; border: 2px solid %1; border-radius: 12px; }").arg(medal.name()));
     card->setFixedWidth(std::max(1, qRound(0.28 * pageWidth_)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);
@@ -318,8 +321,8 @@ QCoro::Task<> AviatorGameScreen::_fetchActivePlayers() {
                 if (!m->isNumber()) throw FormatError("currentMultiplier is not a number");
                 multiplier = m->asNumber();
             }
-            rows.push_back(aviator::ActivePlayer{optionalText(user, "displayName").value_or(fallbackName), multiplier,
-                                                 QString::fromStdString(uid)});
+            rows.push_back(
+                aviator::ActivePlayer{optionalText(user, "displayName").value_or(fallbackName), multiplier, QString::fromStdString(uid)});
         }
     } catch (const std::exception& e) {
         logError("Error fetching active players: ", e);
@@ -367,8 +370,10 @@ QCoro::Task<> AviatorGameScreen::_fetchTopWinners() {
             const cloud::DocumentSnapshot user = co_await guard(ref.get());
             requireExists(user, uid);
             const std::optional<QString> name = optionalText(user, "displayName");
-            tally.record(uid, aviator::TopWinner{name ? *name : aviator::userLabel(uid), multiplier,
-                                                 optionalText(user, "profileImage").value_or("assets/default_avatar.png"), {}});
+            tally.record(uid, aviator::TopWinner{name ? *name : aviator::userLabel(uid),
+                                                 multiplier,
+                                                 optionalText(user, "profileImage").value_or("assets/default_avatar.png"),
+                                                 {}});
         }
         winners = tally.ranked();
     } catch (const std::exception& e) {

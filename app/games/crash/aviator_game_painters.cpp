@@ -230,10 +230,12 @@ void FlightArea::prepareCaches() {
         QImage strip(stripSize * dpr, QImage::Format_ARGB32_Premultiplied);
         strip.fill(Qt::transparent);
         if (!source.isNull()) {
-            const double scale = std::max(strip.width() / static_cast<double>(source.width()), strip.height() / static_cast<double>(source.height()));
-            const QImage scaled = source.scaled(qCeil(source.width() * scale), qCeil(source.height() * scale), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation)
-                                      .convertToFormat(QImage::Format_ARGB32);
+            const double scale =
+                std::max(strip.width() / static_cast<double>(source.width()), strip.height() / static_cast<double>(source.height()));
+            const QImage scaled =
+                source
+                    .scaled(qCeil(source.width() * scale), qCeil(source.height() * scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32);
             const int ox = (scaled.width() - strip.width()) / 2, oy = (scaled.height() - strip.height()) / 2;
             for (int y = 0; y < strip.height(); ++y) {
                 const auto* in = reinterpret_cast<const QRgb*>(scaled.constScanLine(y + oy));
@@ -251,7 +253,8 @@ void FlightArea::prepareCaches() {
     }
 
     if (cacheDpr_ != dpr || cloudPixmaps_[0].isNull()) {
-        for (std::size_t i = 0; i < clouds().size(); ++i) cloudPixmaps_[i] = _buildRealisticCloud(clouds()[i].colour, clouds()[i].size, dpr);
+        for (std::size_t i = 0; i < clouds().size(); ++i)
+            cloudPixmaps_[i] = _buildRealisticCloud(clouds()[i].colour, clouds()[i].size, dpr);
         QImage planeImage(QSize(static_cast<int>(kPlaneWidth), static_cast<int>(kPlaneHeight)) * dpr, QImage::Format_ARGB32_Premultiplied);
         planeImage.fill(Qt::transparent);
         {

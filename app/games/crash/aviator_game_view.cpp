@@ -342,7 +342,8 @@ void AviatorGameScreen::_refreshLists() {
     shownMultipliers_ = multipliers;
     shownHistory_ = history;
     if (model_) {
-        const auto wins = std::count_if(model_->gameHistory.begin(), model_->gameHistory.end(), [](const GameHistory& h) { return h.isWin; });
+        const auto wins =
+            std::count_if(model_->gameHistory.begin(), model_->gameHistory.end(), [](const GameHistory& h) { return h.isWin; });
         setText(winsLabel_, QString("W: %1").arg(wins));
         setText(lossesLabel_, QString(" / L: %1").arg(static_cast<qsizetype>(history) - wins));
     }
@@ -363,8 +364,8 @@ void AviatorGameScreen::_buildMultiplierHistory() {
         chip->setFont(paint::font(14, QFont::Bold));
         chip->setAlignment(Qt::AlignCenter);
         chip->setFixedHeight(32);
-        chip->setStyleSheet(
-            QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }").arg(css(aviator::bandFor(value).chip, CssForm::rgbaFraction)));
+        chip->setStyleSheet(QString("QLabel { background: %1; color: white; border-radius: 8px; padding: 0 12px; }")
+                                .arg(css(aviator::bandFor(value).chip, CssForm::rgbaFraction)));
         multiplierChips_->addWidget(chip);
     }
     multiplierChips_->addStretch();
@@ -397,8 +398,8 @@ void AviatorGameScreen::_buildGameHistory() {
         auto* amountLabel = text(amount, 15, QFont::Bold, colour, "recentGameAmount");
         amountLabel->setAlignment(Qt::AlignRight);
         right->addWidget(amountLabel);
-        auto* multiplier = text(fw::Format::fixed(entry.multiplier.value_or(1.0), 2) + "×", 12, QFont::Normal, fw::colors::amber,
-                                "recentGameMultiplier");
+        auto* multiplier =
+            text(fw::Format::fixed(entry.multiplier.value_or(1.0), 2) + "×", 12, QFont::Normal, fw::colors::amber, "recentGameMultiplier");
         multiplier->setAlignment(Qt::AlignRight);
         right->addWidget(multiplier);
         row->addLayout(right);

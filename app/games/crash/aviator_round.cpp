@@ -25,7 +25,9 @@ constexpr const char* kGameType = "aviator";
 
 TimePoint now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
-void log(const char* prefix, const std::exception& e) { qCDebug(app::lcApp).noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what()); }
+void log(const char* prefix, const std::exception& e) {
+    qCDebug(app::lcApp).noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(e.what());
+}
 
 GameMultiplier multiplierRecord(const std::string& gameId, double value, bool applied) {
     GameMultiplier record;
@@ -64,8 +66,8 @@ Map applyOpening(UserModel& stored, const Round& round) {
 // Applies a round's result to the stored player and gives the keys that changed.
 Map applyResult(UserModel& stored, const Round& round, bool won, double multiplier, double payout) {
     if (won) stored.walletBalance = changedBalance(stored.walletBalance, payout);
-    stored.bookGame(GameHistory::createNewEntry(round.gameId, kGameType, won, stored.gameHistory, round.bet, won ? payout : 0.0, multiplier),
-                    true);
+    stored.bookGame(
+        GameHistory::createNewEntry(round.gameId, kGameType, won, stored.gameHistory, round.bet, won ? payout : 0.0, multiplier), true);
     stored.multiplierHistory.push_back(multiplierRecord(round.gameId, multiplier, true));
     const Map all = stored.toJson();
     Map changed;
@@ -132,7 +134,8 @@ QCoro::Task<> openRoundRecords(Round round) {
     if (!round.model) co_return;
     const std::string uid = round.model->userId;
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, uid, round](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, uid,
+                                                                            round](clients::Transaction& tx) -> QCoro::Task<UserModel> {
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + uid);
         UserModel stored = UserModel::fromJson(snapshot.data, uid);
@@ -175,8 +178,8 @@ QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout
     if (!round.model) co_return;
     const std::string uid = round.model->userId;
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler =
-        [ref, uid, round, won, multiplier, payout](clients::Transaction& tx) -> QCoro::Task<UserModel> {
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, uid, round, won, multiplier,
+                                                                            payout](clients::Transaction& tx) -> QCoro::Task<UserModel> {
         const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + uid);
         UserModel stored = UserModel::fromJson(snapshot.data, uid);

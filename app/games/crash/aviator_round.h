@@ -25,11 +25,11 @@ class Random;
 namespace app::aviator {
 
 inline constexpr std::chrono::milliseconds kTickInterval{50};
-inline constexpr double kCrashThreshold = 1.2;   // the per-tick crash chance applies from here on
-inline constexpr double kMaxMultiplier = 10.0;   // a round crashes when it gets here
-inline constexpr double kBaseCrashChance = 0.01; // scales the crash factor into the chance per tick
+inline constexpr double kCrashThreshold = 1.2;    // the per-tick crash chance applies from here on
+inline constexpr double kMaxMultiplier = 10.0;    // a round crashes when it gets here
+inline constexpr double kBaseCrashChance = 0.01;  // scales the crash factor into the chance per tick
 inline constexpr double kDemoIncrement = 0.005;
-inline constexpr double kDemoTop = 5.0;          // the demo starts again once past this
+inline constexpr double kDemoTop = 5.0;  // the demo starts again once past this
 
 // multiplier / 5 + 1: 1.24 at 1.20x, 1.4 at 2.00x.
 double crashFactor(double multiplier);
@@ -61,8 +61,8 @@ Band bandFor(double multiplier);
 
 // One round as its writes need it: copied out of the page, so that they do not need it.
 struct Round {
-    std::optional<std::string> uid;   // the signed-in player, when there is one
-    std::shared_ptr<UserModel> model; // the page's copy of users/<uid>; null without one
+    std::optional<std::string> uid;    // the signed-in player, when there is one
+    std::shared_ptr<UserModel> model;  // the page's copy of users/<uid>; null without one
     std::string gameId;
     double bet = 0.0;
 };

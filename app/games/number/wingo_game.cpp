@@ -158,8 +158,8 @@ protected:
         p.setBrush(QColor::fromRgba(win_ ? 0xFF2E7D32 : 0xFF424242));
         p.drawRoundedRect(QRectF(rect()), 24, 24);
         const QRectF card = QRectF(rect()).adjusted(14, 14, -14, -14);
-        paint::glow(p, card, 20, win_ ? fw::Theme::withOpacity(fw::colors::green, 0.5) : fw::Theme::withOpacity(fw::colors::black, 0.5),
-                    10, 1);
+        paint::glow(p, card, 20, win_ ? fw::Theme::withOpacity(fw::colors::green, 0.5) : fw::Theme::withOpacity(fw::colors::black, 0.5), 10,
+                    1);
         QLinearGradient fill(card.topLeft(), card.bottomRight());
         fill.setColorAt(0, QColor::fromRgba(win_ ? 0xFF388E3C : 0xFF616161));
         fill.setColorAt(1, QColor::fromRgba(win_ ? 0xFF1B5E20 : 0xFF212121));
@@ -179,11 +179,11 @@ QScrollArea* horizontalStrip(QWidget* content, int height) {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedHeight(height);
-    scroll->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
-        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 70); border-radius: 2px; min-width: 24px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; background: none; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    scroll->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
+                       "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 70); border-radius: 2px; min-width: 24px; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; background: none; }"
+                       "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
@@ -323,7 +323,8 @@ QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change, 
         balance = co_await guard(std::move(change));
     } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Error updating wallet balance: %s", e.what());
-        _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance" : "Error updating balance");
+        _showErrorSnackbar(QString::fromUtf8(e.what()).contains("Insufficient balance") ? "Insufficient balance"
+                                                                                        : "Error updating balance");
         co_return false;
     }
     co_await guard(_followStoredChange(balance, *versions));
@@ -510,7 +511,7 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     if (settlement->payoutError) {
         qCWarning(app::lcApp, "Error updating wallet balance: %s", settlement->payoutError->c_str());
         _showErrorSnackbar(QString::fromStdString(*settlement->payoutError).contains("Insufficient balance") ? "Insufficient balance"
-                                                                                                           : "Error updating balance");
+                                                                                                             : "Error updating balance");
     } else if (settlement->paid) {
         co_await guard(_followStoredChange(settlement->balance, settlement->payout));
     }
@@ -904,11 +905,11 @@ QWidget* WinGoScreen::_buildHowToPlay() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 4px; background: transparent; border: none; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 4px; background: transparent; border: none; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 70); border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     holder->setAutoFillBackground(false);
     return scroll;
 }

@@ -82,8 +82,8 @@ GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, doub
 struct Settlement {
     UserModel user;
     bool paid = false;
-    double balance = 0.0;        // the stored balance after the payout, when paid
-    DocumentVersions payout;     // where the payout stands among others' writes, when paid
+    double balance = 0.0;     // the stored balance after the payout, when paid
+    DocumentVersions payout;  // where the payout stands among others' writes, when paid
     std::optional<std::string> payoutError;
 };
 
@@ -103,8 +103,8 @@ struct Round {
     UserModel user;  // the record its history entry follows on from
     int selectedNumber = 0;
     double stake = 0.0;
-    bool staked = false;    // the stake has been taken
-    bool pageGone = false;  // set by the page when it closes before the stake was taken
+    bool staked = false;             // the stake has been taken
+    bool pageGone = false;           // set by the page when it closes before the stake was taken
     DocumentVersions stakeVersions;  // where the stake's write stands among others' writes
 };
 

@@ -86,20 +86,20 @@ void NumberCell::drawCell(QPainter& p) const {
     QRgb from = 0xFF7E57C2, to = 0xFF512DA8;
     QColor glow = fw::Theme::withOpacity(fw::colors::black, 0.3);
     switch (role_) {
-    case Role::Both:
-        from = 0xFF2196F3, to = 0xFF1565C0;
-        glow = fw::Theme::withOpacity(QColor::fromRgba(0xFF4CAF50), 0.6);
-        break;
-    case Role::Selected:
-        from = 0xFF2196F3, to = 0xFF1565C0;
-        glow = fw::Theme::withOpacity(QColor::fromRgba(0xFF2196F3), 0.6);
-        break;
-    case Role::Generated:
-        from = 0xFFF44336, to = 0xFFC62828;
-        glow = fw::Theme::withOpacity(QColor::fromRgba(0xFFF44336), 0.6);
-        break;
-    case Role::None:
-        break;
+        case Role::Both:
+            from = 0xFF2196F3, to = 0xFF1565C0;
+            glow = fw::Theme::withOpacity(QColor::fromRgba(0xFF4CAF50), 0.6);
+            break;
+        case Role::Selected:
+            from = 0xFF2196F3, to = 0xFF1565C0;
+            glow = fw::Theme::withOpacity(QColor::fromRgba(0xFF2196F3), 0.6);
+            break;
+        case Role::Generated:
+            from = 0xFFF44336, to = 0xFFC62828;
+            glow = fw::Theme::withOpacity(QColor::fromRgba(0xFFF44336), 0.6);
+            break;
+        case Role::None:
+            break;
     }
     paint::glow(p, circle, side / 2, glow, 8, 1);
     p.setPen(Qt::NoPen);

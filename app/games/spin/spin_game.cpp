@@ -391,8 +391,9 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
         round_.reset();
         _isSpinning = false;
         refresh();
-        _showMessage(dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance")
-                                                                 : QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
+        _showMessage(dynamic_cast<const InsufficientBalance*>(&e)
+                         ? QStringLiteral("Insufficient balance")
+                         : QStringLiteral("Error updating balance: ") + QString::fromUtf8(e.what()));
         co_return;
     }
 
@@ -439,7 +440,9 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
 QCoro::Task<> SpinGameScreen::_showResultDialog(GameHistory entry, double amount, double value) {
     const QColor background = value > 0 ? fw::colors::green800 : value < 0 ? fw::colors::red800 : fw::colors::grey800;
     const QString icon = value > 0 ? "emoji_events" : value < 0 ? "sentiment_dissatisfied" : "block";
-    const QString title = value > 0 ? (value >= 1.5 ? "MASSIVE WIN!" : "You Won!") : value < 0 ? "Better Luck Next Time!" : "No Luck This Time";
+    const QString title = value > 0   ? (value >= 1.5 ? "MASSIVE WIN!" : "You Won!")
+                          : value < 0 ? "Better Luck Next Time!"
+                                      : "No Luck This Time";
     const QColor multiplierColour = value > 0 ? fw::colors::amber : value < 0 ? fw::colors::red200 : fw::colors::white54;
 
     auto* box = new QFrame;
@@ -495,7 +498,8 @@ QCoro::Task<> SpinGameScreen::_showHistoryDialog() {
     auto* box = new QFrame;
     box->setObjectName("spinHistoryDialog");
     box->setFixedWidth(420);
-    box->setStyleSheet(QStringLiteral("QFrame#spinHistoryDialog { background: %1; border-radius: 20px; }").arg(css(QColor(0x1E, 0x12, 0x30))));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#spinHistoryDialog { background: %1; border-radius: 20px; }").arg(css(QColor(0x1E, 0x12, 0x30))));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(20, 18, 20, 14);
     column->setSpacing(12);
@@ -533,8 +537,9 @@ QCoro::Task<> SpinGameScreen::_showHistoryDialog() {
             auto* bet = textLabel(QStringLiteral("Bet: ") + money0(h.betAmount), 14, QFont::DemiBold, fw::colors::white);
             bet->setObjectName("historyBet");
             left->addWidget(bet);
-            auto* mult = textLabel(QStringLiteral("Multiplier: ") + (h.multiplier ? fw::Format::fixed(*h.multiplier, 1) : QStringLiteral("0.0")) + "x",
-                                   12, QFont::Normal, fw::colors::white70);
+            auto* mult = textLabel(
+                QStringLiteral("Multiplier: ") + (h.multiplier ? fw::Format::fixed(*h.multiplier, 1) : QStringLiteral("0.0")) + "x", 12,
+                QFont::Normal, fw::colors::white70);
             mult->setObjectName("historyMultiplier");
             left->addWidget(mult);
             line->addLayout(left, 1);
@@ -671,10 +676,10 @@ QWidget* SpinGameScreen::_buildQuickBetButtons() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(42);
         chip->setFont(paint::font(15, QFont::Bold));
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; border-radius: 12px; }"
-                                           "QPushButton:pressed { background: %3; }")
-                                .arg(css(fw::Theme::withOpacity(fw::colors::deepPurple, 0.45)), css(fw::colors::white24),
-                                     css(fw::colors::deepPurple)));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; border-radius: 12px; }"
+                           "QPushButton:pressed { background: %3; }")
+                .arg(css(fw::Theme::withOpacity(fw::colors::deepPurple, 0.45)), css(fw::colors::white24), css(fw::colors::deepPurple)));
         connect(chip, &QPushButton::clicked, this, [this, stake] { _betController->setText(fw::Format::shortest(stake)); });
         row->addWidget(chip, 1);
     }
@@ -699,12 +704,11 @@ QWidget* SpinGameScreen::_buildSpinButton() {
     spinButton_->setIconSize(QSize(26, 26));
     spinButton_->setCursor(Qt::PointingHandCursor);
     spinButton_->setFont(paint::font(18, QFont::Bold, 2));
-    spinButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %3; border: none; border-radius: 28px;"
-        "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
-        "QPushButton:disabled { background: %4; color: %5; }")
-                                   .arg(css(fw::colors::amber), css(fw::colors::deepOrange), css(fw::colors::black87), css(fw::colors::grey800),
-                                        css(fw::colors::white60)));
+    spinButton_->setStyleSheet(QStringLiteral("QPushButton { color: %3; border: none; border-radius: 28px;"
+                                              "  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }"
+                                              "QPushButton:disabled { background: %4; color: %5; }")
+                                   .arg(css(fw::colors::amber), css(fw::colors::deepOrange), css(fw::colors::black87),
+                                        css(fw::colors::grey800), css(fw::colors::white60)));
     connect(spinButton_, &QPushButton::clicked, this, [this] { _spinWheel(); });
     return spinButton_;
 }
@@ -713,8 +717,8 @@ void SpinGameScreen::refresh() {
     balanceLabel_->setText(money0(_walletBalance));
     spinButton_->setEnabled(!_isSpinning);
     spinButton_->setText(_isSpinning ? "SPINNING..." : "SPIN NOW");
-    spinButton_->setIcon(fw::Icons::icon(_isSpinning ? "hourglass_empty" : "play_arrow", 26,
-                                         _isSpinning ? fw::colors::white60 : fw::colors::black87));
+    spinButton_->setIcon(
+        fw::Icons::icon(_isSpinning ? "hourglass_empty" : "play_arrow", 26, _isSpinning ? fw::colors::white60 : fw::colors::black87));
     const bool wheelMoving = _controller && _controller->isAnimating();
     busyOverlay_->setShown(_isSpinning && !wheelMoving && !isClosed());
     if (_showConfetti) {

@@ -99,22 +99,30 @@ void WheelPainter::paint(QPainter& p, QSizeF size) const {
         p.setBrush(fw::colors::white70);
         p.drawEllipse(e, 15, 15);
         switch (s.icon) {
-        case Emblem::star: _drawStar(p, e, s.color); break;
-        case Emblem::diamond: _drawDiamond(p, e, s.color); break;
-        case Emblem::flame: _drawFlame(p, e, s.color); break;
-        case Emblem::rupee: centredText(p, QStringLiteral("₹"), paint::font(16, QFont::Bold), e, s.color); break;
-        case Emblem::crossedDisc:
-        case Emblem::barredDisc: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(s.color);
-            p.drawEllipse(e, 8, 8);
-            p.setPen(QPen(fw::colors::white, 2));
-            if (s.icon == Emblem::crossedDisc)
-                p.drawLine(e + QPointF(-7, -7), e + QPointF(7, 7));
-            else
-                p.drawLine(e + QPointF(-5, 0), e + QPointF(5, 0));
-            break;
-        }
+            case Emblem::star:
+                _drawStar(p, e, s.color);
+                break;
+            case Emblem::diamond:
+                _drawDiamond(p, e, s.color);
+                break;
+            case Emblem::flame:
+                _drawFlame(p, e, s.color);
+                break;
+            case Emblem::rupee:
+                centredText(p, QStringLiteral("₹"), paint::font(16, QFont::Bold), e, s.color);
+                break;
+            case Emblem::crossedDisc:
+            case Emblem::barredDisc: {
+                p.setPen(Qt::NoPen);
+                p.setBrush(s.color);
+                p.drawEllipse(e, 8, 8);
+                p.setPen(QPen(fw::colors::white, 2));
+                if (s.icon == Emblem::crossedDisc)
+                    p.drawLine(e + QPointF(-7, -7), e + QPointF(7, 7));
+                else
+                    p.drawLine(e + QPointF(-5, 0), e + QPointF(5, 0));
+                break;
+            }
         }
     }
     p.restore();

@@ -52,8 +52,8 @@ QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
     UserModel record;
     record.userId = spin->uid;
     record.gameHistory = spin->history;
-    b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0, record.gameHistory,
-                                          spin->stake, b.amount, b.value);
+    b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0,
+                                          record.gameHistory, spin->stake, b.amount, b.value);
     try {
         co_await record.appendToHistory(b.entry);
         b.entry = record.gameHistory.back();

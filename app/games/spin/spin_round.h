@@ -36,11 +36,11 @@ struct SpinRound {
 };
 
 struct Booking {
-    double value = 0.0;                 // the segment's multiplier
-    double amount = 0.0;                // the payout, 0, or minus the stake
-    std::optional<double> balance;      // the stored balance after the payout
+    double value = 0.0;             // the segment's multiplier
+    double amount = 0.0;            // the payout, 0, or minus the stake
+    std::optional<double> balance;  // the stored balance after the payout
     std::optional<std::string> creditError;
-    GameHistory entry;                  // as stored; as made when its write failed
+    GameHistory entry;  // as stored; as made when its write failed
     std::optional<std::string> historyError;
 };
 

@@ -192,9 +192,7 @@ QCoro::Task<> QRCodeScreen::_submitDepositRequest(double amount) {
     refresh();
 }
 
-void QRCodeScreen::_showCustomSnackBar(const QString& message, bool isError) {
-    bars::show(this, bars::result(message, isError));
-}
+void QRCodeScreen::_showCustomSnackBar(const QString& message, bool isError) { bars::show(this, bars::result(message, isError)); }
 
 void QRCodeScreen::refresh() {
     for (QPushButton* chip : chips_) {

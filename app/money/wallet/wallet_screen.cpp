@@ -132,8 +132,8 @@ private:
 };
 
 const QString kFieldStyle = QStringLiteral(
-    "QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }"
-    "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 12px 4px; }")
+                                "QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 12px 4px; }")
                                 .arg(css(kRaised), css(fw::colors::white12));
 
 }  // namespace
@@ -144,11 +144,10 @@ WalletScreen::WalletScreen(QWidget* parent) : QWidget(parent) {
 
     pages_ = new QStackedLayout(this);
 
-    pages_->addWidget(loadingView("walletLoading", new ProgressIndicator({.diameter = 36,
-                                                                          .stroke = 4.0,
-                                                                          .colour = fw::colors::pinkAccent,
-                                                                          .motion = progress::breathe,
-                                                                          .clickThrough = true})));
+    pages_->addWidget(loadingView(
+        "walletLoading",
+        new ProgressIndicator(
+            {.diameter = 36, .stroke = 4.0, .colour = fw::colors::pinkAccent, .motion = progress::breathe, .clickThrough = true})));
 
     auto* content = new QWidget;
     content->setObjectName("walletContent");
@@ -216,7 +215,8 @@ void WalletScreen::_processTransactions(const UserModel& model) {
                                    QString::fromStdString(h.gameType), h.timestamp});
     }
     const auto now = nowPoint();
-    if (model.depositRequest > 0) list.push_back(WalletEntry{"deposit", model.depositRequest, _formatDate(now), "pending", std::nullopt, now});
+    if (model.depositRequest > 0)
+        list.push_back(WalletEntry{"deposit", model.depositRequest, _formatDate(now), "pending", std::nullopt, now});
     if (model.withdrawalRequest > 0)
         list.push_back(WalletEntry{"withdrawal", model.withdrawalRequest, _formatDate(now), "pending", std::nullopt, now});
     // Newest first by the full date and time, so a game of last December stays below one of
@@ -274,9 +274,7 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
     refresh();
 }
 
-void WalletScreen::_showErrorSnackBar(const QString& text) {
-    bars::show(this, bars::square(text, fw::colors::red));
-}
+void WalletScreen::_showErrorSnackBar(const QString& text) { bars::show(this, bars::square(text, fw::colors::red)); }
 
 // ---- leaving the tab ----
 
@@ -396,11 +394,12 @@ QTabBar* WalletScreen::_buildTabBar() {
     _tabController->setDrawBase(false);
     _tabController->setDocumentMode(true);
     _tabController->setFont(paint::font(13, QFont::Bold, 1.0));
-    _tabController->setStyleSheet(QStringLiteral(
-        "QTabBar { background: %1; border-radius: 12px; }"
-        "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
-        "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
-                                      .arg(css(kSurface), css(fw::colors::white54), css(fw::colors::pinkAccent)));
+    _tabController->setStyleSheet(
+        QStringLiteral(
+            "QTabBar { background: %1; border-radius: 12px; }"
+            "QTabBar::tab { background: transparent; color: %2; padding: 12px 0; border: none; border-bottom: 3px solid transparent; }"
+            "QTabBar::tab:selected { color: white; border-bottom: 3px solid %3; }")
+            .arg(css(kSurface), css(fw::colors::white54), css(fw::colors::pinkAccent)));
     wheelScrollsPage(_tabController);
     return _tabController;
 }
@@ -438,12 +437,12 @@ QWidget* WalletScreen::_buildTransactionsTab() {
     transactionsList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     transactionsList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     transactionsList_->setFrameShape(QFrame::NoFrame);
-    transactionsList_->setStyleSheet(QStringLiteral(
-        "QListView { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; min-height: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    transactionsList_->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; }"
+                       "QScrollBar:vertical { background: transparent; width: 8px; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 4px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     transactionsStack_->addWidget(transactionsList_);
     return transactionsStack_;
 }

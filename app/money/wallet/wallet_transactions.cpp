@@ -31,22 +31,27 @@ void WalletEntriesModel::setEntries(std::vector<WalletEntry> entries) {
     endResetModel();
 }
 
-int WalletEntriesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
-}
+int WalletEntriesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(entries_.size()); }
 
 QVariant WalletEntriesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
     const WalletEntry& e = entries_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-    case TitleRole: return title(e);
-    case DateRole: return e.date;
-    case AmountTextRole: return amountText(e);
-    case AmountColorRole: return amountColor(e);
-    case TypeRole: return e.type;
-    case StatusRole: return e.status;
-    default: return {};
+        case Qt::DisplayRole:
+        case TitleRole:
+            return title(e);
+        case DateRole:
+            return e.date;
+        case AmountTextRole:
+            return amountText(e);
+        case AmountColorRole:
+            return amountColor(e);
+        case TypeRole:
+            return e.type;
+        case StatusRole:
+            return e.status;
+        default:
+            return {};
     }
 }
 

@@ -16,7 +16,7 @@
 namespace app {
 
 struct WalletEntry {
-    QString type;    // "win", "loss", "deposit" or "withdrawal"
+    QString type;  // "win", "loss", "deposit" or "withdrawal"
     double amount = 0.0;
     QString date;    // day and short month, as the list shows it: "5 Mar"
     QString status;  // "completed" for game results, "pending" for requests

@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-
 #include <functional>
 
 #include "accounts/login_backdrop.h"

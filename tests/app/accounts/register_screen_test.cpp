@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-
 #include "accounts/login_screen.h"
 #include "accounts/register_screen.h"
 #include "app_test.h"
@@ -36,8 +35,7 @@ protected:
         EXPECT_TRUE(widget) << name;
         return widget;
     }
-    void fill(const QString& username, const QString& email, const QString& phone, const QString& password,
-              const QString& confirmation) {
+    void fill(const QString& username, const QString& email, const QString& phone, const QString& password, const QString& confirmation) {
         type(on<QLineEdit>("usernameField"), username);
         type(on<QLineEdit>("emailField"), email);
         type(on<QLineEdit>("phoneField"), phone);
@@ -211,7 +209,8 @@ TEST_F(RegisterScreenTest, TheSuccessTimerLeavesAClosedOrCoveredPageAlone) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        navigator->removeUntil(new app::LoginScreen, [](fw::Page*) { return false; }, fw::Transition::none());
+        navigator->removeUntil(
+            new app::LoginScreen, [](fw::Page*) { return false; }, fw::Transition::none());
         page = show(new app::RegisterScreen);
         fillValid(QString("timer%1@example.com").arg(++n));
         tickAll();
@@ -266,11 +265,12 @@ TEST_F(RegisterScreenTest, AFailedRegistrationShowsTheQuestMessageAndLeavesTheAd
     EXPECT_FALSE(clients::Auth::instance().currentUser());
 
     // The account is made but its record cannot be written: it is taken back.
-    onStore("CREATE TRIGGER refuse_players BEFORE INSERT ON documents WHEN NEW.collection = 'users' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-            "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; "
-            "CREATE TRIGGER refuse_players BEFORE INSERT ON zorvanta.documents FOR EACH ROW "
-            "WHEN (NEW.collection = 'users') EXECUTE FUNCTION zorvanta.refuse();");
+    onStore(
+        "CREATE TRIGGER refuse_players BEFORE INSERT ON documents WHEN NEW.collection = 'users' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; "
+        "CREATE TRIGGER refuse_players BEFORE INSERT ON zorvanta.documents FOR EACH ROW "
+        "WHEN (NEW.collection = 'users') EXECUTE FUNCTION zorvanta.refuse();");
     clearBars();
     type(on<QLineEdit>("emailField"), "fresh@example.com");
     pressStart();

@@ -58,7 +58,9 @@ protected:
         click(find<QAbstractButton>(tab));
         settle();
     }
-    void waitIdle() { ASSERT_TRUE(settleUntil([this] { return !dashboard->isLoading(); })); }
+    void waitIdle() {
+        ASSERT_TRUE(settleUntil([this] { return !dashboard->isLoading(); }));
+    }
 
     QString figure(const char* name) { return find<QLabel>(name)->text(); }
     std::vector<QString> figures() {
@@ -66,14 +68,15 @@ protected:
     }
 
     QWidget* card(const std::string& id) { return window->findChild<QWidget*>(QString::fromStdString("userCard_" + id)); }
-    bool waitForCard(const std::string& id) { return settleUntil([&] { return card(id) && card(id)->isVisible(); }); }
+    bool waitForCard(const std::string& id) {
+        return settleUntil([&] { return card(id) && card(id)->isVisible(); });
+    }
     static QString text(QWidget* w, const char* name) { return w->findChild<QLabel*>(name)->text(); }
     static QAbstractButton* button(QWidget* w, const char* name) { return w->findChild<QAbstractButton*>(name); }
     void openCard(const std::string& id) {
         QTest::mouseClick(card(id)->findChild<QWidget*>("userCardHeader"), Qt::LeftButton);
         settle();
     }
-
 
     // Scrolls the users list to its end until it reads no more.
     void scrollToTheEnd() {
@@ -96,9 +99,9 @@ std::string isoAgo(std::chrono::minutes age) {
 }
 
 Map game(const std::string& timestamp, std::int64_t wins = 0, std::int64_t losses = 1, double winRate = 0.0) {
-    return Map{{"gameId", Value("g")},         {"gameType", Value("WinGo")},    {"betAmount", Value(10.0)},
-               {"resultAmount", Value(0.0)},   {"timestamp", Value(timestamp)}, {"isWin", Value(false)},
-               {"totalWins", Value(wins)},     {"totalLosses", Value(losses)},  {"winRate", Value(winRate)}};
+    return Map{{"gameId", Value("g")},       {"gameType", Value("WinGo")},    {"betAmount", Value(10.0)},
+               {"resultAmount", Value(0.0)}, {"timestamp", Value(timestamp)}, {"isWin", Value(false)},
+               {"totalWins", Value(wins)},   {"totalLosses", Value(losses)},  {"winRate", Value(winRate)}};
 }
 
 Value games(std::vector<Map> entries) {
@@ -190,7 +193,8 @@ TEST_F(AdminDashboardTest, TheUsersPageListsPlayersByBalanceHighestFirst) {
     std::vector<std::pair<int, QString>> order;
     for (const char* id : {"ten", "none", "big"}) order.emplace_back(card(id)->y(), text(card(id), "userBalance"));
     std::sort(order.begin(), order.end());
-    EXPECT_EQ(order, (std::vector<std::pair<int, QString>>{{order[0].first, "₹250.00"}, {order[1].first, "₹10.00"}, {order[2].first, "₹0.00"}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<int, QString>>{{order[0].first, "₹250.00"}, {order[1].first, "₹10.00"}, {order[2].first, "₹0.00"}}));
 
     EXPECT_EQ(text(card("none"), "userName"), "Unknown User");
     EXPECT_EQ(text(card("none"), "userEmail"), "No email");
@@ -203,8 +207,10 @@ TEST_F(AdminDashboardTest, TheUsersPageListsPlayersByBalanceHighestFirst) {
 
 TEST_F(AdminDashboardTest, AnOpenedCardShowsTheLastGamesFiguresAndTheRoleAction) {
     players({
-        {"pro", {{"walletBalance", Value(5.0)}, {"userRole", Value("admin")},
-                 {"gameHistory", games({game(isoAgo(1min), 1, 1, 50.0), game(isoAgo(1min), 7, 3, 70.0)})}}},
+        {"pro",
+         {{"walletBalance", Value(5.0)},
+          {"userRole", Value("admin")},
+          {"gameHistory", games({game(isoAgo(1min), 1, 1, 50.0), game(isoAgo(1min), 7, 3, 70.0)})}}},
         {"newbie", {{"walletBalance", Value(1.0)}, {"userRole", Value("Admin")}}},
     });
     openTab("tabUsers");
@@ -296,7 +302,7 @@ TEST_F(AdminDashboardTest, TheBalanceDialogStaysOpenForAnAmountThatIsNotAPositiv
     openCard("p");
     click(button(card("p"), "adjustBalanceButton"));
     QWidget* dialog = fw::DialogLayer::find(window.get())->current();
-        ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
+    ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
     for (const char* amount : {"", "abc", "0", "-5", "1e999", "5,0"}) {
         SCOPED_TRACE(amount);
         bars.clear();
@@ -321,7 +327,7 @@ TEST_F(AdminDashboardTest, ABalanceAdjustmentKeepsAChangeMadeAfterTheCardWasDraw
     click(button(card("p"), "adjustBalanceButton"));
     other->database().commit({Write::update({"users", "p"}, {{"walletBalance", Value(130.0)}})});
     QWidget* dialog = fw::DialogLayer::find(window.get())->current();
-        ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
+    ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
     EXPECT_EQ(text(dialog, "currentBalanceLabel"), "Current Balance: ₹100.00");
     type(dialog->findChild<QLineEdit*>("amountField"), "50");
     click(button(dialog, "confirmAdjustButton"));
@@ -443,7 +449,8 @@ TEST_F(AdminDashboardTest, TheUsersPageMakesCardsOnlyForTheRowsInView) {
 // ordering cannot rank (no balance, a text, null), each exactly once.
 TEST_F(AdminDashboardTest, PagingThroughTheUsersReachesEveryPlayerOnceInBalanceOrder) {
     std::vector<std::pair<std::string, Map>> docs;
-    for (int i = 0; i < 150; ++i) docs.push_back({"tie" + std::to_string(1000 + i), {{"walletBalance", Value(i % 2 ? Value(5) : Value(5.0))}}});
+    for (int i = 0; i < 150; ++i)
+        docs.push_back({"tie" + std::to_string(1000 + i), {{"walletBalance", Value(i % 2 ? Value(5) : Value(5.0))}}});
     for (int i = 0; i < 60; ++i) docs.push_back({"rich" + std::to_string(i), {{"walletBalance", Value(10.0 + i)}}});
     docs.push_back({"poor", {{"walletBalance", Value(-1.0)}}});
     docs.push_back({"absent", {{"username", Value("Absent")}}});

@@ -181,7 +181,8 @@ TEST_F(MoneyRoadTest, TwoAdministratorsApprovingOneRequestPayItOnce) {
                          "--gtest_filter=SecondAdministrator.DISABLED_ApprovesTheCardWhenTold", "--gtest_also_run_disabled_tests"},
                         options);
     std::vector<std::string> secondBars;
-    for (std::optional<std::string> line; (line = second.readLine()) && *line != "ready";) {}
+    for (std::optional<std::string> line; (line = second.readLine()) && *line != "ready";) {
+    }
     std::ofstream(go.string()).put('\n');
     approve(dashboard, name);  // at the same moment as the other window
     for (std::optional<std::string> line; (line = second.readLine()) && *line != "done";)

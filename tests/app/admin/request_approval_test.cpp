@@ -115,25 +115,33 @@ protected:
         return bars.empty() ? QColor() : bars.back().background;
     }
 
-    std::vector<cloud::DocumentSnapshot> records() {
-        return runTask(clients::Database::instance().collection("transactions").get()).docs;
-    }
+    std::vector<cloud::DocumentSnapshot> records() { return runTask(clients::Database::instance().collection("transactions").get()).docs; }
 };
 
 Value history(std::int64_t wins, std::int64_t losses) {
-    Map entry{{"gameId", Value("g1")},  {"gameType", Value("WinGo")},    {"betAmount", Value(10.0)},
-              {"resultAmount", Value(0.0)}, {"timestamp", Value("2025-03-01T14:05:09.123")}, {"isWin", Value(false)},
-              {"totalWins", Value(wins)},   {"totalLosses", Value(losses)}};
-    return Value(cloud::Array{Value(Map{{"gameId", Value("g0")}, {"gameType", Value("WinGo")}, {"betAmount", Value(1.0)},
-                                        {"resultAmount", Value(0.0)}, {"timestamp", Value("2025-03-01T10:00:00.000")},
-                                        {"totalWins", Value(99)}, {"totalLosses", Value(99)}}),
+    Map entry{{"gameId", Value("g1")},
+              {"gameType", Value("WinGo")},
+              {"betAmount", Value(10.0)},
+              {"resultAmount", Value(0.0)},
+              {"timestamp", Value("2025-03-01T14:05:09.123")},
+              {"isWin", Value(false)},
+              {"totalWins", Value(wins)},
+              {"totalLosses", Value(losses)}};
+    return Value(cloud::Array{Value(Map{{"gameId", Value("g0")},
+                                        {"gameType", Value("WinGo")},
+                                        {"betAmount", Value(1.0)},
+                                        {"resultAmount", Value(0.0)},
+                                        {"timestamp", Value("2025-03-01T10:00:00.000")},
+                                        {"totalWins", Value(99)},
+                                        {"totalLosses", Value(99)}}),
                               Value(entry)});
 }
 
 // ---- Deposits ----
 
 TEST_F(RequestApprovalTest, DepositsTabListsEveryPositiveRequestWhateverItsNumberKind) {
-    player("intRequest1", {{"username", Value("Ravi")}, {"walletBalance", Value(120)}, {"depositRequest", Value(300)}, {"gameHistory", history(7, 3)}});
+    player("intRequest1",
+           {{"username", Value("Ravi")}, {"walletBalance", Value(120)}, {"depositRequest", Value(300)}, {"gameHistory", history(7, 3)}});
     player("dbl", {{"depositRequest", Value(99.5)}, {"gameHistory", Value(cloud::Array{})}});
     player("zeroInt", {{"username", Value("A")}, {"depositRequest", Value(0)}});
     player("zeroDbl", {{"username", Value("B")}, {"depositRequest", Value(0.0)}});
@@ -159,7 +167,8 @@ TEST_F(RequestApprovalTest, DepositsTabListsEveryPositiveRequestWhateverItsNumbe
     EXPECT_EQ(chip(anonymous, "winsChip")->value(), "0");
     EXPECT_EQ(chip(anonymous, "lossesChip")->value(), "0");
 
-    for (const char* absent : {"depositCard_zeroInt", "depositCard_zeroDbl", "depositCard_none"}) EXPECT_EQ(card(absent), nullptr) << absent;
+    for (const char* absent : {"depositCard_zeroInt", "depositCard_zeroDbl", "depositCard_none"})
+        EXPECT_EQ(card(absent), nullptr) << absent;
 }
 
 TEST_F(RequestApprovalTest, ApprovingADepositCreditsTheStoredBalanceAndClearsTheRequestWithADouble) {
@@ -215,7 +224,8 @@ TEST_F(RequestApprovalTest, ADepositApprovalRefusesARequestThatIsNoLongerTheOneS
         const char* cardAfter;  // the card's amount once the live query caught up; null: gone
     };
     const Case cases[] = {
-        {"replaced", Value(400.0), "Error approving deposit: The request is now ₹400.00; review the updated card before approving.", "₹400.00"},
+        {"replaced", Value(400.0), "Error approving deposit: The request is now ₹400.00; review the updated card before approving.",
+         "₹400.00"},
         {"settled", Value(0.0), "Error approving deposit: This request has already been settled.", nullptr},
     };
     for (const Case& c : cases) player(c.id, {{"walletBalance", Value(10.0)}, {"depositRequest", Value(300.0)}});
@@ -284,8 +294,11 @@ TEST_F(RequestApprovalTest, ADeletedPlayerMakesEveryHandlerFailWithoutWriting) {
 // ---- Withdrawals ----
 
 TEST_F(RequestApprovalTest, AWithdrawalCardEnablesApprovalOnlyWhenTheBalanceCoversIt) {
-    player("equal", {{"username", Value("Eq")}, {"walletBalance", Value(500.0)}, {"withdrawalRequest", Value(500)},
-                     {"upiId", Value("eq@upi")}, {"totalWinAmount", Value(1234.5)}});
+    player("equal", {{"username", Value("Eq")},
+                     {"walletBalance", Value(500.0)},
+                     {"withdrawalRequest", Value(500)},
+                     {"upiId", Value("eq@upi")},
+                     {"totalWinAmount", Value(1234.5)}});
     player("short", {{"walletBalance", Value(499.99)}, {"withdrawalRequest", Value(500.0)}});
     player("zeroInt", {{"withdrawalRequest", Value(0)}});
     player("zeroDbl", {{"withdrawalRequest", Value(0.0)}});
@@ -312,13 +325,15 @@ TEST_F(RequestApprovalTest, AWithdrawalCardEnablesApprovalOnlyWhenTheBalanceCove
     EXPECT_FALSE(button(shortOf, "approveButton")->isEnabled());
     EXPECT_TRUE(button(shortOf, "rejectButton")->isEnabled());
 
-    for (const char* absent : {"withdrawalCard_zeroInt", "withdrawalCard_zeroDbl", "withdrawalCard_none"}) EXPECT_EQ(card(absent), nullptr) << absent;
+    for (const char* absent : {"withdrawalCard_zeroInt", "withdrawalCard_zeroDbl", "withdrawalCard_none"})
+        EXPECT_EQ(card(absent), nullptr) << absent;
 }
 
 TEST_F(RequestApprovalTest, ApprovingAWithdrawalDebitsClearsAndRecordsItInOneCommit) {
     player("equal", {{"walletBalance", Value(500.0)}, {"withdrawalRequest", Value(500)}});
-    player("named", {{"username", Value("Meera")}, {"upiId", Value("meera@upi")}, {"walletBalance", Value(1000)},
-                     {"withdrawalRequest", Value(250.5)}});
+    player(
+        "named",
+        {{"username", Value("Meera")}, {"upiId", Value("meera@upi")}, {"walletBalance", Value(1000)}, {"withdrawalRequest", Value(250.5)}});
     open("tabWithdrawals");
     ASSERT_TRUE(waitForCard("withdrawalCard_named"));
 
@@ -413,17 +428,25 @@ TEST_F(RequestApprovalTest, ARejectionRefusesARequestThatIsNoLongerTheOneShown) 
         const char* message;
     };
     const Case cases[] = {
-        {"tabDeposits", "dReplaced", {{"depositRequest", Value(400.0)}},
+        {"tabDeposits",
+         "dReplaced",
+         {{"depositRequest", Value(400.0)}},
          "Error rejecting deposit: The request is now ₹400.00; review the updated card before rejecting."},
         {"tabDeposits", "dSettled", {{"depositRequest", Value(0.0)}}, "Error rejecting deposit: This request has already been settled."},
-        {"tabWithdrawals", "wReplaced", {{"withdrawalRequest", Value(200)}},
+        {"tabWithdrawals",
+         "wReplaced",
+         {{"withdrawalRequest", Value(200)}},
          "Error: The request is now ₹200.00; review the updated card before rejecting."},
         {"tabWithdrawals", "wSettled", {{"withdrawalRequest", Value(0)}}, "Error: This request has already been settled."},
-        {"tabWithdrawals", "wNewUpi", {{"upiId", Value("b@upi")}},
+        {"tabWithdrawals",
+         "wNewUpi",
+         {{"upiId", Value("b@upi")}},
          "Error: The request now pays to another UPI ID; review the updated card before rejecting."},
     };
     for (const Case& c : cases)
-        player(c.id, {{"walletBalance", Value(600.0)}, {"depositRequest", Value(300.0)}, {"withdrawalRequest", Value(300.0)},
+        player(c.id, {{"walletBalance", Value(600.0)},
+                      {"depositRequest", Value(300.0)},
+                      {"withdrawalRequest", Value(300.0)},
                       {"upiId", Value("a@upi")}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -466,7 +489,8 @@ TEST_F(RequestApprovalTest, AnApprovalAppliesToTheCardPressedNotToTheCardAtItsRo
     bars.clear();
     pressChangeRelease(approve, Write::update({"users", "ann"}, {{"depositRequest", Value(1000.0)}}),
                        [&] { return text(card("depositCard_ann"), "requestAmount") == "₹1000.00"; });
-    EXPECT_EQ(barTexts(), std::vector<QString>{"Error approving deposit: The request is now ₹1000.00; review the updated card before approving."});
+    EXPECT_EQ(barTexts(),
+              std::vector<QString>{"Error approving deposit: The request is now ₹1000.00; review the updated card before approving."});
     EXPECT_EQ(stored("ann", "walletBalance").asDouble(), 20.0);
     EXPECT_EQ(stored("ann", "depositRequest").asDouble(), 1000.0);
 }
@@ -481,17 +505,33 @@ TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
         const char* message;
     };
     const Case cases[] = {
-        {"tabDeposits", "rejectButton", {{"depositRequest", Value(800.0)}}, "requestAmount", "₹800.00",
+        {"tabDeposits",
+         "rejectButton",
+         {{"depositRequest", Value(800.0)}},
+         "requestAmount",
+         "₹800.00",
          "Error rejecting deposit: The request is now ₹800.00; review the updated card before rejecting."},
-        {"tabWithdrawals", "approveButton", {{"upiId", Value("thief@upi")}}, "requestSubtitle", "UPI: thief@upi",
+        {"tabWithdrawals",
+         "approveButton",
+         {{"upiId", Value("thief@upi")}},
+         "requestSubtitle",
+         "UPI: thief@upi",
          "Error: The request now pays to another UPI ID; review the updated card before approving."},
-        {"tabWithdrawals", "approveButton", {{"withdrawalRequest", Value(5000.0)}, {"walletBalance", Value(6000.0)}}, "requestAmount",
-         "₹5000.00", "Error: The request is now ₹5000.00; review the updated card before approving."},
-        {"tabWithdrawals", "rejectButton", {{"withdrawalRequest", Value(50.0)}}, "requestAmount", "₹50.00",
+        {"tabWithdrawals",
+         "approveButton",
+         {{"withdrawalRequest", Value(5000.0)}, {"walletBalance", Value(6000.0)}},
+         "requestAmount",
+         "₹5000.00",
+         "Error: The request is now ₹5000.00; review the updated card before approving."},
+        {"tabWithdrawals",
+         "rejectButton",
+         {{"withdrawalRequest", Value(50.0)}},
+         "requestAmount",
+         "₹50.00",
          "Error: The request is now ₹50.00; review the updated card before rejecting."},
     };
-    const Map drawn{{"walletBalance", Value(600.0)}, {"depositRequest", Value(500.0)}, {"withdrawalRequest", Value(500.0)},
-                    {"upiId", Value("a@upi")}};
+    const Map drawn{
+        {"walletBalance", Value(600.0)}, {"depositRequest", Value(500.0)}, {"withdrawalRequest", Value(500.0)}, {"upiId", Value("a@upi")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tab) + " " + c.button + " " + c.shows);
         player("p", drawn);
@@ -581,7 +621,8 @@ TEST_F(RequestApprovalTest, ALostServerIsSaidAndTheListCatchesUpWhenItIsBack) {
     EXPECT_EQ(card("depositCard_kept"), nullptr);  // what it held is not shown as current
     // Other programs go on meanwhile: one request is settled elsewhere, one is new.
     behindTheCards(Write::update({"users", "kept"}, {{"depositRequest", Value(0.0)}}));
-    behindTheCards(Write::set({"users", "late"}, {{"username", Value("L")}, {"walletBalance", Value(0.0)}, {"depositRequest", Value(70.0)}}));
+    behindTheCards(
+        Write::set({"users", "late"}, {{"username", Value("L")}, {"walletBalance", Value(0.0)}, {"depositRequest", Value(70.0)}}));
 
     letProgramsBackIn();
     ASSERT_TRUE(waitForCard("depositCard_late"));

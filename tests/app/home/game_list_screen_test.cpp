@@ -61,8 +61,8 @@ TEST_F(GameListTest, ViewAllTheSearchIconAndTheBannerBesidesItsPillDoNothing) {
     const auto before = picture();
     click(find<QAbstractButton>("viewAll"));
     QTest::mouseClick(find<QWidget>("searchIcon"), Qt::LeftButton);
-    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(banner->width() / 2, 20));       // the picture
-    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(40, banner->height() - 80));      // the title
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(banner->width() / 2, 20));    // the picture
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(40, banner->height() - 80));  // the title
     settle();
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(tabs->currentIndex(), 0);

@@ -51,7 +51,8 @@ protected:
         app::UserModel user = createPlayer();
         user.walletBalance = balance;
         for (int i = 0; i < games; ++i)
-            user.gameHistory.push_back(app::GameHistory::createNewEntry("g" + std::to_string(i), "WinGo", i < wins, user.gameHistory, 10, i < wins ? 20 : 0));
+            user.gameHistory.push_back(
+                app::GameHistory::createNewEntry("g" + std::to_string(i), "WinGo", i < wins, user.gameHistory, 10, i < wins ? 20 : 0));
         storeDoc("users", user.userId, user.toJson());
         return user;
     }
@@ -245,7 +246,8 @@ TEST_P(HomeShellFailureTest, SaysWhyAndOffersAnotherTryAndTheWayBackToTheLogin) 
 
 INSTANTIATE_TEST_SUITE_P(, HomeShellFailureTest,
                          ::testing::Values(FailureCase{"NoSignedInPlayer", FailureCase::NoUser, "No player is signed in.", false},
-                                           FailureCase{"NoDocument", FailureCase::NoDocument, "No player record was found for this account", false},
+                                           FailureCase{"NoDocument", FailureCase::NoDocument, "No player record was found for this account",
+                                                       false},
                                            FailureCase{"MalformedRecord", FailureCase::Malformed, "Malformed record: username", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -114,10 +114,8 @@ TEST_F(HomeContentTest, TheAvatarShowsThePictureOrAnEmptyCircleWhenItCannotBeRea
         bool printsDecodeError;
     };
     const Case cases[] = {
-        {std::nullopt, app::HomeAvatar::Kind::Default, false},
-        {png.toBase64().toStdString(), app::HomeAvatar::Kind::Picture, false},
-        {"not*base64!", app::HomeAvatar::Kind::Empty, true},
-        {"", app::HomeAvatar::Kind::Empty, false},
+        {std::nullopt, app::HomeAvatar::Kind::Default, false}, {png.toBase64().toStdString(), app::HomeAvatar::Kind::Picture, false},
+        {"not*base64!", app::HomeAvatar::Kind::Empty, true},   {"", app::HomeAvatar::Kind::Empty, false},
         {"aGVsbG8=", app::HomeAvatar::Kind::Empty, false},  // decodes, but to no picture
     };
     for (const Case& c : cases) {
@@ -255,9 +253,9 @@ namespace {
 // giving it another size each show their own picture, never one left from before.
 TEST(HomeGameCard, EachLookHasItsOwnPicture) {
     app::prepareFramework(SOURCE_DIR);  // the card's picture, read from the repository's assets
-    app::HomeGameCard card({QStringLiteral("WinGo"), QStringLiteral("assets/wingo.jpeg"), QStringLiteral("Predict numbers to win!"),
-                            QStringLiteral("Hot 🔥")},
-                           app::HomeGameCard::Pill::Accent);
+    app::HomeGameCard card(
+        {QStringLiteral("WinGo"), QStringLiteral("assets/wingo.jpeg"), QStringLiteral("Predict numbers to win!"), QStringLiteral("Hot 🔥")},
+        app::HomeGameCard::Pill::Accent);
     card.resize(160, 220);
     const QImage atRest = card.grab().toImage();
     card.setDown(true);

@@ -19,16 +19,22 @@ using cloud::Value;
 namespace {
 
 Map historyEntry(std::initializer_list<std::pair<std::string, Value>> drop = {}, Map extra = {}) {
-    Map m{{"gameId", Value("g1")},   {"gameType", Value("WinGo")}, {"betAmount", Value(10)},
-          {"resultAmount", Value(0)}, {"timestamp", Value("2025-03-01T14:05:09.123456")}};
+    Map m{{"gameId", Value("g1")},
+          {"gameType", Value("WinGo")},
+          {"betAmount", Value(10)},
+          {"resultAmount", Value(0)},
+          {"timestamp", Value("2025-03-01T14:05:09.123456")}};
     for (const auto& [key, unused] : drop) m.erase(key);
     for (const auto& [key, value] : extra) m.set(key, value);
     return m;
 }
 
 TEST(UserModelRead, FollowsTheNumberRuleAndDefaults) {
-    const auto u = UserModel::fromJson({{"walletBalance", Value(500)}, {"withdrawalRequest", Value(0)}, {"username", Value()},
-                                        {"userId", Value("someone-else")}, {"unknownKey", Value(true)}},
+    const auto u = UserModel::fromJson({{"walletBalance", Value(500)},
+                                        {"withdrawalRequest", Value(0)},
+                                        {"username", Value()},
+                                        {"userId", Value("someone-else")},
+                                        {"unknownKey", Value(true)}},
                                        "doc-id");
     EXPECT_DOUBLE_EQ(u.walletBalance, 500.0);
     EXPECT_DOUBLE_EQ(u.withdrawalRequest, 0.0);
@@ -42,8 +48,8 @@ TEST(UserModelRead, FollowsTheNumberRuleAndDefaults) {
 
 TEST(UserModelRead, RoleIsAdminOnlyForExactlyAdmin) {
     const std::pair<std::optional<Value>, UserRole> cases[] = {
-        {Value("admin"), UserRole::admin}, {Value("Admin"), UserRole::user},       {Value("administrator"), UserRole::user},
-        {Value("user"), UserRole::user},   {Value(), UserRole::user},              {std::nullopt, UserRole::user},
+        {Value("admin"), UserRole::admin}, {Value("Admin"), UserRole::user}, {Value("administrator"), UserRole::user},
+        {Value("user"), UserRole::user},   {Value(), UserRole::user},        {std::nullopt, UserRole::user},
     };
     for (const auto& [stored, expected] : cases) {
         Map data;
@@ -251,20 +257,32 @@ TEST(BalanceRule, DebitsStopAtZeroAndNothingNotFiniteComesOut) {
         double next;
     };
     const Case cases[] = {
-        {100, -20, Result::value, 80},          {100, -100, Result::value, 0},
-        {100, -100.01, Result::insufficient, 0}, {0, -0.01, Result::insufficient, 0},
-        {-50, 20, Result::value, -30},          // a credit lands whatever the balance
-        {-50, -1, Result::insufficient, 0},      {100, 0, Result::value, 100},
-        {1.7e308, 1.7e308, Result::notFinite, 0}, {100, inf, Result::notFinite, 0},
-        {100, -inf, Result::notFinite, 0},       {100, std::nan(""), Result::notFinite, 0},
-        {inf, -1, Result::notFinite, 0},         {std::nan(""), 5, Result::notFinite, 0},
+        {100, -20, Result::value, 80},
+        {100, -100, Result::value, 0},
+        {100, -100.01, Result::insufficient, 0},
+        {0, -0.01, Result::insufficient, 0},
+        {-50, 20, Result::value, -30},  // a credit lands whatever the balance
+        {-50, -1, Result::insufficient, 0},
+        {100, 0, Result::value, 100},
+        {1.7e308, 1.7e308, Result::notFinite, 0},
+        {100, inf, Result::notFinite, 0},
+        {100, -inf, Result::notFinite, 0},
+        {100, std::nan(""), Result::notFinite, 0},
+        {inf, -1, Result::notFinite, 0},
+        {std::nan(""), 5, Result::notFinite, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.balance) + " + " + std::to_string(c.delta));
         switch (c.result) {
-        case Result::value: EXPECT_EQ(app::changedBalance(c.balance, c.delta), c.next); break;
-        case Result::insufficient: EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::InsufficientBalance); break;
-        case Result::notFinite: EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::NotFiniteAmount); break;
+            case Result::value:
+                EXPECT_EQ(app::changedBalance(c.balance, c.delta), c.next);
+                break;
+            case Result::insufficient:
+                EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::InsufficientBalance);
+                break;
+            case Result::notFinite:
+                EXPECT_THROW(app::changedBalance(c.balance, c.delta), app::NotFiniteAmount);
+                break;
         }
     }
     EXPECT_STREQ(app::InsufficientBalance().what(), "Insufficient balance");
@@ -285,36 +303,53 @@ TEST(BalanceRule, AStakeIsTakenOnlyWhenEveryResultOfItsRoundCanBeStored) {
         {"short", {{"walletBalance", Value(100.0)}}, {100.5, 201, false}, Result::insufficient, 0},
         {"payout overflows", {{"walletBalance", Value(1e308)}}, {5e307, 5e307 * 9, true}, Result::notFinite, 0},
         {"balance paid overflows", {{"walletBalance", Value(1.7e308)}}, {1e307, 9e307, false}, Result::notFinite, 0},
-        {"win total overflows", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, {1e307, 9e307, true},
-         Result::notFinite, 0},
-        {"win total not counted", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, {1e307, 9e307, false},
-         Result::value, 0},
-        {"loss total overflows", {{"walletBalance", Value(1e308)}, {"totalLossAmount", Value(1.79e308)}}, {1e307, 9e307, true},
-         Result::notFinite, 0},
+        {"win total overflows",
+         {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}},
+         {1e307, 9e307, true},
+         Result::notFinite,
+         0},
+        {"win total not counted",
+         {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}},
+         {1e307, 9e307, false},
+         Result::value,
+         0},
+        {"loss total overflows",
+         {{"walletBalance", Value(1e308)}, {"totalLossAmount", Value(1.79e308)}},
+         {1e307, 9e307, true},
+         Result::notFinite,
+         0},
         {"unreadable balance", {{"walletBalance", Value("lots")}}, {10, 20, false}, Result::format, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         switch (c.result) {
-        case Result::value: EXPECT_EQ(app::stakedBalance(c.stored, c.stake), c.left); break;
-        case Result::insufficient: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::InsufficientBalance); break;
-        case Result::notFinite: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::NotFiniteAmount); break;
-        case Result::format: EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::FormatError); break;
+            case Result::value:
+                EXPECT_EQ(app::stakedBalance(c.stored, c.stake), c.left);
+                break;
+            case Result::insufficient:
+                EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::InsufficientBalance);
+                break;
+            case Result::notFinite:
+                EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::NotFiniteAmount);
+                break;
+            case Result::format:
+                EXPECT_THROW(app::stakedBalance(c.stored, c.stake), app::FormatError);
+                break;
         }
     }
 }
 
 TEST_F(UserModelStore, ARefusedBalanceChangeWritesNothing) {
     struct Case {
-        Value stored;    // written by another program after the model's read
+        Value stored;  // written by another program after the model's read
         bool isCredit;
         double amount;
         bool insufficient;  // else: not finite
     };
     const Case cases[] = {
-        {Value(10.0), false, 20, true},           // spent elsewhere meanwhile
-        {Value(10), false, 10.5, true},           // an integer balance is no different
-        {Value(1.7e308), true, 1.7e308, false},   // a credit that would overflow
+        {Value(10.0), false, 20, true},          // spent elsewhere meanwhile
+        {Value(10), false, 10.5, true},          // an integer balance is no different
+        {Value(1.7e308), true, 1.7e308, false},  // a credit that would overflow
         {Value(100.0), false, std::nan(""), false},
     };
     UserModel u = createPlayer();
@@ -378,7 +413,7 @@ TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
     EXPECT_DOUBLE_EQ(stored[3].winRate, 75.0);
     EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("totalLossAmount")->asDouble(), 50.0);
     EXPECT_DOUBLE_EQ(storedDoc("users", u.userId).field("totalWinAmount")->asDouble(), 0.0);  // the append leaves the sums
-    EXPECT_EQ(u.gameHistory.size(), 4u);  // the model took on the stored list
+    EXPECT_EQ(u.gameHistory.size(), 4u);                                                      // the model took on the stored list
 }
 
 // Entries are appended whatever the stored list holds, also an element equal to the new

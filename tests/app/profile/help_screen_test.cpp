@@ -36,11 +36,12 @@ protected:
 
     // The desktop's URL handler: answers `opened`, or fails.
     void launcherAnswers(bool opened, bool fail = false) {
-        messenger.setMethodHandler(plugins::kUrlLauncherChannel, [this, opened, fail](const std::string&, const Value& args, engine::MethodResult result) {
-            launched.push_back(args.asMap().find("url")->asText());
-            if (fail) return result.error("internal", "no handler for mailto");
-            result.success(Value(opened));
-        });
+        messenger.setMethodHandler(plugins::kUrlLauncherChannel,
+                                   [this, opened, fail](const std::string&, const Value& args, engine::MethodResult result) {
+                                       launched.push_back(args.asMap().find("url")->asText());
+                                       if (fail) return result.error("internal", "no handler for mailto");
+                                       result.success(Value(opened));
+                                   });
     }
     void openHelp() {
         auto* page = new fw::Page;
@@ -75,9 +76,9 @@ TEST_F(HelpTest, OnlyTheStoredAdminRoleShowsTheAdminTools) {
         bool document;
         bool admin;
     };
-    const Case cases[] = {{"admin", Value("admin"), true, true},     {"user", Value("user"), true, false},
+    const Case cases[] = {{"admin", Value("admin"), true, true},       {"user", Value("user"), true, false},
                           {"other case", Value("Admin"), true, false}, {"not text", Value(1), true, false},
-                          {"no key", std::nullopt, true, false},      {"no document", std::nullopt, false, false}};
+                          {"no key", std::nullopt, true, false},       {"no document", std::nullopt, false, false}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,9 +119,9 @@ TEST_F(HelpTest, MessageOnlyButtonsShowTheirGreenBarAndOpenNothing) {
     openHelp();
     ASSERT_TRUE(adminToolsShown());
     const auto before = storedDoc("users", player.userId).data;
-    for (const auto& [name, text] : {std::pair{"liveChatButton", "Live chat feature coming soon!"},
-                                     std::pair{"viewTicketsButton", "Opening support ticket dashboard"},
-                                     std::pair{"userManagementButton", "Opening user management"}}) {
+    for (const auto& [name, text] :
+         {std::pair{"liveChatButton", "Live chat feature coming soon!"}, std::pair{"viewTicketsButton", "Opening support ticket dashboard"},
+          std::pair{"userManagementButton", "Opening user management"}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(barAfter(name), text);
         EXPECT_EQ(barColour(), fw::colors::greenAccent700);
@@ -197,11 +198,13 @@ TEST_F(HelpTest, OpeningOneEntryLeavesTheOthersAsTheyAre) {
     click(button("faq2Header"));
     click(button("faq4Header"));
     const bool expected[] = {false, true, false, true, false};
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(find<QWidget>(("faq" + std::to_string(i) + "Details").c_str())->isVisible(), expected[i - 1]) << i;
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(find<QWidget>(("faq" + std::to_string(i) + "Details").c_str())->isVisible(), expected[i - 1]) << i;
     EXPECT_EQ(find<QWidget>("faq2Details")->findChild<QLabel*>("faqAnswer")->text().split('\n').at(1), "2. Click on \"Withdraw\"");
     // The protection answer names what this system does, and nothing it does not use.
     const QString protection = find<QWidget>("faq4Details")->findChild<QLabel*>("faqAnswer")->text();
-    EXPECT_EQ(protection.split('\n').mid(2, 2), QStringList({"• Salted argon2id password hashes", "• Sign-in lockout after repeated failed attempts"}));
+    EXPECT_EQ(protection.split('\n').mid(2, 2),
+              QStringList({"• Salted argon2id password hashes", "• Sign-in lockout after repeated failed attempts"}));
     EXPECT_FALSE(protection.contains("Firebase"));
     click(button("faq2Header"));
     EXPECT_FALSE(find<QWidget>("faq2Details")->isVisible());

@@ -25,13 +25,18 @@ using cloud::Value;
 namespace {
 
 Value game(const char* type, bool win, double bet, double result, const char* when, Value multiplier = Value()) {
-    return Value(Map{{"gameId", Value("g")},   {"gameType", Value(type)}, {"betAmount", Value(bet)}, {"resultAmount", Value(result)},
-                     {"timestamp", Value(when)}, {"isWin", Value(win)},   {"multiplier", multiplier}});
+    return Value(Map{{"gameId", Value("g")},
+                     {"gameType", Value(type)},
+                     {"betAmount", Value(bet)},
+                     {"resultAmount", Value(result)},
+                     {"timestamp", Value(when)},
+                     {"isWin", Value(win)},
+                     {"multiplier", multiplier}});
 }
 
 // The smallest PNG: one transparent pixel.
-const QByteArray kPng = QByteArray::fromBase64(
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+const QByteArray kPng =
+    QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
 
 class ProfileTest : public AppTest {
 protected:
@@ -44,12 +49,13 @@ protected:
     }
     // The system's file dialog, answering with `reply` (null: cancelled) or failing.
     void pickerAnswers(std::optional<QByteArray> file, bool fail = false) {
-        messenger.setMethodHandler(plugins::kFileSelectorChannel, [this, file, fail](const std::string&, const Value&, engine::MethodResult result) {
-            ++picks;
-            if (fail) return result.error("internal", "dialog failed");
-            if (!file) return result.success(Value());
-            result.success(Value(Map{{"name", Value("me.png")}, {"bytes", Value(cloud::Bytes{file->toStdString()})}}));
-        });
+        messenger.setMethodHandler(
+            plugins::kFileSelectorChannel, [this, file, fail](const std::string&, const Value&, engine::MethodResult result) {
+                ++picks;
+                if (fail) return result.error("internal", "dialog failed");
+                if (!file) return result.success(Value());
+                result.success(Value(Map{{"name", Value("me.png")}, {"bytes", Value(cloud::Bytes{file->toStdString()})}}));
+            });
     }
     // The tab inside a page of its own, the way the home shell holds it.
     app::ProfileScreen* openProfile(bool waitForLoad = true) {
@@ -91,19 +97,19 @@ protected:
 TEST_F(ProfileTest, ShowsTheFiguresAndListsFromTheDocument) {
     // Integers where doubles are expected (the number rule), three wins in eight games, stored
     // oldest first with one entry out of place.
-    createPlayerWith({{"walletBalance", Value(1250)},
-                      {"totalWinAmount", Value(420)},
-                      {"totalLossAmount", Value(35.5)},
-                      {"userRole", Value("admin")},
-                      {"upiId", Value("me@upi")},
-                      {"gameHistory", Value(Array{game("aviator", true, 50, 150, "2025-03-01T10:00:00.000", Value(3.0)),
-                                                  game("WinGo", false, 10, 0, "2025-03-05T14:07:59.000"),
-                                                  game("Spin Wheel", true, 20, 12.5, "2025-03-02T10:00:00.000", Value(2.456)),
-                                                  game("WinGo", false, 10, 0, "2025-02-01T09:00:00.000"),
-                                                  game("WinGo", false, 10, 0, "2025-02-02T09:00:00.000"),
-                                                  game("WinGo", false, 10, 0, "2025-02-03T09:00:00.000"),
-                                                  game("WinGo", false, 10, 0, "2025-02-04T09:00:00.000"),
-                                                  game("Color Prediction", true, 100, 200, "2025-01-01T08:00:00.000")})}});
+    createPlayerWith(
+        {{"walletBalance", Value(1250)},
+         {"totalWinAmount", Value(420)},
+         {"totalLossAmount", Value(35.5)},
+         {"userRole", Value("admin")},
+         {"upiId", Value("me@upi")},
+         {"gameHistory",
+          Value(Array{game("aviator", true, 50, 150, "2025-03-01T10:00:00.000", Value(3.0)),
+                      game("WinGo", false, 10, 0, "2025-03-05T14:07:59.000"),
+                      game("Spin Wheel", true, 20, 12.5, "2025-03-02T10:00:00.000", Value(2.456)),
+                      game("WinGo", false, 10, 0, "2025-02-01T09:00:00.000"), game("WinGo", false, 10, 0, "2025-02-02T09:00:00.000"),
+                      game("WinGo", false, 10, 0, "2025-02-03T09:00:00.000"), game("WinGo", false, 10, 0, "2025-02-04T09:00:00.000"),
+                      game("Color Prediction", true, 100, 200, "2025-01-01T08:00:00.000")})}});
     openProfile();
     EXPECT_EQ(text("usernameLabel"), "Player One");
     EXPECT_EQ(text("roleBadge"), "ADMIN PLAYER");

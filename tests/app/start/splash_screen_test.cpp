@@ -53,8 +53,8 @@ TEST_F(SplashTest, OpacitiesStayWithinRangeWhileTheLogoOvershoots) {
         EXPECT_LE(splash->taglineOpacity(), 1.0);
         EXPECT_GE(splash->taglineOpacity(), 0.0);
     }
-    EXPECT_GT(maxScale, 1.0);      // the elastic curve springs past full size ...
-    EXPECT_GE(minGlow, 0.5);       // ... and the bar never goes below half
+    EXPECT_GT(maxScale, 1.0);  // the elastic curve springs past full size ...
+    EXPECT_GE(minGlow, 0.5);   // ... and the bar never goes below half
     EXPECT_NEAR(splash->taglineOpacity(), 1.0, 1e-9);
     const std::pair<double, double> clamp[] = {{-0.2, 0.0}, {0.4, 0.4}, {1.3, 1.0}};
     for (const auto& [in, out] : clamp) EXPECT_DOUBLE_EQ(SplashScreen::safeOpacity(in), out);

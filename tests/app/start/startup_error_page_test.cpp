@@ -11,8 +11,9 @@
 namespace {
 
 TEST(StartupErrorPage, ShowsTheWholeReason) {
-    const QString reason = "The file /home/someone/.local/share/zorvanta/a-folder-with-a-long-name/zorvanta.db is not a "
-                           "Zorvanta store (it holds other data); it was left as it is. Move it away or name another store.";
+    const QString reason =
+        "The file /home/someone/.local/share/zorvanta/a-folder-with-a-long-name/zorvanta.db is not a "
+        "Zorvanta store (it holds other data); it was left as it is. Move it away or name another store.";
     app::StartupErrorPage page(reason);
     page.resize(1280, 720);
     page.show();

@@ -69,8 +69,8 @@ ProgramRun RunProgram(const std::wstring& commandLine, const std::filesystem::pa
     PROCESS_INFORMATION process{};
     std::wstring line = commandLine;
     ProgramRun run;
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creationFlags, nullptr,
-                                        folder.wstring().c_str(), &startup, &process);
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, creationFlags, nullptr, folder.wstring().c_str(), &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (started) {

@@ -16,9 +16,7 @@
 namespace {
 
 // A character device: the console (the program is started with pipes for both).
-bool OnConsole(FILE* stream) {
-    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) == FILE_TYPE_CHAR;
-}
+bool OnConsole(FILE* stream) { return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) == FILE_TYPE_CHAR; }
 
 }  // namespace
 

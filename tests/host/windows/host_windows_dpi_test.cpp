@@ -29,8 +29,7 @@ TEST_F(HostDpi, ScalesTheWindowForTheMonitorAndTruncates) {
     };
     const auto probe = host_test::ProgramFolder() / "window_rect_probe.exe";
     for (const Case& c : cases) {
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels", REG_DWORD, &c.dpi, sizeof(c.dpi)),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels", REG_DWORD, &c.dpi, sizeof(c.dpi)), ERROR_SUCCESS);
         const auto run = host_test::RunProgram(host_test::Quote(probe.wstring()), host_test::ProgramFolder());
         EXPECT_EQ(run.exitCode, 0u) << c.dpi;
         EXPECT_EQ(run.out, c.expected) << c.dpi;

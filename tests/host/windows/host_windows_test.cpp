@@ -58,9 +58,7 @@ RECT RectInParent(HWND child) {
     return r;
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+bool SameRect(const RECT& a, const RECT& b) { return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom; }
 
 bool ClassRegistered() {
     WNDCLASSEXW info{};
@@ -106,8 +104,7 @@ TEST(HostArguments, ConversionRejectsWhatTheSystemRejects) {
     const std::wstring texts[] = {L"",        L"a",       L"caf\u00e9",          L"\U0001F600",  L"\xD83D\xDE00",
                                   L"a\xD83D", L"\xDE00z", L"\xD83D\xD83D\xDE00", L"\xFFFF\u20b9"};
     for (const std::wstring& text : texts) {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
         std::string system(size > 0 ? size - 1 : 0, '\0');
         if (size > 1) {
             WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.c_str(), -1, system.data(), size, nullptr, nullptr);
@@ -223,8 +220,7 @@ void* ReplaceImport(const char* library, const char* function, void* replacement
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name;
-         ++import) {
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name; ++import) {
         if (_stricmp(reinterpret_cast<const char*>(base + import->Name), library) != 0) continue;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
@@ -271,8 +267,7 @@ TEST_F(HostTitleBar, FollowsTheUserSettingWhenCreatedAndWhenTheColoursChange) {
         int expectedDark;  // -1: the attribute is not set
     };
     const Case cases[] = {
-        {"0", REG_DWORD, 0, 1},      {"1", REG_DWORD, 1, 0},  {"2", REG_DWORD, 2, 0},
-        {"absent", REG_NONE, 0, -1}, {"text", REG_SZ, 0, -1},
+        {"0", REG_DWORD, 0, 1}, {"1", REG_DWORD, 1, 0}, {"2", REG_DWORD, 2, 0}, {"absent", REG_NONE, 0, -1}, {"text", REG_SZ, 0, -1},
     };
     auto set = [](const Case& c) {
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme");
@@ -319,8 +314,7 @@ protected:
     HWND child = nullptr;
     void SetUp() override {
         ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {640, 480}));
-        child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
+        child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_NE(child, nullptr);
         window.AttachContent(child);
     }
@@ -358,8 +352,7 @@ TEST(HostWindow, TakesExactlyTheRectangleSuggestedOnADpiChange) {
     ProbeWindow window;
     ASSERT_TRUE(window.Open(L"Zorvanta", {10, 10}, {640, 480}));
     for (RECT rect : suggested) {
-        EXPECT_EQ(
-            SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rect)), 0);
+        EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rect)), 0);
         EXPECT_TRUE(SameRect(WindowRect(window.GetHandle()), rect)) << rect.left << "," << rect.top;
     }
 }
@@ -420,10 +413,9 @@ TEST_F(EngineHost, StartsTheEngineWithTheClientSizeAndAttachesThePluginsInOrder)
         if (e.rfind("registrar: ", 0) == 0 || e.rfind("channel: ", 0) == 0) registration.push_back(e);
     }
     EXPECT_EQ(registration, expected);
-    EXPECT_EQ(
-        std::vector<std::string>(host::kPluginRegistrationNames.begin(), host::kPluginRegistrationNames.end()),
-        (std::vector<std::string>{"ZorvantaAudioPlayerPlugin", "ZorvantaDatabasePlugin", "ZorvantaFileSelectorPlugin",
-                                  "ZorvantaAuthPlugin", "ZorvantaCorePlugin", "ZorvantaUrlLauncherPlugin"}));
+    EXPECT_EQ(std::vector<std::string>(host::kPluginRegistrationNames.begin(), host::kPluginRegistrationNames.end()),
+              (std::vector<std::string>{"ZorvantaAudioPlayerPlugin", "ZorvantaDatabasePlugin", "ZorvantaFileSelectorPlugin",
+                                        "ZorvantaAuthPlugin", "ZorvantaCorePlugin", "ZorvantaUrlLauncherPlugin"}));
 
     HWND view = ViewOf(window);
     EXPECT_EQ(GetParent(view), window.GetHandle());

@@ -23,8 +23,7 @@ protected:
         const auto bin = host_test::ProgramFolder();
         std::filesystem::copy_file(bin / "zorvanta.exe", program);
         for (const auto& entry : std::filesystem::directory_iterator(bin)) {
-            if (entry.path().extension() == ".dll")
-                std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
+            if (entry.path().extension() == ".dll") std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
         }
         host_test::MakeDataFolder(folder.path() / "data");
     }
@@ -49,8 +48,7 @@ TEST_F(HostProgram, HandsTheArgumentsToTheModuleAndExitsWithZeroWhenTheWindowClo
     std::string registration;
     for (const char* name : host::kPluginRegistrationNames) registration += std::string("registrar: ") + name + "\n";
     std::string seen;
-    for (std::size_t at = run.out.find("registrar: "); at != std::string::npos;
-         at = run.out.find("registrar: ", at + 1)) {
+    for (std::size_t at = run.out.find("registrar: "); at != std::string::npos; at = run.out.find("registrar: ", at + 1)) {
         seen += run.out.substr(at, run.out.find('\n', at) - at + 1);
     }
     EXPECT_EQ(seen, registration);
@@ -114,8 +112,7 @@ TEST(HostConsole, OpensAConsoleOnlyForAProcessThatHasNone) {
         host_test::TempFolder folder;
         const auto result = folder.path() / "result.txt";
         const auto probe = host_test::ProgramFolder() / "console_probe.exe";
-        const ProgramRun run =
-            host_test::RunProgram(Quote(probe.wstring()) + L" " + Quote(result.wstring()), folder.path(), c.flags);
+        const ProgramRun run = host_test::RunProgram(Quote(probe.wstring()) + L" " + Quote(result.wstring()), folder.path(), c.flags);
         ASSERT_TRUE(run.finished) << c.name;
         EXPECT_EQ(run.exitCode, 0u) << c.name;
         std::ifstream in(result);

@@ -34,8 +34,7 @@ class HostResources : public ::testing::Test {
 protected:
     HMODULE program = nullptr;
     void SetUp() override {
-        program =
-            LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        program = LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(program, nullptr);
     }
     void TearDown() override { FreeLibrary(program); }

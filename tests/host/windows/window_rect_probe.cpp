@@ -17,8 +17,7 @@ CREATESTRUCTW g_requested{};
 LRESULT CALLBACK WatchCreation(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_CREATEWND) {
         const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lparam)->lpcs;
-        if (!IS_INTRESOURCE(create->lpszClass) &&
-            lstrcmpW(create->lpszClass, host::Win32Window::kWindowClassName) == 0) {
+        if (!IS_INTRESOURCE(create->lpszClass) && lstrcmpW(create->lpszClass, host::Win32Window::kWindowClassName) == 0) {
             g_requested = *create;
         }
     }
@@ -35,7 +34,7 @@ int main() {
     if (!opened) return 1;
     RECT placed;
     GetWindowRect(window.GetHandle(), &placed);
-    std::printf("requested: %d,%d %dx%d\nplaced: %ld,%ld\n", g_requested.x, g_requested.y, g_requested.cx,
-                g_requested.cy, placed.left, placed.top);
+    std::printf("requested: %d,%d %dx%d\nplaced: %ld,%ld\n", g_requested.x, g_requested.y, g_requested.cx, g_requested.cy, placed.left,
+                placed.top);
     return 0;
 }

@@ -98,7 +98,10 @@ TEST_F(ColorTest, OpensWithoutPainterWarnings) {
     PainterWarnings warnings;
     player = createPlayer();
     navigator->push(new app::HomeScreen, fw::Transition::none());
-    ASSERT_TRUE(settleUntil([&] { auto* c = find<QAbstractButton>("card_Color Prediction"); return c && c->isVisible(); }));
+    ASSERT_TRUE(settleUntil([&] {
+        auto* c = find<QAbstractButton>("card_Color Prediction");
+        return c && c->isVisible();
+    }));
     click(find<QAbstractButton>("card_Color Prediction"));
     for (int frame = 0; frame < 30; ++frame) {
         settle(20);
@@ -356,7 +359,8 @@ TEST_F(ColorTest, ARoundWhosePageClosesAfterTheStakeIsStillDrawnAndBooked) {
         bool escape;      // else the back arrow's pop
         bool inThePause;  // else while the stake is being taken
     };
-    const Case cases[] = {{"back in the pause", false, true}, {"Escape in the pause", true, true}, {"back while the stake is taken", false, false}};
+    const Case cases[] = {
+        {"back in the pause", false, true}, {"Escape in the pause", true, true}, {"back while the stake is taken", false, false}};
     double balance = 1000.0;
     std::size_t entries = 0;
     for (const Case& c : cases) {
@@ -415,7 +419,8 @@ TEST_F(ColorTest, TheEntrysRunningTotalsFollowTheStoredHistory) {
     EXPECT_EQ(history[2].gameType, "Color Prediction");
     EXPECT_EQ(history[2].totalWins, 2);
     EXPECT_EQ(history[2].totalLosses, 1);
-    EXPECT_TRUE(settleUntil([&] { return texts("historyWinRate").value(0) == "Win Rate: 66.7%"; })) << texts("historyWinRate").value(0).toStdString();
+    EXPECT_TRUE(settleUntil([&] { return texts("historyWinRate").value(0) == "Win Rate: 66.7%"; }))
+        << texts("historyWinRate").value(0).toStdString();
 }
 
 TEST_F(ColorTest, ASecondCountdownAfterPlayAgainWantsANewPick) {

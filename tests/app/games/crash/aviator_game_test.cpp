@@ -88,10 +88,15 @@ TEST(AviatorRules, CrashTimerIncrementsAndRoundIds) {
 TEST(AviatorRules, StakeFieldReadsDecimalNumbersOnly) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"12", 12.0},     {" 2.5 ", 2.5},   {".5", 0.5},          {"7.", 7.0},      {"1e3", 1000.0},
-        {"-4", -4.0},     {"+3", 3.0},      {"1e400", inf},       {"-Infinity", -inf}, {"0", 0.0},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt}, {"12abc", std::nullopt},
-        {"1,5", std::nullopt}, {"1.2.3", std::nullopt}, {"₹10", std::nullopt}, {"e5", std::nullopt},
+        {"12", 12.0},          {" 2.5 ", 2.5},
+        {".5", 0.5},           {"7.", 7.0},
+        {"1e3", 1000.0},       {"-4", -4.0},
+        {"+3", 3.0},           {"1e400", inf},
+        {"-Infinity", -inf},   {"0", 0.0},
+        {"", std::nullopt},    {"   ", std::nullopt},
+        {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"1,5", std::nullopt}, {"1.2.3", std::nullopt},
+        {"₹10", std::nullopt}, {"e5", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(aviator::parseStake(text), expected) << '"' << text << '"';
     EXPECT_TRUE(std::isnan(*aviator::parseStake("NaN")));
@@ -108,9 +113,9 @@ TEST(AviatorRules, MultiplierBands) {
         QColor chip;
     };
     const Case cases[] = {
-        {1.0, white, false, black45},  {1.4999, white, false, black45}, {1.5, white, false, green}, {1.99, white, false, green},
-        {2.0, amber, true, blue},      {2.99, amber, true, blue},       {3.0, orange, true, orange}, {4.99, orange, true, orange},
-        {5.0, red, true, red},         {10.0, red, true, red},
+        {1.0, white, false, black45}, {1.4999, white, false, black45}, {1.5, white, false, green},  {1.99, white, false, green},
+        {2.0, amber, true, blue},     {2.99, amber, true, blue},       {3.0, orange, true, orange}, {4.99, orange, true, orange},
+        {5.0, red, true, red},        {10.0, red, true, red},
     };
     for (const auto& c : cases) {
         const auto band = aviator::bandFor(c.m);
@@ -173,10 +178,10 @@ TEST(AviatorPanels, WinnersKeepEachPlayersBestWhereTheyFirstAppeared) {
     };
     win("a", 2.5);
     win("b", 2.8);
-    win("a", 3.1);   // replaces a's entry in its place
-    win("b", 2.8);   // not above b's best: skipped
-    win("c", 2.8);   // ties keep their order: after b
-    win("d", 1.2);   // fourth: left out
+    win("a", 3.1);  // replaces a's entry in its place
+    win("b", 2.8);  // not above b's best: skipped
+    win("c", 2.8);  // ties keep their order: after b
+    win("d", 1.2);  // fourth: left out
     EXPECT_FALSE(tally.improves("a", 3.1));
     const auto ranked = tally.ranked();
     ASSERT_EQ(ranked.size(), 3u);
@@ -201,14 +206,21 @@ protected:
 
     void openRound(const std::string& id, const std::string& uid, std::int64_t micros, double multiplier = 1.0) {
         storeDoc("active_games", id,
-                 Map{{"userId", Value(uid)}, {"gameType", Value("aviator")}, {"betAmount", Value(10.0)},
-                     {"currentMultiplier", Value(multiplier)}, {"gameId", Value("g_" + id)}, {"active", Value(true)},
+                 Map{{"userId", Value(uid)},
+                     {"gameType", Value("aviator")},
+                     {"betAmount", Value(10.0)},
+                     {"currentMultiplier", Value(multiplier)},
+                     {"gameId", Value("g_" + id)},
+                     {"active", Value(true)},
                      {"timestamp", Value(Timestamp{micros})}});
     }
     void win(const std::string& id, const std::string& uid, Value multiplier, std::int64_t micros, bool isWin = true) {
         storeDoc("game_history", id,
-                 Map{{"gameType", Value("aviator")}, {"isWin", Value(isWin)}, {"timestamp", Value(Timestamp{micros})},
-                     {"multiplier", multiplier}, {"userId", Value(uid)}});
+                 Map{{"gameType", Value("aviator")},
+                     {"isWin", Value(isWin)},
+                     {"timestamp", Value(Timestamp{micros})},
+                     {"multiplier", multiplier},
+                     {"userId", Value(uid)}});
     }
 
     // Three other players with open rounds and wins today: neither panel then needs an
@@ -762,14 +774,23 @@ TEST_F(AviatorTest, ListsShowTheNewestTenMultipliersAndFiveGames) {
     const std::string uid = createPlayer().userId;
     Array multipliers, history;
     for (int i = 0; i < 12; ++i)
-        multipliers.emplace_back(Map{{"gameId", Value("f")}, {"gameType", Value("aviator")}, {"multiplierValue", Value(1.0 + i * 0.5)},
-                                     {"timestamp", Value("2025-03-01T10:00:00")}, {"applied", Value(true)}});
+        multipliers.emplace_back(Map{{"gameId", Value("f")},
+                                     {"gameType", Value("aviator")},
+                                     {"multiplierValue", Value(1.0 + i * 0.5)},
+                                     {"timestamp", Value("2025-03-01T10:00:00")},
+                                     {"applied", Value(true)}});
     auto entry = [](const char* type, bool won, double bet, double result, std::optional<double> m, int wins, int losses,
                     const char* when) {
-        return Value(Map{{"gameId", Value("g")}, {"gameType", Value(type)}, {"betAmount", Value(bet)},
-                         {"resultAmount", Value(result)}, {"timestamp", Value(when)}, {"isWin", Value(won)},
-                         {"totalWins", Value(wins)}, {"totalLosses", Value(losses)},
-                         {"winRate", Value(100.0 * wins / (wins + losses))}, {"multiplier", m ? Value(*m) : Value()}});
+        return Value(Map{{"gameId", Value("g")},
+                         {"gameType", Value(type)},
+                         {"betAmount", Value(bet)},
+                         {"resultAmount", Value(result)},
+                         {"timestamp", Value(when)},
+                         {"isWin", Value(won)},
+                         {"totalWins", Value(wins)},
+                         {"totalLosses", Value(losses)},
+                         {"winRate", Value(100.0 * wins / (wins + losses))},
+                         {"multiplier", m ? Value(*m) : Value()}});
     };
     history.push_back(entry("aviator", true, 10, 15, 1.5, 1, 0, "2025-03-01T10:00:00"));
     history.push_back(entry("aviator", false, 10, 0, 1.3, 1, 1, "2025-03-01T10:01:00"));
@@ -856,8 +877,7 @@ TEST_F(AviatorTest, ActiveBetsListsOpenRoundsThenInventedPlayersThenYou) {
 TEST_F(AviatorTest, ActiveBetsRowsTakeTheirFullHeightAsSoonAsTheyLoad) {
     createPlayer();  // the page is a signed-in player's
     const std::int64_t t = nowMicros() - 1'000'000;
-    for (int i = 1; i <= 4; ++i)
-        storeDoc("users", "player" + std::to_string(i), Map{{"displayName", Value("P" + std::to_string(i))}});
+    for (int i = 1; i <= 4; ++i) storeDoc("users", "player" + std::to_string(i), Map{{"displayName", Value("P" + std::to_string(i))}});
     for (int i = 1; i <= 3; ++i) openRound("r" + std::to_string(i), "player" + std::to_string(i), t + i);
     open();
     auto* panel = find<QWidget>("activeBets");
@@ -868,8 +888,7 @@ TEST_F(AviatorTest, ActiveBetsRowsTakeTheirFullHeightAsSoonAsTheyLoad) {
             bottom = row->geometry().bottom();
         }
         QWidget* you = find<QWidget>("activeBetYou");
-        return you->height() >= you->sizeHint().height() && you->y() > bottom &&
-               panel->height() >= panel->sizeHint().height();
+        return you->height() >= you->sizeHint().height() && you->y() > bottom && panel->height() >= panel->sizeHint().height();
     };
     time->advance(1000ms);
     ASSERT_TRUE(waitUntil([&] { return activeRows().size() == 3; })) << "first load";

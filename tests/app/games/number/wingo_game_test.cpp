@@ -102,10 +102,10 @@ TEST(WinGoRules, CustomAmountText) {
         Kind kind;
         double value;
     };
-    for (const auto& c : {Case{"", Kind::Empty, 0}, Case{"0", Kind::Ignored, 0}, Case{"-20", Kind::Ignored, -20},
-                          Case{"abc", Kind::Invalid, 0}, Case{"12abc", Kind::Invalid, 0}, Case{"1e400", Kind::Invalid, 0},
-                          Case{"inf", Kind::Invalid, 0}, Case{"nan", Kind::Ignored, 0}, Case{"75.5", Kind::Accepted, 75.5},
-                          Case{"20", Kind::Accepted, 20}}) {
+    for (const auto& c :
+         {Case{"", Kind::Empty, 0}, Case{"0", Kind::Ignored, 0}, Case{"-20", Kind::Ignored, -20}, Case{"abc", Kind::Invalid, 0},
+          Case{"12abc", Kind::Invalid, 0}, Case{"1e400", Kind::Invalid, 0}, Case{"inf", Kind::Invalid, 0}, Case{"nan", Kind::Ignored, 0},
+          Case{"75.5", Kind::Accepted, 75.5}, Case{"20", Kind::Accepted, 20}}) {
         const auto parsed = app::wingo::parseCustomAmount(c.text);
         EXPECT_EQ(parsed.kind, c.kind) << c.text;
         if (c.kind == Kind::Accepted || c.text == std::string("-20")) {
@@ -125,8 +125,12 @@ TEST(WinGoRules, KeepsTheTenNewestResultsNewestFirst) {
 // ---- the page ----
 
 Value history(const char* type, bool win) {
-    return Value(Map{{"gameId", Value("g")}, {"gameType", Value(type)}, {"betAmount", Value(10.0)}, {"resultAmount", Value(win ? 20.0 : 0.0)},
-                     {"timestamp", Value("2025-03-01T14:05:09.123")}, {"isWin", Value(win)}});
+    return Value(Map{{"gameId", Value("g")},
+                     {"gameType", Value(type)},
+                     {"betAmount", Value(10.0)},
+                     {"resultAmount", Value(win ? 20.0 : 0.0)},
+                     {"timestamp", Value("2025-03-01T14:05:09.123")},
+                     {"isWin", Value(win)}});
 }
 
 class WinGoTest : public AppTest {
@@ -362,7 +366,7 @@ TEST_F(WinGoTest, DuringTheCountdownOnlyTheHelpActionAnswers) {
     EXPECT_EQ(text("currentBetValue"), "₹50");
     EXPECT_TRUE(chip("timer10s")->isChecked());
     EXPECT_EQ(stored().field("walletBalance")->asNumber(), 950.0);  // one debit only
-    EXPECT_EQ(messageBarText(), "");  // inert controls give no message
+    EXPECT_EQ(messageBarText(), "");                                // inert controls give no message
 
     // The panel does not pause the round; its result opens over the panel.
     click(find<QToolButton>("helpButton"));
@@ -413,13 +417,10 @@ TEST_F(WinGoTest, TheCustomStakeDialog) {
         const char* message;
     };
     const Case cases[] = {
-        {"75.8", "₹76", "₹75", true, ""},
-        {"", "₹76", "₹75", true, ""},     // empty: just closes
-        {"0", "₹76", "₹75", true, ""},    // not above 0: ignored
-        {"-20", "₹76", "₹75", true, ""},
-        {"abc", "₹76", "₹75", true, "Please enter a valid amount"},
-        {"100", "₹100", "Custom", false, ""},
-        {"75.5", "₹76", "₹75", true, ""},
+        {"75.8", "₹76", "₹75", true, ""},     {"", "₹76", "₹75", true, ""},  // empty: just closes
+        {"0", "₹76", "₹75", true, ""},                                       // not above 0: ignored
+        {"-20", "₹76", "₹75", true, ""},      {"abc", "₹76", "₹75", true, "Please enter a valid amount"},
+        {"100", "₹100", "Custom", false, ""}, {"75.5", "₹76", "₹75", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -470,9 +471,15 @@ TEST_F(WinGoTest, AFailedDebitStartsNoRound) {
         open();
         const auto ref = clients::Database::instance().collection("users").doc(player.userId);
         switch (c.change) {
-        case Change::SpentElsewhere: runTask(ref.update(Map{{"walletBalance", Value(10.0)}})); break;
-        case Change::DocumentGone: runTask(ref.remove()); break;
-        case Change::BalanceMadeText: runTask(ref.update(Map{{"walletBalance", Value("lots")}})); break;
+            case Change::SpentElsewhere:
+                runTask(ref.update(Map{{"walletBalance", Value(10.0)}}));
+                break;
+            case Change::DocumentGone:
+                runTask(ref.remove());
+                break;
+            case Change::BalanceMadeText:
+                runTask(ref.update(Map{{"walletBalance", Value("lots")}}));
+                break;
         }
         const auto before = stored();
         clearBars();
@@ -481,7 +488,7 @@ TEST_F(WinGoTest, AFailedDebitStartsNoRound) {
         EXPECT_EQ(messageBarText(), c.message);
         EXPECT_FALSE(visible("timerBox"));
         EXPECT_EQ(cell(8)->role(), NumberCell::Role::None);
-        EXPECT_TRUE(cell(8)->isEnabled());  // the next try is open
+        EXPECT_TRUE(cell(8)->isEnabled());            // the next try is open
         EXPECT_EQ(stored().version, before.version);  // nothing written
         leave();
     }
@@ -564,8 +571,8 @@ TEST_F(WinGoTest, AStakeWhoseWinCouldNotBeStoredIsRefusedBeforeTheDebit) {
         const char* stake;
     };
     const Case cases[] = {
-        {"the payout", {{"walletBalance", Value(1e308)}}, "5e307"},                        // 9 x 5e307 overflows
-        {"the balance paid", {{"walletBalance", Value(1.7e308)}}, "1e307"},                // 1.6e308 + 9e307 overflows
+        {"the payout", {{"walletBalance", Value(1e308)}}, "5e307"},          // 9 x 5e307 overflows
+        {"the balance paid", {{"walletBalance", Value(1.7e308)}}, "1e307"},  // 1.6e308 + 9e307 overflows
         {"the win total", {{"walletBalance", Value(1e307)}, {"totalWinAmount", Value(1.7e308)}}, "1e307"},
     };
     show(new fw::Page);

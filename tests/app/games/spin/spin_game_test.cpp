@@ -90,9 +90,12 @@ TEST_F(SpinTest, RefusesStakesThatAreNotPositiveOrAboveTheBalance) {
     open(100.0);
     fw::ScriptedRandom script;  // nothing queued: any draw ends the test
     const std::pair<const char*, const char*> cases[] = {
-        {"", "Please enter a valid bet amount"},   {"0", "Please enter a valid bet amount"},
-        {"-5", "Please enter a valid bet amount"}, {"abc", "Please enter a valid bet amount"},
-        {"nan", "Please enter a valid bet amount"}, {"100.01", "Insufficient balance"},
+        {"", "Please enter a valid bet amount"},
+        {"0", "Please enter a valid bet amount"},
+        {"-5", "Please enter a valid bet amount"},
+        {"abc", "Please enter a valid bet amount"},
+        {"nan", "Please enter a valid bet amount"},
+        {"100.01", "Insufficient balance"},
         {"1e9", "Insufficient balance"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(refused(text), message) << '"' << text << '"';
@@ -224,7 +227,8 @@ TEST_F(SpinTest, TheStakeIsTakenAtTheStartAndOneSpinRunsAtATime) {
 
 TEST_F(SpinTest, QuickStakesAndTheClearButtonFillTheField) {
     open();
-    const std::pair<const char*, const char*> cases[] = {{"quickBet50", "50.0"}, {"quickBet100", "100.0"}, {"quickBet200", "200.0"}, {"quickBet500", "500.0"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"quickBet50", "50.0"}, {"quickBet100", "100.0"}, {"quickBet200", "200.0"}, {"quickBet500", "500.0"}};
     for (const auto& [name, text] : cases) {
         EXPECT_EQ(find<QPushButton>(name)->text(), QString("₹") + QString(name).mid(8));
         click(find<QPushButton>(name));
@@ -332,10 +336,20 @@ TEST_F(SpinTest, TheHistoryDialogListsEveryGameOldestFirst) {
     EXPECT_FALSE(dialog());
     closeTop();
 
-    Map lost{{"gameId", Value("a")}, {"gameType", Value("aviator")}, {"betAmount", Value(50)}, {"resultAmount", Value(0)},
-             {"timestamp", Value("2025-03-05T09:07:00.000")}, {"isWin", Value(false)}, {"multiplier", Value()}};
-    Map won{{"gameId", Value("b")}, {"gameType", Value("Spin Wheel")}, {"betAmount", Value(100.0)}, {"resultAmount", Value(250.0)},
-            {"timestamp", Value("2025-11-20T18:45:00.000")}, {"isWin", Value(true)}, {"multiplier", Value(2.5)}};
+    Map lost{{"gameId", Value("a")},
+             {"gameType", Value("aviator")},
+             {"betAmount", Value(50)},
+             {"resultAmount", Value(0)},
+             {"timestamp", Value("2025-03-05T09:07:00.000")},
+             {"isWin", Value(false)},
+             {"multiplier", Value()}};
+    Map won{{"gameId", Value("b")},
+            {"gameType", Value("Spin Wheel")},
+            {"betAmount", Value(100.0)},
+            {"resultAmount", Value(250.0)},
+            {"timestamp", Value("2025-11-20T18:45:00.000")},
+            {"isWin", Value(true)},
+            {"multiplier", Value(2.5)}};
     cloud::Array list{Value(lost), Value(won)};
     setStored("gameHistory", Value(list));
     page = show(new SpinGameScreen);
@@ -358,8 +372,8 @@ TEST_F(SpinTest, TheHistoryDialogListsEveryGameOldestFirst) {
 TEST_F(SpinTest, AStakeThatCannotBeTakenOrWhoseWinCouldNotBePaidStartsNoSpin) {
     struct Case {
         const char* name;
-        double balance;   // read by the page
-        Value stored;     // then stored
+        double balance;  // read by the page
+        Value stored;    // then stored
         const char* stake;
         const char* detail;  // the message after "Error updating balance: "
     };
@@ -472,9 +486,9 @@ TEST(SpinPainters, SegmentsRunClockwiseFromThreeOClock) {
     auto at = [&](double angle) {
         return image.pixelColor(static_cast<int>(150 + 80 * std::cos(angle)), static_cast<int>(150 + 80 * std::sin(angle))).rgb();
     };
-    EXPECT_EQ(at(0.08), QColor(0xFF6A1B9A).rgb());       // segment 0 starts just below three o'clock
-    EXPECT_EQ(at(-0.08), QColor(0xFFE53935).rgb());      // segment 6 ends there
-    EXPECT_EQ(at(a + 0.08), QColor(0xFF1976D2).rgb());   // segment 1 follows clockwise
+    EXPECT_EQ(at(0.08), QColor(0xFF6A1B9A).rgb());      // segment 0 starts just below three o'clock
+    EXPECT_EQ(at(-0.08), QColor(0xFFE53935).rgb());     // segment 6 ends there
+    EXPECT_EQ(at(a + 0.08), QColor(0xFF1976D2).rgb());  // segment 1 follows clockwise
     EXPECT_EQ(at(3 * a + 0.08), QColor(0xFF009688).rgb());
 }
 

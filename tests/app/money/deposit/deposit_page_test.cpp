@@ -42,12 +42,13 @@ protected:
 TEST_F(QrCodeTest, RefusesWhatIsNotAPositiveNumberAndWritesNothing) {
     open();
     const std::pair<const char*, const char*> cases[] = {
-        {"", "Amount field cannot be empty"},  {"   ", "Amount field cannot be empty"}, {"0", "Please enter a valid amount"},
-        {"-10", "Please enter a valid amount"}, {"abc", "Please enter a valid amount"},  {"1,000", "Please enter a valid amount"},
-        {"nan", "Please enter a valid amount"}, {"NaN", "Please enter a valid amount"},  {"inf", "Please enter a valid amount"},
-        {"infinity", "Please enter a valid amount"}, {"-Infinity", "Please enter a valid amount"},
-        {"1e400", "Please enter a valid amount"},  // beyond a double: infinity
-        {"0x10", "Please enter a valid amount"},   {"12abc", "Please enter a valid amount"},
+        {"", "Amount field cannot be empty"},         {"   ", "Amount field cannot be empty"},
+        {"0", "Please enter a valid amount"},         {"-10", "Please enter a valid amount"},
+        {"abc", "Please enter a valid amount"},       {"1,000", "Please enter a valid amount"},
+        {"nan", "Please enter a valid amount"},       {"NaN", "Please enter a valid amount"},
+        {"inf", "Please enter a valid amount"},       {"infinity", "Please enter a valid amount"},
+        {"-Infinity", "Please enter a valid amount"}, {"1e400", "Please enter a valid amount"},  // beyond a double: infinity
+        {"0x10", "Please enter a valid amount"},      {"12abc", "Please enter a valid amount"},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(send(text), message) << '"' << text << '"';

@@ -131,11 +131,11 @@ TEST_F(WalletTest, APlayerWithNothingYetSeesAnEmptyList) {
 
 TEST_F(WalletTest, ListsNewestFirstAcrossTheTurnOfTheYear) {
     // Stored oldest first, as the games append; one entry out of place.
-    createPlayerWith({{"depositRequest", Value(10.0)},
-                      {"gameHistory", Value(Array{game("WinGo", false, 1, 0, "2024-12-31T23:59:00.000"),
-                                                  game("WinGo", false, 2, 0, "2025-12-20T10:00:00.000"),
-                                                  game("WinGo", false, 3, 0, "2026-01-05T10:00:00.000"),
-                                                  game("WinGo", false, 4, 0, "2025-03-01T10:00:00.000")})}});
+    createPlayerWith(
+        {{"depositRequest", Value(10.0)},
+         {"gameHistory",
+          Value(Array{game("WinGo", false, 1, 0, "2024-12-31T23:59:00.000"), game("WinGo", false, 2, 0, "2025-12-20T10:00:00.000"),
+                      game("WinGo", false, 3, 0, "2026-01-05T10:00:00.000"), game("WinGo", false, 4, 0, "2025-03-01T10:00:00.000")})}});
     openWallet();
     std::vector<QString> order;
     for (const Row& r : rows()) order.push_back(r.amount);
