@@ -125,13 +125,18 @@ QCoro::Task<> AviatorGameScreen::_fetchUserData() {
 
 // ---- flight ----
 
-void AviatorGameScreen::_startDemoMode() {
+// The plane back at the start of a demo flight.
+void AviatorGameScreen::_enterDemoFlight() {
     demo_ = true;
     flying_ = true;
     roundOver_ = false;
     planePhase_ = 0.0;
     planeBob_ = 0.0;
     multiplier_ = 1.0;
+}
+
+void AviatorGameScreen::_startDemoMode() {
+    _enterDemoFlight();
     _runGameLoop();
 }
 
@@ -166,12 +171,7 @@ void AviatorGameScreen::_onTick() {
 void AviatorGameScreen::_resetGame() {
     tickTimer_->cancel();
     crashTimer_->cancel();
-    demo_ = true;
-    flying_ = true;
-    roundOver_ = false;
-    planePhase_ = 0.0;
-    planeBob_ = 0.0;
-    multiplier_ = 1.0;
+    _enterDemoFlight();
     build();
     restartTimer_->start(500ms);
 }

@@ -58,6 +58,7 @@ private:
     // ---- round engine ----
     QCoro::Task<> _getCurrentUser();
     QCoro::Task<> _fetchUserData();
+    void _enterDemoFlight();
     void _startDemoMode();
     void _runGameLoop();
     void _onTick();
