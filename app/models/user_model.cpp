@@ -441,10 +441,22 @@ QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
     co_await changeStored(std::move(keys), std::move(change), false);
 }
 
-QCoro::Task<> UserModel::addGameHistory(GameHistory entry) {
+QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout) {
     bookGame(entry, true);
-    std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, true); };
+    const bool credit = payout > 0;
+    if (credit) {
+        try {
+            walletBalance = changedBalance(walletBalance, payout);
+        } catch (const BalanceRefused&) {
+        }
+    }
+    std::function<void(UserModel&)> change = [entry, credit, payout](UserModel& stored) {
+        stored.bookGame(entry, true);
+        if (credit) stored.walletBalance = changedBalance(stored.walletBalance, payout);
+    };
+    // A loss writes nothing but its entry and total.
     std::vector<std::string> keys{"gameHistory", "totalWinAmount", "totalLossAmount"};
+    if (credit) keys.push_back("walletBalance");
     co_await changeStored(std::move(keys), std::move(change), true);
 }
 

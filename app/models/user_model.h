@@ -125,8 +125,11 @@ public:
     // The balance change follows the rule of wallet_balance.h on the stored balance (a
     // refused change fails with its BalanceRefused and writes nothing). A history entry
     // gets its running totals from the stored history (bookGame).
+    //
+    // A payout above 0 given with the entry is credited to the stored balance by that rule
+    // in the same transaction, so the record never holds a win without its credit.
     QCoro::Task<> updateWalletBalance(bool isCredit, double amount);
-    QCoro::Task<> addGameHistory(GameHistory entry);
+    QCoro::Task<> addGameHistory(GameHistory entry, double payout = 0.0);
     // Like addGameHistory, but leaves totalWinAmount and totalLossAmount alone: for the
     // games whose results those sums do not count.
     QCoro::Task<> appendToHistory(GameHistory entry);

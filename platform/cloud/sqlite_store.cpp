@@ -160,6 +160,10 @@ public:
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         try {
             exec("PRAGMA foreign_keys=ON");
+            // Room for a long player record and its rewrite: with SQLite's 2 MB default, an
+            // update of a record with thousands of history entries spills its pages to the
+            // log before the commit and reads the old ones back from the file.
+            exec("PRAGMA cache_size=-8192");
             if (access == StoreAccess::Read) exec("PRAGMA query_only=ON");
         } catch (...) {
             sqlite3_close(db_);

@@ -238,6 +238,8 @@ void WinGoScreen::_onClosed() {
     // stake is still being taken is settled as soon as it has been.
     _stopTimer();
     if (const std::shared_ptr<wingo::Round> round = std::move(round_)) {
+        // The page's copy is its last use here: handed over rather than copied.
+        round->user = std::move(_currentUser);
         if (round->staked)
             wingo::settleAbandoned(round->user, round->selectedNumber, round->stake);
         else
@@ -401,7 +403,7 @@ QCoro::Task<> WinGoScreen::_selectNumber(int number) {
     // One debit per round: no other round starts until this one has been settled.
     roundActive_ = true;
     auto round = std::make_shared<wingo::Round>();
-    round->user = _currentUser;
+    round->user.userId = _userId;  // the page's copy goes to the round only should the page close
     round->selectedNumber = number;
     round->stake = _betAmount;
     round_ = round;
@@ -485,19 +487,19 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     refresh();
 
     GameHistory entry = wingo::historyEntry(win, _currentUser.gameHistory, stake, winnings);
-    std::optional<wingo::Settlement> settlement;
-    try {
-        settlement = co_await guard(wingo::settleRound(_currentUser, std::move(entry), winnings));
-    } catch (const std::exception& e) {
-        // Without its history entry the round ends here: no results entry, payout or dialog.
-        qCWarning(app::lcApp, "Error saving game history: %s", e.what());
+    // The copy goes to the booking and comes back with it: a long history is not copied.
+    wingo::Settlement settlement = co_await guard(wingo::settleRound(std::move(_currentUser), std::move(entry), winnings));
+    _currentUser = std::move(settlement.user);
+    if (settlement.error) {
+        // Without its history entry and payout the round ends here: no results entry or dialog.
+        qCWarning(app::lcApp, "Error saving game history: %s", settlement.error->c_str());
         roundActive_ = false;
         refresh();
         co_return;
     }
-    _currentUser = std::move(settlement->user);
-    // The booking's history is the stored one, others' entries with it.
+    // The booking's history and balance are the stored ones, others' entries with them.
     _figuresFromHistory();
+    if (win) _balance = _currentUser.walletBalance;
 
     wingo::RecentResult recent;
     recent.selectedNumber = selected;
@@ -507,14 +509,6 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     recent.timestamp = QDateTime::currentDateTime();
     wingo::addRecentResult(_recentResults, recent);
     refreshRecentResults();
-
-    if (settlement->payoutError) {
-        qCWarning(app::lcApp, "Error updating wallet balance: %s", settlement->payoutError->c_str());
-        _showErrorSnackbar(QString::fromStdString(*settlement->payoutError).contains("Insufficient balance") ? "Insufficient balance"
-                                                                                                             : "Error updating balance");
-    } else if (settlement->paid) {
-        co_await guard(_followStoredChange(settlement->balance, settlement->payout));
-    }
 
     roundActive_ = false;
     refresh();

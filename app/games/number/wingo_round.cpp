@@ -78,16 +78,12 @@ GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, doub
 
 QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings) {
     Settlement settlement;
-    co_await user.addGameHistory(std::move(entry));
-    settlement.user = std::move(user);
-    if (winnings > 0) {
-        try {
-            settlement.balance = co_await changeStoredBalance(settlement.user.userId, winnings, &settlement.payout);
-            settlement.paid = true;
-        } catch (const std::exception& e) {
-            settlement.payoutError = e.what();
-        }
+    try {
+        co_await user.addGameHistory(std::move(entry), winnings);
+    } catch (const std::exception& e) {
+        settlement.error = e.what();
     }
+    settlement.user = std::move(user);
     co_return settlement;
 }
 
@@ -95,12 +91,8 @@ QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) 
     const int drawn = drawNumber(selectedNumber, fw::Random::instance());
     const double paid = winnings(stake, selectedNumber, drawn);
     GameHistory entry = historyEntry(paid > 0, user.gameHistory, stake, paid);
-    try {
-        const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
-        if (settlement.payoutError) qCWarning(app::lcApp, "Error updating wallet balance: %s", settlement.payoutError->c_str());
-    } catch (const std::exception& e) {
-        qCWarning(app::lcApp, "Error saving game history: %s", e.what());
-    }
+    const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
+    if (settlement.error) qCWarning(app::lcApp, "Error saving game history: %s", settlement.error->c_str());
 }
 
 QCoro::Task<double> takeStake(std::shared_ptr<Round> round) {

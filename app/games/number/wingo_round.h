@@ -77,20 +77,18 @@ CustomAmount parseCustomAmount(const QString& text);
 // The round's history entry, its gameId the present time in milliseconds since the epoch.
 GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings);
 
-// What a round's booking came to: the record after the history entry, and the payout's
-// failure when there was one.
+// What a round's booking came to: the record as the booking left it (on a win its
+// balance is the stored one after the payout), or the booking's failure, when nothing
+// was written.
 struct Settlement {
     UserModel user;
-    bool paid = false;
-    double balance = 0.0;     // the stored balance after the payout, when paid
-    DocumentVersions payout;  // where the payout stands among others' writes, when paid
-    std::optional<std::string> payoutError;
+    std::optional<std::string> error;
 };
 
-// The history entry (its running totals from the stored history) and then the payout.
-// Not tied to the page: once a round has been drawn both are sent even when the page
-// closes on the way, so a win is never booked without its credit for that reason. A
-// failed history write reaches the caller, and nothing is paid then.
+// The history entry (its running totals from the stored history) and the payout, in one
+// transaction: a win is never stored without its credit, nor a credit without its entry.
+// Not tied to the page: once a round has been drawn it is sent even when the page closes
+// on the way.
 QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings);
 
 // A round whose stake has been taken but whose page closed before its draw: drawn, booked
@@ -100,7 +98,7 @@ QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake);
 // A round from the tap on its number until its draw, shared by the page and the work that
 // may outlive it.
 struct Round {
-    UserModel user;  // the record its history entry follows on from
+    UserModel user;  // the record its history entry follows on from; its id until the page hands its copy over
     int selectedNumber = 0;
     double stake = 0.0;
     bool staked = false;             // the stake has been taken

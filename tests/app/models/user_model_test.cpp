@@ -389,6 +389,30 @@ TEST_F(UserModelStore, AnEntryThatIsNotFiniteIsNotBooked) {
     EXPECT_TRUE(storedDoc("users", u.userId).field("gameHistory")->asArray().empty());
 }
 
+// A win and its payout are one commit: on the model's own lists and after another
+// writer alike; a credit the stored balance cannot take leaves the entry out too.
+TEST_F(UserModelStore, AWinIsBookedWithItsPayoutInOneCommit) {
+    UserModel u = createPlayer();
+    runTask(u.updateWalletBalance(true, 100));
+    u.listsVersion = storedDoc("users", u.userId).version;
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere);
+        if (elsewhere) writeElsewhere("users", u.userId, Map{{"walletBalance", Value(1000.0)}});
+        const auto before = storedDoc("users", u.userId);
+        const double balance = before.field("walletBalance")->asNumber();
+        runTask(u.addGameHistory(GameHistory::createNewEntry(elsewhere ? "w2" : "w1", "WinGo", true, u.gameHistory, 50, 450), 450));
+        const auto after = storedDoc("users", u.userId);
+        EXPECT_EQ(after.version, before.version + 1);
+        EXPECT_DOUBLE_EQ(after.field("walletBalance")->asNumber(), balance + 450);
+        EXPECT_DOUBLE_EQ(u.walletBalance, balance + 450);
+        EXPECT_EQ(after.field("gameHistory")->asArray().back().asMap().find("gameId")->asText(), elsewhere ? "w2" : "w1");
+    }
+    writeElsewhere("users", u.userId, Map{{"walletBalance", Value("lots")}});
+    const auto before = storedDoc("users", u.userId);
+    EXPECT_ANY_THROW(runTask(u.addGameHistory(GameHistory::createNewEntry("w3", "WinGo", true, u.gameHistory, 50, 450), 450)));
+    EXPECT_EQ(storedDoc("users", u.userId).version, before.version);
+}
+
 TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
     UserModel u = createPlayer();
     // Another screen books two wins after this model was read.
