@@ -389,4 +389,66 @@ void LottieView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), image);
 }
 
+// ---- Panel ----
+
+Panel::Panel(const QColor& fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill_);
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+// ---- StepDisc ----
+
+StepDisc::StepDisc(QString number) : number_(std::move(number)) { setFixedSize(30, 30); }
+
+void StepDisc::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fw::colors::deepPurple);
+    p.drawEllipse(QRectF(rect()));
+    p.setPen(fw::colors::white);
+    p.setFont(paint::font(14, QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, number_);
+}
+
+// ---- CellGrid ----
+
+CellGrid::CellGrid(std::vector<NumberCell*> cells) : cells_(std::move(cells)) {
+    for (auto* cell : cells_) cell->setParent(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void CellGrid::resizeEvent(QResizeEvent*) {
+    const int side = std::max(1, std::min((width() - 40) / 5, (height() - 10) / 2));
+    const int left = (width() - (5 * side + 40)) / 2, top = (height() - (2 * side + 10)) / 2;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const int column = static_cast<int>(i % 5), row = static_cast<int>(i / 5);
+        cells_[i]->setGeometry(left + column * (side + 10), top + row * (side + 10), side, side);
+    }
+}
+
+// ---- ResultFrame ----
+
+ResultFrame::ResultFrame(bool win) : win_(win) {}
+
+void ResultFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(win_ ? 0xFF2E7D32 : 0xFF424242));
+    p.drawRoundedRect(QRectF(rect()), 24, 24);
+    const QRectF card = QRectF(rect()).adjusted(14, 14, -14, -14);
+    paint::glow(p, card, 20, win_ ? fw::Theme::withOpacity(fw::colors::green, 0.5) : fw::Theme::withOpacity(fw::colors::black, 0.5), 10, 1);
+    QLinearGradient fill(card.topLeft(), card.bottomRight());
+    fill.setColorAt(0, QColor::fromRgba(win_ ? 0xFF388E3C : 0xFF616161));
+    fill.setColorAt(1, QColor::fromRgba(win_ ? 0xFF1B5E20 : 0xFF212121));
+    p.setBrush(fill);
+    p.drawRoundedRect(card, 20, 20);
+}
+
 }  // namespace app::wingo

@@ -1,7 +1,8 @@
 #pragma once
 
-// The painted parts of the WinGo page: number cells, chips, the countdown ring, the
-// results cards, the confetti burst, the win animation and the busy ring.
+// The painted parts of the WinGo page: number cells and their grid, chips, the countdown
+// ring, the results cards, the panels, the how-to-play step discs, the result dialog's
+// frame, the confetti burst, the win animation and the busy ring.
 
 #include <QAbstractButton>
 #include <QColor>
@@ -48,6 +49,58 @@ private:
     int number_;
     Role role_ = Role::None;
     double scale_ = 1.0;
+};
+
+// A rounded box filled with one colour.
+class Panel final : public QWidget {
+public:
+    Panel(const QColor& fill, double radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    double radius_;
+};
+
+// A numbered disc of the how-to-play steps.
+class StepDisc final : public QWidget {
+public:
+    explicit StepDisc(QString number);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString number_;
+};
+
+// The ten cells, five to a row, square and 10 apart, as large as the room allows.
+class CellGrid final : public QWidget {
+public:
+    explicit CellGrid(std::vector<NumberCell*> cells);
+    QSize minimumSizeHint() const override { return {5 * 48 + 40, 2 * 48 + 10}; }
+    QSize sizeHint() const override { return {5 * 100 + 40, 2 * 100 + 10}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<NumberCell*> cells_;
+};
+
+// The result dialog's frame: the dialog's colour, and on it the rounded card with its
+// gradient and glow.
+class ResultFrame final : public QWidget {
+public:
+    explicit ResultFrame(bool win);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool win_;
 };
 
 // A selectable chip; checked is the selected look.
