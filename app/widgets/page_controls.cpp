@@ -54,8 +54,8 @@ QToolButton* roundIconButton(const QString& objectName, const QString& icon, con
     return button;
 }
 
-QToolButton* roundBackButton(fw::Page* page) {
-    QToolButton* back = roundIconButton("backButton", "arrow_back", "Back");
+QToolButton* roundBackButton(fw::Page* page, const RoundButtonLook& look) {
+    QToolButton* back = roundIconButton("backButton", "arrow_back", "Back", look);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (auto* nav = page->navigator()) nav->requestBack();
     });

@@ -28,7 +28,7 @@ struct RoundButtonLook {
 QToolButton* roundIconButton(const QString& objectName, const QString& icon, const QString& tip, const RoundButtonLook& look = {});
 
 // The round back arrow of a page's title bar: a back request to the page's navigator.
-QToolButton* roundBackButton(fw::Page* page);
+QToolButton* roundBackButton(fw::Page* page, const RoundButtonLook& look = {});
 
 // The style of a wide button filled with a horizontal gradient, darker while pressed
 // and grey while disabled.

@@ -24,7 +24,6 @@
 #include "format.h"
 #include "games/number/wingo_widgets.h"
 #include "icons.h"
-#include "navigator.h"
 #include "theme.h"
 #include "tween.h"
 #include "widgets/css.h"
@@ -185,14 +184,9 @@ QWidget* WinGoScreen::_buildTopBar() {
     title->setObjectName("winGoTitle");
     dropShadow(title, fw::Theme::withOpacity(fw::colors::black, 0.6), 8, QPointF(2, 2));
 
-    auto toolButton = [](const char* name, const char* icon, const QString& tip) {
-        return roundIconButton(name, icon, tip, {.hover = QColor(255, 255, 255, 30)});
-    };
-    QToolButton* back = toolButton("backButton", "arrow_back", "Back");
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (fw::Navigator* nav = navigator()) nav->requestBack();
-    });
-    helpButton_ = toolButton("helpButton", "help_outline", "How to play");
+    const RoundButtonLook look{.hover = QColor(255, 255, 255, 30)};
+    QToolButton* back = roundBackButton(this, look);
+    helpButton_ = roundIconButton("helpButton", "help_outline", "How to play", look);
     connect(helpButton_, &QToolButton::clicked, this, [this] {
         _showHowToPlay = !_showHowToPlay;
         refresh();

@@ -595,10 +595,7 @@ void SpinGameScreen::_showMessage(const QString& text) {
 QWidget* SpinGameScreen::_buildAppBar() {
     auto* title = textLabel("FORTUNE WHEEL", 20, QFont::Bold, fw::colors::amber, 2);
     title->setObjectName("spinTitle");
-    auto* back = roundIconButton("backButton", "arrow_back", "Back");
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = navigator()) nav->requestBack();
-    });
+    auto* back = roundBackButton(this);
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
