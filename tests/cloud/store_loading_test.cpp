@@ -42,7 +42,7 @@ TEST(StoreLoading, AServerLocationOpensTheLibraryBesideTheProgram) {
     EXPECT_TRUE(mappedInThisProcess("libpq.so"));
 }
 
-// Run only by the next test, in a copy of this program that has no library beside it.
+// Run only by the next test, in a copy of this program without the server backend's library beside it.
 TEST(StoreLoading, DISABLED_AServerLocationWithoutTheLibrary) {
     const auto e = openingError(kUnreachableServer);
     EXPECT_EQ(e.code(), cloud::code::kUnavailable);
@@ -54,7 +54,7 @@ TEST(StoreLoading, DISABLED_AServerLocationWithoutTheLibrary) {
 }
 
 TEST(StoreLoading, WithoutItsLibraryAServerLocationIsUnavailable) {
-    EXPECT_TRUE(passesInACopyAlone("StoreLoading.DISABLED_AServerLocationWithoutTheLibrary"));
+    EXPECT_TRUE(passesInACopyWithout(ZORVANTA_POSTGRES_MODULE, "StoreLoading.DISABLED_AServerLocationWithoutTheLibrary"));
 }
 
 }  // namespace

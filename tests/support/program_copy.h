@@ -21,12 +21,18 @@ inline bool mappedInThisProcess(const std::string& fragment) {
 }
 
 // Runs the one test `filter` names (disabled ones included) in a copy of this program
-// in a folder of its own, so nothing lies beside it; true when it passed.
-inline bool passesInACopyAlone(const std::string& filter) {
+// in a folder of its own, beside which lie the same libraries as beside this program
+// but `missing`; true when it passed.
+inline bool passesInACopyWithout(const std::string& missing, const std::string& filter) {
     TempDir dir;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const auto copy = dir.file("program");
-    std::filesystem::copy_file("/proc/self/exe", copy);
+    std::filesystem::copy_file(self, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    for (const auto& entry : std::filesystem::directory_iterator(self.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".so" && name != missing) std::filesystem::create_symlink(entry.path(), dir.path() / name);
+    }
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {

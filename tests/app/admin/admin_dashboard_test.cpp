@@ -123,7 +123,7 @@ TEST_F(AdminDashboardTest, QtChartsIsLoadedOnlyWithTheActivityChart) {
     EXPECT_NE(find<QWidget>("gameActivityChart")->findChild<QGraphicsView*>(), nullptr);
 }
 
-// Run only by the next test, in a copy of this program that has no library beside it.
+// Run only by the next test, in a copy of this program without the chart's library beside it.
 TEST_F(AdminDashboardTest, DISABLED_WithoutItsLibraryTheChartSaysWhy) {
     open();
     const auto texts = find<QWidget>("gameActivityChart")->findChildren<app::admin::Text*>();
@@ -134,7 +134,7 @@ TEST_F(AdminDashboardTest, DISABLED_WithoutItsLibraryTheChartSaysWhy) {
 }
 
 TEST(ActivityChartLoading, WithoutItsLibraryTheDashboardShowsTheReasonInItsPlace) {
-    EXPECT_TRUE(passesInACopyAlone("AdminDashboardTest.DISABLED_WithoutItsLibraryTheChartSaysWhy"));
+    EXPECT_TRUE(passesInACopyWithout(ZORVANTA_ACTIVITY_CHART_MODULE, "AdminDashboardTest.DISABLED_WithoutItsLibraryTheChartSaysWhy"));
 }
 
 TEST_F(AdminDashboardTest, WithNoPlayersEveryFigureIsZeroAndTheUsersPageSaysSo) {
