@@ -1,19 +1,15 @@
 // The dashboard's overview: the four figures the store counts over every player,
 // the Game Activity chart and the Recent Activity list (both fixed sample data).
 
-#include <QChart>
-#include <QChartView>
-#include <QCategoryAxis>
 #include <QHBoxLayout>
-#include <QAreaSeries>
 #include <QGridLayout>
-#include <QLineSeries>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <cstdio>
 
+#include "admin/activity_chart.h"
 #include "admin/admin_dashboard.h"
 #include "admin/admin_widgets.h"
 #include "admin/figures.h"
@@ -68,79 +64,37 @@ admin::Surface* titledCard(const QString& title, QWidget* body, const char* name
     return card;
 }
 
-// The chart of the fixed points, recoloured with the scheme: a straight 3-wide line
-// over its area at 20 %, no points, grid or border; integer labels on the left, the
-// day names under it.
-class ActivityChart final : public QChartView, public admin::Themed {
+// The chart of the fixed points (activity_chart.h), recoloured with the scheme; where its
+// library cannot be opened, the reason in its place.
+class ActivityChart final : public QWidget, public admin::Themed {
 public:
     ActivityChart() {
         setObjectName("gameActivityChart");
         setFixedHeight(200);
-        setFrameShape(QFrame::NoFrame);
-        setRenderHint(QPainter::Antialiasing);
-        setStyleSheet(QStringLiteral("background: transparent;"));
-
-        auto* chart = new QChart;
-        chart->legend()->hide();
-        chart->setBackgroundVisible(false);
-        chart->setPlotAreaBackgroundVisible(false);
-        chart->setMargins(QMargins(4, 8, 8, 0));
-        chart->setBackgroundRoundness(0);
-
-        line_ = new QLineSeries;
-        auto* upper = new QLineSeries;
-        for (const auto& p : kGameActivity) {
-            line_->append(p.x, p.y);
-            upper->append(p.x, p.y);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QString whyNot;
+        if (const ActivityChartEntry entry = activityChartEntry(whyNot)) {
+            ActivityChartData data;
+            for (const auto& p : kGameActivity) data.points.emplace_back(p.x, p.y);
+            for (const char* day : kDays) data.days.append(day);
+            data.labelsFont = paint::font(11);
+            chart_ = entry(data);
+            layout->addWidget(chart_->widget());
+        } else {
+            qCWarning(app::lcApp, "The activity chart cannot be shown: %s", qUtf8Printable(whyNot));
+            layout->addWidget(
+                new admin::Text("The chart cannot be shown: " + whyNot, 12, QFont::Normal, [](const Scheme& s) { return s.subtleText; }));
         }
-        area_ = new QAreaSeries(upper);
-        upper->setParent(area_);  // the area series does not take its boundary line over
-        area_->setPen(Qt::NoPen);
-        chart->addSeries(area_);
-        chart->addSeries(line_);
-
-        days_ = new QCategoryAxis;
-        days_->setStartValue(-1);
-        for (int i = 0; i < 7; ++i) days_->append(kDays[i], i);
-        days_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        days_->setRange(0, 6);
-        // Integer labels at every second whole value (the integer part of the value at
-        // each tick); a label on every value would leave each too little height.
-        values_ = new QCategoryAxis;
-        values_->setStartValue(-2);
-        for (int v = 0; v <= 6; v += 2) values_->append(QString::number(v), v);
-        values_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        values_->setRange(0, 7);
-        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(days_), static_cast<QAbstractAxis*>(values_)}) {
-            axis->setLabelsFont(paint::font(11));
-            axis->setGridLineVisible(false);
-            axis->setMinorGridLineVisible(false);
-            axis->setLinePen(Qt::NoPen);
-        }
-        chart->addAxis(days_, Qt::AlignBottom);
-        chart->addAxis(values_, Qt::AlignLeft);
-        for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(area_), static_cast<QAbstractSeries*>(line_)}) {
-            series->attachAxis(days_);
-            series->attachAxis(values_);
-        }
-        QChart* builtIn = QChartView::chart();  // the empty chart the view made for itself
-        setChart(chart);
-        delete builtIn;  // setChart hands the previous chart back, it does not delete it
         applyScheme(Scheme::of(true));
     }
 
     void applyScheme(const Scheme& scheme) override {
-        line_->setPen(QPen(scheme.chartLine, 3));
-        area_->setBrush(fw::Theme::withOpacity(scheme.chartLine, 0.2));
-        days_->setLabelsColor(scheme.subtleText);
-        values_->setLabelsColor(scheme.subtleText);
+        if (chart_) chart_->setColours(scheme.chartLine, fw::Theme::withOpacity(scheme.chartLine, 0.2), scheme.subtleText);
     }
 
 private:
-    QLineSeries* line_;
-    QAreaSeries* area_;
-    QCategoryAxis* days_;
-    QCategoryAxis* values_;
+    ActivityChartPart* chart_ = nullptr;  // a child widget: goes with this one
 };
 
 }  // namespace

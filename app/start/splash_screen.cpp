@@ -174,8 +174,12 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     const double cx = page.width() / 2;
     double y = (page.height() - columnH) / 2;
 
+    // Parts at zero scale or opacity leave no mark, and drawing them would load their
+    // fonts and build their glow: the first frame (every animation at its start) skips them.
+    const bool logoShown = l != 0.0;
+
     // Logo, scaled by the elastic value about its centre.
-    {
+    if (logoShown) {
         const QPointF centre(cx, y + kLogo / 2);
         p.save();
         p.translate(centre);
@@ -192,23 +196,27 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         p.setFont(fw::Icons::font(70));
         p.drawText(QRectF(-35, -35, 70, 70), Qt::AlignCenter, fw::Icons::glyph("casino"));
         p.restore();
-        y += kLogo + 30;
     }
+    y += kLogo + 30;
 
     paint::gradientText(p, "ZORVANTA", title, QPointF(cx, y + titleH / 2), paint::titleStops());
     y += titleH + 15;
 
-    p.setFont(tagline);
-    p.setPen(withOpacity(Qt::white, 0.7 * taglineOpacity_));
-    p.drawText(QRectF(0, y, page.width(), taglineH), Qt::AlignHCenter | Qt::AlignVCenter, "PLAY. WIN. DOMINATE.");
+    if (taglineOpacity_ != 0.0) {
+        p.setFont(tagline);
+        p.setPen(withOpacity(Qt::white, 0.7 * taglineOpacity_));
+        p.drawText(QRectF(0, y, page.width(), taglineH), Qt::AlignHCenter | Qt::AlignVCenter, "PLAY. WIN. DOMINATE.");
+    }
     y += taglineH + 50;
 
-    p.save();
-    p.setOpacity(safeOpacity(l));
-    const double rowW = 4 * kTileSize + 3 * kTileGap;
-    for (int i = 0; i < 4; ++i)
-        _buildGameIcon(p, QPointF(cx - rowW / 2 + i * (kTileSize + kTileGap), y), kTiles[i].icon, kTiles[i].label, kTiles[i].colour);
-    p.restore();
+    if (logoShown) {
+        p.save();
+        p.setOpacity(safeOpacity(l));
+        const double rowW = 4 * kTileSize + 3 * kTileGap;
+        for (int i = 0; i < 4; ++i)
+            _buildGameIcon(p, QPointF(cx - rowW / 2 + i * (kTileSize + kTileGap), y), kTiles[i].icon, kTiles[i].label, kTiles[i].colour);
+        p.restore();
+    }
     y += tilesH + 50;
 
     // A bar that swings between half and full with the glow; it shows no real progress.
@@ -219,6 +227,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setBrush(fw::Theme::lerp(fw::colors::purple, fw::colors::pink, g));
     p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(kProgressWidth * g, kProgressHeight)), 10, 10);
 
+    if (!logoShown) return;
     p.setFont(paint::font(12));
     p.setPen(withOpacity(QColor(255, 255, 255, 138), 0.7 * l));
     p.drawText(QRectF(0, page.height() - 30 - 16, page.width(), 16), Qt::AlignHCenter | Qt::AlignBottom,

@@ -6,11 +6,22 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
-#include <QTextStream>
 
 namespace fw {
 
 namespace {
+// The parts of a line between spaces.
+QList<QByteArrayView> words(QByteArrayView line) {
+    QList<QByteArrayView> parts;
+    for (qsizetype at = 0; at < line.size();) {
+        qsizetype end = line.indexOf(' ', at);
+        if (end < 0) end = line.size();
+        if (end > at) parts.append(line.sliced(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
 QString &loadedFamily() {
     static QString family;
     return family;
@@ -40,19 +51,23 @@ bool Icons::load(const QString &fontPath, const QString &codepointsPath) {
         return false;
     }
 
+    // Read as bytes: the list has a few thousand lines and is read before the first frame.
     QHash<QString, char32_t> map;
-    QTextStream in(&list);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
-        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+    const QByteArray all = list.readAll();
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0) end = all.size();
+        const QByteArrayView line = QByteArrayView(all).sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QList<QByteArrayView> parts = words(line);
         bool ok = false;
         const uint code = parts.size() == 2 ? parts[1].toUInt(&ok, 16) : 0;
         if (!ok || code == 0 || code > 0x10FFFF) {
-            qCWarning(fw::lcFramework).noquote() << "fw::Icons: ignoring the codepoints line" << line;
+            qCWarning(fw::lcFramework).noquote() << "fw::Icons: ignoring the codepoints line" << QString::fromUtf8(line);
             continue;
         }
-        map.insert(parts[0], static_cast<char32_t>(code));
+        map.insert(QString::fromUtf8(parts[0]), static_cast<char32_t>(code));
     }
     codepoints() = std::move(map);
     loadedFamily() = families.first();

@@ -3,6 +3,7 @@
 // signing out.
 
 #include <QAbstractButton>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include "app_test.h"
 #include "colors.h"
 #include "format.h"
+#include "program_copy.h"
 #include "store_backend.h"
 
 using namespace std::chrono_literals;
@@ -111,6 +113,29 @@ Value games(std::vector<Map> entries) {
 }
 
 // ---- Overview ----
+
+// Qt Charts comes in with the overview's chart, from the library beside the program,
+// not with the module.
+TEST_F(AdminDashboardTest, QtChartsIsLoadedOnlyWithTheActivityChart) {
+    ASSERT_FALSE(mappedInThisProcess("libQt6Charts.so"));
+    open();
+    EXPECT_TRUE(mappedInThisProcess("libQt6Charts.so"));
+    EXPECT_NE(find<QWidget>("gameActivityChart")->findChild<QGraphicsView*>(), nullptr);
+}
+
+// Run only by the next test, in a copy of this program without the chart's library beside it.
+TEST_F(AdminDashboardTest, DISABLED_WithoutItsLibraryTheChartSaysWhy) {
+    open();
+    const auto texts = find<QWidget>("gameActivityChart")->findChildren<app::admin::Text*>();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0]->text().startsWith("The chart cannot be shown: ")) << texts[0]->text().toStdString();
+    EXPECT_FALSE(mappedInThisProcess("libQt6Charts.so"));
+    EXPECT_EQ(figures(), (std::vector<QString>{"0", "0", "₹0.00", "0"}));  // the rest of the overview is there
+}
+
+TEST(ActivityChartLoading, WithoutItsLibraryTheDashboardShowsTheReasonInItsPlace) {
+    EXPECT_TRUE(passesInACopyWithout(ZORVANTA_ACTIVITY_CHART_MODULE, "AdminDashboardTest.DISABLED_WithoutItsLibraryTheChartSaysWhy"));
+}
 
 TEST_F(AdminDashboardTest, WithNoPlayersEveryFigureIsZeroAndTheUsersPageSaysSo) {
     openTab("tabUsers");
