@@ -1,13 +1,18 @@
-// A bet and its result in the number game for a player with a long history, as the
-// page drives them: through the real database plug-in on a temporary store, in a
-// 1280 x 720 window. The bet runs from the tap on a number until the countdown shows
-// (the stake's transaction and the page's read of the record); the result from the
-// draw until the result dialog shows (the booking's transaction and the page's read).
-// Printed at 0, 1,000 and 10,000 history entries beside the 30 ms target.
+// A bet and its result in the number game and in the crash game for a player with a long
+// history, as the pages drive them: through the real database plug-in on a temporary
+// store, in a 1280 x 720 window. The number game's bet runs from the tap on a number
+// until the countdown shows (the stake's transaction and the page's read of the record);
+// its result from the draw until the result dialog shows (the booking's transaction and
+// the page's read). The crash game's bet runs from PLACE BET until CASH OUT is enabled
+// (the opening transaction and the "active_games" record); its cash-out from CASH OUT
+// until the win is announced (the booking's transaction). Printed at 0, 1,000 and 10,000
+// history entries (and as many multiplier records) beside the 30 ms target.
 //
 //   game_history_bench [--rounds N] [--entries N ...]
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <chrono>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "games/crash/aviator_game.h"
 #include "games/number/wingo_game.h"
 #include "games/number/wingo_widgets.h"
 #include "models/user_model.h"
@@ -40,8 +46,9 @@ namespace {
 using bench::waitFor;
 
 // `entries` finished games of every kind, as the games write them, and a balance that
-// lasts the whole run; written by another handle on the store.
-void fillHistory(const std::string& storePath, const std::string& uid, int entries) {
+// lasts the whole run; written by another handle on the store. With `multipliers`, as
+// many crash-game multiplier records too.
+void fillHistory(const std::string& storePath, const std::string& uid, int entries, bool multipliers = false) {
     std::vector<app::GameHistory> history;
     history.reserve(static_cast<std::size_t>(entries));
     const char* types[] = {"aviator", "Color Prediction", "WinGo", "Spin Wheel"};
@@ -53,8 +60,19 @@ void fillHistory(const std::string& storePath, const std::string& uid, int entri
     Array stored;
     stored.reserve(history.size());
     for (const auto& h : history) stored.emplace_back(h.toJson());
+    Array records;
+    for (int i = 0; multipliers && i < entries; ++i) {
+        app::GameMultiplier record;
+        record.gameId = "aviator_1700000000000_" + std::to_string(i);
+        record.gameType = "aviator";
+        record.multiplierValue = 1.0 + i % 7 * 0.25;
+        record.timestamp = history[static_cast<std::size_t>(i)].timestamp;
+        record.applied = i % 2 == 1;
+        records.emplace_back(record.toJson());
+    }
     auto backend = cloud::openSqliteStore(storePath);
     backend->database().commit({cloud::Write::update({"users", uid}, Map{{"gameHistory", Value(std::move(stored))},
+                                                                         {"multiplierHistory", Value(std::move(records))},
                                                                          {"walletBalance", Value(1e9)},
                                                                          {"totalWinAmount", Value(0.0)},
                                                                          {"totalLossAmount", Value(0.0)}})});
@@ -110,6 +128,47 @@ void benchRounds(harness::PageWindow& page, const std::string& storePath, const 
     bench::reportTarget(result.c_str(), results, "30 ms");
 }
 
+// Rounds of the crash game, each a bet and a cash-out one tick into the flight.
+void benchCrashRounds(harness::PageWindow& page, const std::string& storePath, const std::string& uid, int entries, int rounds) {
+    fillHistory(storePath, uid, entries, true);
+    fw::VirtualTimeScope time;
+    auto* game = new app::AviatorGameScreen;
+    page.navigator->push(game, fw::Transition::none());
+    if (!waitFor([&] { return !visible(*game, "loadingText") && find<QAbstractButton>(*game, "placeBetButton")->isEnabled(); }, 10000)) {
+        std::printf("the crash game did not open\n");
+        std::exit(1);
+    }
+    // Real draws: one tick climbs less than 0.02, and neither the crash rule (from 1.20x)
+    // nor the crash timer (1.5 s at the earliest) can end the round before its cash-out.
+    std::vector<double> bets, cashOuts;
+    auto* placeBet = find<QAbstractButton>(*game, "placeBetButton");
+    auto* cashOut = find<QAbstractButton>(*game, "cashOutButton");
+    auto* balance = find<QLabel>(*game, "balanceLabel");
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = bench::SteadyClock::now();
+        placeBet->click();
+        if (!waitFor([&] { return cashOut->isEnabled(); })) break;
+        bets.push_back(bench::msSince(t0));
+        time.advance(50ms);
+        // The stake is back with its gain once the booking is done: the shown balance moves
+        // (a bar would wait for the one before it, in the page's clock, which stands still).
+        const QString staked = balance->text();
+        const auto t1 = bench::SteadyClock::now();
+        cashOut->click();
+        if (!waitFor([&] { return balance->text() != staked; })) break;
+        cashOuts.push_back(bench::msSince(t1));
+        time.advance(2600ms);  // back to the demo
+        if (!waitFor([&] { return placeBet->isEnabled(); })) break;
+    }
+    page.navigator->pop();
+    time.advance(1s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string bet = "crash game bet, " + std::to_string(entries) + " history entries";
+    const std::string result = "crash game cash-out, " + std::to_string(entries) + " history entries";
+    bench::reportTarget(bet.c_str(), bets, "30 ms");
+    bench::reportTarget(result.c_str(), cashOuts, "30 ms");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +197,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int entries : sizes) benchRounds(page, storePath, player->userId, entries, rounds);
+    for (int entries : sizes) benchCrashRounds(page, storePath, player->userId, entries, rounds);
     return 0;
 }

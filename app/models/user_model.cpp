@@ -474,6 +474,35 @@ QCoro::Task<> UserModel::addMultiplier(GameMultiplier record) {
     co_await changeStored(std::move(keys), std::move(change), true);
 }
 
+QCoro::Task<> UserModel::changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change) {
+    const double balance = walletBalance, wins = totalWinAmount, losses = totalLossAmount;
+    const std::size_t games = gameHistory.size(), multipliers = multiplierHistory.size();
+    const cloud::Version known = listsVersion;
+    auto restore = [this, balance, wins, losses, games, multipliers, known] {
+        walletBalance = balance;
+        totalWinAmount = wins;
+        totalLossAmount = losses;
+        gameHistory.resize(std::min(games, gameHistory.size()));
+        multiplierHistory.resize(std::min(multipliers, multiplierHistory.size()));
+        listsVersion = known;
+    };
+    bool own = true;
+    try {
+        change(*this);
+    } catch (const BalanceRefused&) {
+        // The stored document decides; without the model's own elements its lists are read.
+        restore();
+        own = false;
+    }
+    try {
+        co_await changeStored(std::move(keys), std::move(change), own);
+    } catch (...) {
+        // Nothing was written: the model as it was is still the document at its version.
+        restore();
+        throw;
+    }
+}
+
 QCoro::Task<> UserModel::updateProfilePhoto(std::string base64) {
     profilePhotoBase64 = base64;
     Map change{{"profilePhotoBase64", Value(std::move(base64))}};

@@ -134,6 +134,14 @@ public:
     // games whose results those sums do not count.
     QCoro::Task<> appendToHistory(GameHistory entry);
     QCoro::Task<> addMultiplier(GameMultiplier record);
+    // Several of those changes in one transaction, stored together or not at all: `change`
+    // may set walletBalance, totalWinAmount and totalLossAmount (the keys it sets are
+    // named in `keys`) and appends exactly one element to each list `keys` names, making
+    // its checks before it changes anything. Run on the model, then on the stored
+    // document, as the writes above. A refusal on the model's copy is not final: the
+    // stored document decides. A failure reaches the caller and leaves the model as it
+    // was, which holds while no other write of this model is in flight.
+    QCoro::Task<> changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change);
     QCoro::Task<> updateProfilePhoto(std::string base64);
     QCoro::Task<> removeProfilePhoto();
 

@@ -18,6 +18,7 @@
 #include "random.h"
 #include "timer.h"
 #include "widgets/message_bars.h"
+#include "widgets/money_text.h"
 
 namespace app {
 namespace {
@@ -95,6 +96,7 @@ aviator::Round AviatorGameScreen::_round() const {
     aviator::Round round;
     if (currentUser_) round.uid = currentUser_->uid;
     round.model = model_;
+    round.turns = writeTurns_;
     round.gameId = gameId_;
     round.bet = currentBet_;
     return round;
@@ -116,6 +118,8 @@ QCoro::Task<> AviatorGameScreen::_fetchUserData() {
         const cloud::DocumentSnapshot snapshot = co_await guard(ref.get());
         if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No user document: users/" + uid);
         model_ = std::make_shared<UserModel>(UserModel::fromJson(snapshot.data, uid));
+        // The record as read: the writes book on the model's lists while nobody else writes.
+        model_->listsVersion = snapshot.version;
         balance_ = model_->walletBalance;
         build();
     } catch (const std::exception& e) {
@@ -244,7 +248,7 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
     build();
     _runGameLoop();
     _armCrashTimer();
-    _showSuccessSnackbar("Bet placed: ₹" + fw::Format::fixed(amount, 0));
+    _showSuccessSnackbar("Bet placed: " + rupees(amount, 0));
 }
 
 void AviatorGameScreen::_cashOut() {
@@ -312,9 +316,7 @@ void AviatorGameScreen::_showSuccessSnackbar(const QString& text) { showBar(this
 
 void AviatorGameScreen::_showErrorSnackbar(const QString& text) { showBar(this, text, fw::colors::red, 3s); }
 
-void AviatorGameScreen::_showWinSnackbar(double amount) {
-    showBar(this, "You won ₹" + fw::Format::fixed(amount, 2) + "!", fw::colors::green, 3s);
-}
+void AviatorGameScreen::_showWinSnackbar(double amount) { showBar(this, "You won " + rupees(amount) + "!", fw::colors::green, 3s); }
 
 void AviatorGameScreen::_showLoseSnackbar() { showBar(this, "Better luck next time!", fw::colors::orange800, 3s); }
 

@@ -8,7 +8,9 @@
 // A round's life: the bet's bookkeeping (opening record, debit, "active_games" record)
 // runs with the round held at 1.00x; only then does its 50 ms tick start, with the
 // hidden crash rules and CASH OUT in force. Its end is booked in users/<uid> whole, in
-// one transaction. A round still open when the page closes is booked as a crash.
+// one transaction. A round still open when the page closes is booked as a crash. The
+// writes book on the page's own copy of the record and read the stored lists only when
+// another writer has changed the record since.
 
 #include <QString>
 
@@ -99,6 +101,7 @@ private:
     // State. The player model is shared with the writes in flight, which may outlive the page.
     std::optional<clients::User> currentUser_;
     std::shared_ptr<UserModel> model_;
+    std::shared_ptr<aviator::WriteTurns> writeTurns_ = std::make_shared<aviator::WriteTurns>();
     double balance_ = 0.0;
     bool loading_ = true;
     bool flying_ = false;

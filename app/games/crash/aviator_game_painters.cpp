@@ -19,6 +19,7 @@
 #include "games/crash/aviator_activity_panels.h"
 #include "games/crash/aviator_round.h"
 #include "theme.h"
+#include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 
@@ -111,7 +112,7 @@ FlightArea::FlightArea(fw::AnimationController* plane, fw::AnimationController* 
 QString FlightArea::multiplierText(double multiplier) { return fw::Format::fixed(multiplier, 2) + "×"; }
 
 QString FlightArea::betBadgeText(double bet, double multiplier) {
-    return "BET: ₹" + fw::Format::fixed(bet, 0) + " • CURRENT: ₹" + fw::Format::fixed(bet * multiplier, 0);
+    return "BET: " + rupees(bet, 0) + " • CURRENT: " + rupees(bet * multiplier, 0);
 }
 
 void FlightArea::setState(const State& state) {

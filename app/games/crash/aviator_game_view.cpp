@@ -25,6 +25,7 @@
 #include "icons.h"
 #include "navigator.h"
 #include "widgets/loading_view.h"
+#include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/transparent_scroll_area.h"
@@ -84,7 +85,7 @@ void AviatorGameScreen::build() {
     if (loading_) return;
 
     scoreBox_->setVisible(model_ != nullptr);
-    setText(balanceLabel_, "₹" + fw::Format::fixed(balance_, 0));
+    setText(balanceLabel_, rupees(balance_, 0));
 
     aviator::FlightArea::State flight;
     flight.multiplier = multiplier_;
@@ -222,7 +223,7 @@ QWidget* AviatorGameScreen::_buildControlPanel() {
     auto* chips = new QHBoxLayout;
     chips->addStretch();
     for (double value : quickStakes_) {
-        auto* chip = new QPushButton("₹" + fw::Format::fixed(value, 0));
+        auto* chip = new QPushButton(rupees(value, 0));
         chip->setObjectName("stakeChip" + fw::Format::fixed(value, 0));
         chip->setFont(paint::font(14, QFont::Bold));
         chip->setCursor(Qt::PointingHandCursor);
@@ -394,7 +395,7 @@ void AviatorGameScreen::_buildGameHistory() {
         row->addStretch();
         auto* right = new QVBoxLayout;
         right->setSpacing(2);
-        const QString amount = entry.isWin ? "+₹" + fw::Format::fixed(entry.resultAmount, 2) : "-₹" + fw::Format::fixed(entry.betAmount, 2);
+        const QString amount = entry.isWin ? "+" + rupees(entry.resultAmount) : "-" + rupees(entry.betAmount);
         auto* amountLabel = text(amount, 15, QFont::Bold, colour, "recentGameAmount");
         amountLabel->setAlignment(Qt::AlignRight);
         right->addWidget(amountLabel);

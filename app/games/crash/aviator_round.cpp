@@ -1,5 +1,6 @@
 #include "games/crash/aviator_round.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -52,28 +53,27 @@ Map activeGameRecord(const Round& round) {
 
 Map closingChange(double multiplier) { return Map{{"currentMultiplier", Value(multiplier)}, {"active", Value(false)}}; }
 
-// Applies a bet to the stored player: the opening record and the debit of the stake,
-// refused (nothing written) when the stored balance does not cover it.
-Map applyOpening(UserModel& stored, const Round& round) {
-    stored.walletBalance = changedBalance(stored.walletBalance, -round.bet);
-    stored.multiplierHistory.push_back(multiplierRecord(round.gameId, 1.0, false));
-    const Map all = stored.toJson();
-    Map changed;
-    for (const char* key : {"multiplierHistory", "walletBalance"}) changed.set(key, *all.find(key));
-    return changed;
-}
+// Holds a write's turn until it ends, however it ends.
+class Turn {
+public:
+    explicit Turn(std::shared_ptr<WriteTurns> turns) : turns_(std::move(turns)) {}
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn() {
+        if (turns_) turns_->give();
+    }
 
-// Applies a round's result to the stored player and gives the keys that changed.
-Map applyResult(UserModel& stored, const Round& round, bool won, double multiplier, double payout) {
-    if (won) stored.walletBalance = changedBalance(stored.walletBalance, payout);
-    stored.bookGame(
-        GameHistory::createNewEntry(round.gameId, kGameType, won, stored.gameHistory, round.bet, won ? payout : 0.0, multiplier), true);
-    stored.multiplierHistory.push_back(multiplierRecord(round.gameId, multiplier, true));
-    const Map all = stored.toJson();
-    Map changed;
-    for (const char* key : {"multiplierHistory", "gameHistory", "totalWinAmount", "totalLossAmount"}) changed.set(key, *all.find(key));
-    if (won) changed.set("walletBalance", *all.find("walletBalance"));
-    return changed;
+private:
+    std::shared_ptr<WriteTurns> turns_;
+};
+
+// Changes the player's record in one transaction on users/<uid>, in the page's turn.
+QCoro::Task<> changeRecord(Round round, std::vector<std::string> keys, std::function<void(UserModel&)> change) {
+    std::shared_ptr<WriteTurns> turns = round.turns ? round.turns : std::make_shared<WriteTurns>();
+    WriteTurns::Awaiter turn = turns->take();  // named: GCC 12 destroys a temporary awaiter twice
+    co_await turn;
+    const Turn held(turns);
+    co_await round.model->changeRecord(std::move(keys), std::move(change));
 }
 
 }  // namespace
@@ -132,18 +132,14 @@ Band bandFor(double multiplier) {
 
 QCoro::Task<> openRoundRecords(Round round) {
     if (!round.model) co_return;
-    const std::string uid = round.model->userId;
-    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, uid,
-                                                                            round](clients::Transaction& tx) -> QCoro::Task<UserModel> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
-        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + uid);
-        UserModel stored = UserModel::fromJson(snapshot.data, uid);
-        tx.update(ref, applyOpening(stored, round));
-        co_return stored;
+    const GameMultiplier record = multiplierRecord(round.gameId, 1.0, false);
+    const double bet = round.bet;
+    std::function<void(UserModel&)> change = [record, bet](UserModel& user) {
+        user.walletBalance = changedBalance(user.walletBalance, -bet);
+        user.multiplierHistory.push_back(record);
     };
-    UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
-    *round.model = std::move(stored);
+    std::vector<std::string> keys{"multiplierHistory", "walletBalance"};
+    co_await changeRecord(std::move(round), std::move(keys), std::move(change));
 }
 
 QCoro::Task<> registerActiveGame(Round round) {
@@ -176,18 +172,18 @@ QCoro::Task<bool> closeActiveGame(Round round, double multiplier) {
 
 QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout) {
     if (!round.model) co_return;
-    const std::string uid = round.model->userId;
-    const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, uid, round, won, multiplier,
-                                                                            payout](clients::Transaction& tx) -> QCoro::Task<UserModel> {
-        const cloud::DocumentSnapshot snapshot = co_await tx.get(ref);
-        if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + uid);
-        UserModel stored = UserModel::fromJson(snapshot.data, uid);
-        tx.update(ref, applyResult(stored, round, won, multiplier, payout));
-        co_return stored;
+    // The running totals follow on from the stored history: bookGame sets them.
+    const GameHistory entry = GameHistory::createNewEntry(round.gameId, kGameType, won, {}, round.bet, won ? payout : 0.0, multiplier);
+    const GameMultiplier record = multiplierRecord(round.gameId, multiplier, true);
+    std::function<void(UserModel&)> change = [entry, record, won, payout](UserModel& user) {
+        const double balance = won ? changedBalance(user.walletBalance, payout) : user.walletBalance;
+        user.bookGame(entry, true);
+        user.walletBalance = balance;
+        user.multiplierHistory.push_back(record);
     };
-    UserModel stored = co_await clients::Database::instance().runTransaction<UserModel>(std::move(handler));
-    *round.model = std::move(stored);
+    std::vector<std::string> keys{"multiplierHistory", "gameHistory", "totalWinAmount", "totalLossAmount"};
+    if (won) keys.emplace_back("walletBalance");
+    co_await changeRecord(std::move(round), std::move(keys), std::move(change));
 }
 
 QCoro::Task<> settleAbandoned(Round round, double multiplier) {
@@ -197,6 +193,29 @@ QCoro::Task<> settleAbandoned(Round round, double multiplier) {
     } catch (const std::exception& e) {
         log("Error processing game result: ", e);
     }
+}
+
+WriteTurns::Awaiter WriteTurns::take() { return Awaiter{*this}; }
+
+bool WriteTurns::Awaiter::await_ready() noexcept {
+    if (turns.busy_) return false;
+    turns.busy_ = true;
+    return true;
+}
+
+void WriteTurns::Awaiter::await_suspend(std::coroutine_handle<> waiting) { turns.waiting_.push_back(waiting); }
+
+void WriteTurns::give() {
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    // The turn passes straight on; the next write resumes from the event loop, not
+    // inside the one that just ended.
+    const std::coroutine_handle<> next = waiting_.front();
+    waiting_.pop_front();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> openRound(Round round, std::shared_ptr<const bool> abandoned) {

@@ -11,7 +11,9 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,10 +61,31 @@ struct Band {
 };
 Band bandFor(double multiplier);
 
+// The writes of a page's player record take turns, each after the last has ended: a
+// write builds on the model's lists, holding its own new elements, and one begun while
+// another was in flight would take that one's element, not yet stored, for stored.
+class WriteTurns {
+public:
+    struct Awaiter {
+        WriteTurns& turns;
+        bool await_ready() noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() noexcept {}
+    };
+    // Awaited, waits for the turn and holds it until give().
+    Awaiter take();
+    void give();
+
+private:
+    bool busy_ = false;
+    std::deque<std::coroutine_handle<>> waiting_;
+};
+
 // One round as its writes need it: copied out of the page, so that they do not need it.
 struct Round {
-    std::optional<std::string> uid;    // the signed-in player, when there is one
-    std::shared_ptr<UserModel> model;  // the page's copy of users/<uid>; null without one
+    std::optional<std::string> uid;     // the signed-in player, when there is one
+    std::shared_ptr<UserModel> model;   // the page's copy of users/<uid>; null without one
+    std::shared_ptr<WriteTurns> turns;  // the page's writes of the model, one at a time
     std::string gameId;
     double bet = 0.0;
 };
@@ -70,7 +93,9 @@ struct Round {
 // The opening multiplier record and the debit of the stake, in one transaction on
 // users/<uid>, so a bet is either stored whole or not at all; nothing without a player
 // model. A stake the stored balance does not cover fails with InsufficientBalance
-// (wallet_balance.h). The model then holds what was stored. A failure reaches the caller.
+// (wallet_balance.h). The model's lists are read only when another writer has changed
+// the record since the model knew it; the model then holds what was stored. A failure
+// reaches the caller and leaves the model as it was.
 QCoro::Task<> openRoundRecords(Round round);
 // Adds the round's "active_games" record (only with a signed-in player). Never fails:
 // a failure is logged.
@@ -81,7 +106,8 @@ QCoro::Task<bool> closeActiveGame(Round round, double multiplier);
 // Books the round's result in one transaction on users/<uid>: the closing multiplier
 // record, the history entry with its running totals, the win or loss total and, for a
 // cash-out, the payout added to the stored balance. Either all of it is stored or none.
-// The model then holds what was stored. A failure reaches the caller.
+// As for the opening, the model then holds what was stored, and a failure reaches the
+// caller and leaves the model as it was.
 QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout);
 // The bet's bookkeeping: the opening records and the debit (a failure of either reaches
 // the caller), then the "active_games" record. When `abandoned` has been set meanwhile

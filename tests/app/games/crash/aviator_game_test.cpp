@@ -655,8 +655,8 @@ TEST_F(AviatorTest, AResultThatCannotBeBookedLeavesNoPartOfItBehind) {
     open();
     click(button("stakeChip10"));
     bet();
-    // Something else makes the stored document unreadable while the round flies.
-    runTask(clients::Database::instance().collection("users").doc(uid).update(Map{{"username", Value(7)}}));
+    // Something else spoils a key the booking needs while the round flies.
+    runTask(clients::Database::instance().collection("users").doc(uid).update(Map{{"totalLossAmount", Value("none")}}));
     ticks(10);
     click(cashOut());
     ASSERT_TRUE(waitClosed(uid, 1));
@@ -668,6 +668,67 @@ TEST_F(AviatorTest, AResultThatCannotBeBookedLeavesNoPartOfItBehind) {
     EXPECT_DOUBLE_EQ(doc.field("walletBalance")->asNumber(), 90.0);
     EXPECT_DOUBLE_EQ(doc.field("totalWinAmount")->asNumber(), 0.0);
     EXPECT_FALSE(bars.contains("You won ₹11.00!"));
+}
+
+// The page books on its own copy of the record while nobody else writes; another
+// program's change of the balance and the history, during a round and between rounds,
+// must be kept, and the running totals must follow on from the stored history.
+TEST_F(AviatorTest, AnotherWritersBalanceAndHistoryAreKeptAcrossRounds) {
+    fw::ScriptedRandom script;
+    busyLobby();
+    const std::string uid = player(100.0);
+    // Another game's result, booked by another program with its running totals.
+    auto otherGame = [&](const std::string& id, std::int64_t wins, std::int64_t losses, double balance, double winTotal) {
+        app::GameHistory entry;
+        entry.gameId = id;
+        entry.gameType = "WinGo";
+        entry.betAmount = 20.0;
+        entry.resultAmount = 180.0;
+        entry.isWin = true;
+        entry.totalWins = wins;
+        entry.totalLosses = losses;
+        entry.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        elsewhere().database().commit(
+            {cloud::Write::update({"users", uid}, Map{{"walletBalance", Value(balance)},
+                                                      {"totalWinAmount", Value(winTotal)},
+                                                      {"gameHistory", Value(cloud::ArrayUnion{Array{Value(entry.toJson())}})}})});
+    };
+    open();
+    click(button("stakeChip10"));
+    auto round = [&](int id, const std::function<void()>& meanwhile) {
+        script.ints({id, 3499});
+        climb(script, 10);
+        bet();
+        meanwhile();
+        ticks(10);
+        click(cashOut());
+        ASSERT_TRUE(waitClosed(uid, static_cast<std::size_t>(id)));
+        ASSERT_TRUE(waitStored(uid, [&](const UserModel& u) { return u.multiplierHistory.size() == 2u * id; }));
+        time->advance(2600ms);  // back to the demo
+    };
+    round(1, [&] { otherGame("other1", 3, 2, 500.0, 40.0); });  // during the round: 90 staked, 500 set
+    round(2, [] {});                                            // on what round 1 stored
+    otherGame("other2", 7, 2, 1000.0, 200.0);                   // between rounds
+    round(3, [] {});
+    round(4, [] {});
+
+    const UserModel u = stored(uid);
+    // 1000 set by the other program, two stakes of 10 since, each back at 1.10x.
+    EXPECT_NEAR(u.walletBalance, 1000.0 - 20.0 + 22.0, 1e-9);
+    EXPECT_NEAR(u.totalWinAmount, 200.0 + 22.0, 1e-9);
+    ASSERT_EQ(u.gameHistory.size(), 6u);
+    const std::vector<std::string> ids{"other1", "", "", "other2", "", ""};
+    const std::vector<std::int64_t> wins{3, 4, 5, 7, 8, 9};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(u.gameHistory[i].gameType, ids[i].empty() ? "aviator" : "WinGo") << i;
+        if (!ids[i].empty()) {
+            EXPECT_EQ(u.gameHistory[i].gameId, ids[i]) << i;
+        }
+        EXPECT_EQ(u.gameHistory[i].totalWins, wins[i]) << i;
+        EXPECT_EQ(u.gameHistory[i].totalLosses, 2) << i;
+    }
+    for (std::size_t i = 0; i < u.multiplierHistory.size(); ++i) EXPECT_EQ(u.multiplierHistory[i].applied, i % 2 == 1) << i;
+    ASSERT_TRUE(waitUntil([&] { return label("balanceLabel") == "₹1002"; }));
 }
 
 class AviatorClosingTest : public AviatorTest {
