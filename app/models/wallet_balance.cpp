@@ -52,15 +52,25 @@ double changedBalance(double balance, double delta) {
 
 double stakedBalance(const cloud::Map& stored, const Stake& stake) {
     // An integer balance counts as its rupees; text or any other kind is refused.
-    const double left = changedBalance(numberOrZero(stored, "walletBalance"), -stake.amount);
+    // The totals are read only when the booking will add to them.
+    MoneyFigures figures{.walletBalance = numberOrZero(stored, "walletBalance")};
+    if (stake.countsTotals) {
+        figures.totalWinAmount = numberOrZero(stored, "totalWinAmount");
+        figures.totalLossAmount = numberOrZero(stored, "totalLossAmount");
+    }
+    return stakedBalance(figures, stake);
+}
+
+double stakedBalance(const MoneyFigures& stored, const Stake& stake) {
+    const double left = changedBalance(stored.walletBalance, -stake.amount);
     auto settleable = [](double amount) {
         if (!std::isfinite(amount)) throw NotFiniteAmount("The round's result could not be stored as a finite number");
     };
     settleable(stake.largestPayout);
     settleable(left + stake.largestPayout);
     if (stake.countsTotals) {
-        settleable(numberOrZero(stored, "totalWinAmount") + stake.largestPayout);
-        settleable(numberOrZero(stored, "totalLossAmount") + stake.amount);
+        settleable(stored.totalWinAmount + stake.largestPayout);
+        settleable(stored.totalLossAmount + stake.amount);
     }
     return left;
 }

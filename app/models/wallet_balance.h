@@ -53,6 +53,14 @@ struct Stake {
 // stake is taken for a round whose result could not be paid or recorded.
 double stakedBalance(const cloud::Map& stored, const Stake& stake);
 
+// The money figures of a player's record, for the same rule on a record already read.
+struct MoneyFigures {
+    double walletBalance = 0.0;
+    double totalWinAmount = 0.0;
+    double totalLossAmount = 0.0;
+};
+double stakedBalance(const MoneyFigures& stored, const Stake& stake);
+
 // Where a change of the player's document stands among others' writes: the stored
 // document's version its transaction read, and the version its own write made. A reader
 // whose copy was read at `read` knows that nobody else has written since, and that its

@@ -135,7 +135,10 @@ QCoro::Task<> openRoundRecords(Round round) {
     const GameMultiplier record = multiplierRecord(round.gameId, 1.0, false);
     const double bet = round.bet;
     std::function<void(UserModel&)> change = [record, bet](UserModel& user) {
-        user.walletBalance = changedBalance(user.walletBalance, -bet);
+        // No stake is taken for a round whose cash-out could not be paid. Only the balance
+        // is read here, so the totals the booking adds to are not checked.
+        const Stake stake{.amount = bet, .largestPayout = bet * kMaxMultiplier};
+        user.walletBalance = stakedBalance(MoneyFigures{.walletBalance = user.walletBalance}, stake);
         user.multiplierHistory.push_back(record);
     };
     std::vector<std::string> keys{"multiplierHistory", "walletBalance"};

@@ -609,6 +609,24 @@ TEST_F(AviatorTest, AStakeTheStoredBalanceNoLongerCoversIsRefusedAndWritesNothin
     EXPECT_EQ(label("balanceLabel"), "₹5");  // the page now shows what is stored
 }
 
+// A stake whose best cash-out could not be paid as a finite balance is never taken:
+// otherwise the round would fly on a stake that no result can give back.
+TEST_F(AviatorTest, AStakeWhoseCashOutCouldNotBePaidIsRefusedAndWritesNothing) {
+    fw::ScriptedRandom script;
+    script.ints({9});
+    busyLobby();
+    const std::string uid = player(1e308);
+    open();
+    type(find<QLineEdit>("stakeField"), "1e308");
+    const auto before = storedDoc("users", uid);
+    click(placeBet());
+    ASSERT_TRUE(waitUntil([&] { return bars.contains("Error processing bet. Please try again."); }, 15000));
+    EXPECT_EQ(storedDoc("users", uid).version, before.version);
+    EXPECT_DOUBLE_EQ(stored(uid).walletBalance, 1e308);
+    EXPECT_TRUE(activeGamesOf(uid).empty());
+    EXPECT_TRUE(placeBet()->isEnabled());
+}
+
 TEST_F(AviatorTest, AFailedBetReturnsToTheDemoFlight) {
     fw::ScriptedRandom script;
     script.ints({9});
