@@ -1,5 +1,6 @@
 #include "pg_connection.h"
 
+#include <bit>
 #include <cstring>
 
 #include "error.h"
@@ -82,6 +83,12 @@ std::int64_t Result::integer(int row, int col) const {
         default:
             return static_cast<std::int64_t>(v);
     }
+}
+
+double Result::real(int row, int col) const {
+    std::uint64_t v = 0;
+    for (unsigned char c : bytes(row, col)) v = (v << 8) | c;
+    return std::bit_cast<double>(v);
 }
 
 Connection::Connection(const std::string& uri) : location_(describe(uri)) {
