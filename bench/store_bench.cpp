@@ -250,6 +250,13 @@ void benchListenerLatency(const std::string& location, const std::string& folder
         cpu = cpuMilliseconds() - cpu0;
         wall = msSince(t0);
         writer.wait();
+        // Then nothing commits: how often the listening process is woken all the same.
+        idleFor(1000);
+        const long w0 = wakeUps();
+        const auto quiet = SteadyClock::now();
+        idleFor(5000);
+        std::printf("%-46s %10.1f wake-ups/s (the whole process, one listener, no commits)\n", "  idle listener",
+                    static_cast<double>(wakeUps() - w0) * 1000.0 / msSince(quiet));
     }
     const auto bare = rawWakeUps(folder, samples);
     report("other process's commit -> listener (p95 <= 3)", ms, bare, "(bare minimum: raw commit + inotify wake-up)");

@@ -249,9 +249,13 @@ void UsersTab::stop() {
 void UsersTab::reset() {
     listener_.cancel();
     listening_ = false;
+    limit_ = 0;
+    forgetRows();
+}
+
+void UsersTab::forgetRows() {
     ++epoch_;
     ranked_.clear();
-    limit_ = 0;
     rankedWaiting_ = rankedDone_ = false;
     unranked_.clear();
     unrankedAfter_.reset();
@@ -264,10 +268,13 @@ void UsersTab::follow(std::size_t limit) {
     limit_ = limit;
     rankedWaiting_ = true;
     listener_ = rankedQuery(limit).listenChanges(
-        this, [this](const clients::QueryChanges& changes) { apply(changes); }, [this](const cloud::Error& error) { showError(error); });
+        this, [this](const clients::QueryChanges& changes) { apply(changes); },
+        [this](const cloud::Error& error) { showError(error, true); });
 }
 
 void UsersTab::apply(const clients::QueryChanges& changes) {
+    // After an error the first delivery is the whole result again: the tab goes on from it.
+    listening_ = true;
     if (changes.initial()) ranked_.clear();
     for (const cloud::DocumentChange& change : changes.docChanges()) {
         const std::string& id = change.document.id();
@@ -344,7 +351,7 @@ QCoro::Task<> UsersTab::readUnranked(std::uint64_t epoch) {
     } catch (const cloud::Error& e) {
         if (epoch != epoch_) co_return;
         unrankedReading_ = false;
-        showError(e);
+        showError(e, false);
         co_return;
     }
     unrankedReading_ = false;
@@ -353,9 +360,17 @@ QCoro::Task<> UsersTab::readUnranked(std::uint64_t epoch) {
     moreIfNeeded();
 }
 
-void UsersTab::showError(const cloud::Error& error) {
-    // The query has ended; the next listen() starts afresh.
-    reset();
+void UsersTab::showError(const cloud::Error& error, bool fromListener) {
+    // Nothing held is shown as current. After the ranked query's error the store keeps
+    // it: once it can be read again its next delivery is the whole result, and the players
+    // without a balance are read again after it. A failed reading of those ends the query
+    // (its later changes would land on rows no longer there). The next listen() starts afresh.
+    if (fromListener) {
+        listening_ = false;
+        forgetRows();
+    } else {
+        reset();
+    }
     error_->setText(QStringLiteral("Error: ") + QString::fromStdString(error.message()));
     pages_->setCurrentIndex(1);
 }

@@ -76,9 +76,11 @@ public:
 
 private:
     void reset();
+    // Drops every row and what was being read (keeps the ranked query and its limit).
+    void forgetRows();
     void follow(std::size_t limit);
     void apply(const clients::QueryChanges& changes);
-    void showError(const cloud::Error& error);
+    void showError(const cloud::Error& error, bool fromListener);
     void showPage();
     // Reads more when the view reaches the end of what the page holds.
     void moreIfNeeded();

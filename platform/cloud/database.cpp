@@ -9,13 +9,14 @@
 namespace cloud {
 namespace {
 
-// For backends that cannot be told about other processes' commits: look again
-// every poll interval.
+// Looks again every `interval`: for backends that cannot be told about other
+// processes' commits, and as the safety net of those that can.
 class PollingSignal final : public ChangeSignal {
 public:
+    explicit PollingSignal(std::chrono::milliseconds interval) : interval_(interval) {}
     void wait() override {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, kChangePollInterval, [&] { return interrupted_; });
+        wake_.wait_for(lock, interval_, [&] { return interrupted_; });
         interrupted_ = false;
     }
     void interrupt() override {
@@ -27,6 +28,7 @@ public:
     }
 
 private:
+    const std::chrono::milliseconds interval_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool interrupted_ = false;
@@ -34,7 +36,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ChangeSignal> Database::changeSignal() { return std::make_unique<PollingSignal>(); }
+std::unique_ptr<ChangeSignal> pollingChangeSignal(std::chrono::milliseconds interval) { return std::make_unique<PollingSignal>(interval); }
+
+std::unique_ptr<ChangeSignal> Database::changeSignal() { return pollingChangeSignal(kChangePollInterval); }
 
 DocumentSnapshot Database::getFields(const DocumentPath& path, const std::vector<std::string>& fields) {
     DocumentSnapshot whole = get(path);

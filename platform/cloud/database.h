@@ -131,6 +131,12 @@ public:
 };
 
 inline constexpr std::chrono::milliseconds kChangePollInterval{20};
+// How often a backend that is told of commits (watchCommits) looks for itself all the
+// same: for a notice that never came.
+inline constexpr std::chrono::milliseconds kNoticedPollInterval{1000};
+
+// A change signal that only polls: wait() returns after `interval` at the latest.
+std::unique_ptr<ChangeSignal> pollingChangeSignal(std::chrono::milliseconds interval);
 
 // Creates a document with a generated id; returns its path.
 DocumentPath addDocument(Database& db, const std::string& collection, Map data);

@@ -33,6 +33,11 @@ IndexScan scanForFilter(const Filter& f) {
 
 }  // namespace
 
+std::optional<IndexScan> exactFilterRange(const Filter& filter) {
+    if (sortKey(filter.value).size() >= kIndexKeyLimit) return std::nullopt;
+    return scanForFilter(filter);
+}
+
 std::optional<IndexScan> planScan(const Query& q) {
     std::optional<IndexScan> scan;
     for (const auto& f : q.filters)

@@ -23,6 +23,10 @@ struct IndexScan {
 // its first ordering; nullopt when the whole collection must be read.
 std::optional<IndexScan> planScan(const Query& query);
 
+// The keys of exactly the values that match the filter (its field and the range), or
+// nullopt when the filter's value has a cut key, which bounds only loosely.
+std::optional<IndexScan> exactFilterRange(const Filter& filter);
+
 // The smallest key that sorts after `key`: [key, justAbove(key)) holds `key` alone.
 std::string justAbove(std::string key);
 

@@ -1,5 +1,6 @@
 #include "pg_connection.h"
 
+#include <bit>
 #include <cstring>
 
 #include "error.h"
@@ -27,6 +28,15 @@ constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kText
     if (s.rfind("XX001", 0) == 0 || s.rfind("XX002", 0) == 0)
         throw Error(code::kDataLoss, "The store " + location + " is damaged (" + detail + ")");
     throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
+}
+
+// Why a server that asked for the password refused the connection, from its message.
+std::string refusalAfterPassword(const std::string& detail) {
+    const auto says = [&](const char* words) { return detail.find(words) != std::string::npos; };
+    if (says("password authentication failed")) return "refused the password of its role";
+    if (says("permission denied for database")) return "accepted the password of its role but does not let it connect to the database";
+    if (says("accepting connections")) return "accepted the password of its role but is not accepting connections to the database now";
+    return "refused the connection of its role";
 }
 
 void putBigEndian(std::string& out, std::uint64_t v, int bytes) {
@@ -84,6 +94,12 @@ std::int64_t Result::integer(int row, int col) const {
     }
 }
 
+double Result::real(int row, int col) const {
+    std::uint64_t v = 0;
+    for (unsigned char c : bytes(row, col)) v = (v << 8) | c;
+    return std::bit_cast<double>(v);
+}
+
 Connection::Connection(const std::string& uri) : location_(describe(uri)) {
     checkNoPassword(uri);
     // Defaults first: whatever the URI says overrides them. Keep-alives notice a server
@@ -95,12 +111,14 @@ Connection::Connection(const std::string& uri) : location_(describe(uri)) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string detail = conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
-        // Say what the operator has to mend: the password, or the server's address.
+        // Say what the operator has to mend: the password, the role's rights, the server
+        // or its address. A password was sent also when the server refused the connection
+        // only after accepting it; libpq tells those apart by the server's words alone.
         std::string why = "cannot be reached";
         if (conn_ && PQconnectionNeedsPassword(conn_))
             why = "needs a password for its role, and none is in the PostgreSQL password file (PGPASSFILE or ~/.pgpass)";
         else if (conn_ && PQconnectionUsedPassword(conn_))
-            why = "refused the password of its role";
+            why = refusalAfterPassword(detail);
         PQfinish(conn_);
         conn_ = nullptr;
         throw Error(code::kUnavailable, "The store " + location_ + " " + why + " (" + detail + ")");

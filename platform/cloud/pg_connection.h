@@ -49,6 +49,8 @@ public:
     [[nodiscard]] std::string text(int row, int col) const { return std::string(bytes(row, col)); }
     // int8 (bigint) columns; int4 and bool are widened.
     [[nodiscard]] std::int64_t integer(int row, int col) const;
+    // double precision (float8) columns.
+    [[nodiscard]] double real(int row, int col) const;
 
 private:
     PGresult* r_;

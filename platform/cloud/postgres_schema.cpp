@@ -205,6 +205,90 @@ BEGIN
   END IF;
 END $$;
 
+-- Documents in id order after p_after_id (NULL: from the first), at most p_page of them
+-- (all when p_page < 0): a query without filters or orderings, read a page at a time.
+CREATE OR REPLACE FUNCTION zorvanta.documents_after(p_collection text, p_after_id text, p_page bigint)
+RETURNS TABLE(id text, data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  PERFORM zorvanta.check_read(p_collection);
+  RETURN QUERY SELECT d.id::text, d.data, d.version FROM zorvanta.documents d
+    WHERE d.collection = p_collection AND (p_after_id IS NULL OR d.id > p_after_id)
+    ORDER BY d.id LIMIT CASE WHEN p_page < 0 THEN NULL ELSE p_page END;
+END $$;
+
+-- The number in an index key of a number (rank tag 0x30, then 00 for NaN, else 01, the
+-- order-preserving form of the double and the integer's distance from it): the double, as
+-- the embedded store adds it up. Plain SQL on the key alone, so that the planner inlines
+-- it into the aggregation's scan instead of calling a function for every row.
+CREATE OR REPLACE FUNCTION zorvanta.key_byte(p_key bytea, p_at integer) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN get_byte(p_key, 2) >= 128 THEN get_byte(p_key, 2 + p_at) ELSE 255 - get_byte(p_key, 2 + p_at) END
+$$;
+
+CREATE OR REPLACE FUNCTION zorvanta.key_exponent(p_key bytea) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT ((zorvanta.key_byte(p_key, 0) & 127) << 4) | (zorvanta.key_byte(p_key, 1) >> 4)
+$$;
+
+CREATE OR REPLACE FUNCTION zorvanta.key_mantissa(p_key bytea) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT ((zorvanta.key_byte(p_key, 1) & 15)::bigint << 48) | (zorvanta.key_byte(p_key, 2)::bigint << 40)
+       | (zorvanta.key_byte(p_key, 3)::bigint << 32) | (zorvanta.key_byte(p_key, 4)::bigint << 24)
+       | (zorvanta.key_byte(p_key, 5)::bigint << 16) | (zorvanta.key_byte(p_key, 6)::bigint << 8) | zorvanta.key_byte(p_key, 7)::bigint
+$$;
+
+CREATE OR REPLACE FUNCTION zorvanta.key_number(p_key bytea) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE
+    WHEN get_byte(p_key, 1) = 0 THEN 'NaN'::double precision
+    WHEN zorvanta.key_exponent(p_key) = 2047 THEN CASE WHEN get_byte(p_key, 2) >= 128 THEN 'Infinity'::double precision
+                                                       ELSE '-Infinity'::double precision END
+    ELSE (CASE WHEN get_byte(p_key, 2) >= 128 THEN 1.0::double precision ELSE -1.0::double precision END)
+       * (zorvanta.key_mantissa(p_key) + CASE WHEN zorvanta.key_exponent(p_key) = 0 THEN 0 ELSE 4503599627370496 END)::double precision
+       * power(2.0::double precision, (greatest(zorvanta.key_exponent(p_key), 1) - 1075)::double precision)
+  END
+$$;
+
+-- A count and sums over a query's documents, from the index alone: no document leaves
+-- the server. A document counts when, for every i, its field p_fields[i] holds a key in
+-- [p_lowers[i], p_uppers[i]) (the query's filters, and its orderings over every key).
+-- Row 0 holds the count (in numbers); row i the sum over p_sums[i]: its numbers (decoded
+-- from their keys), how many held a number and how many something else but null. The
+-- numbers are added in the order in which the embedded store's scan meets them (the key
+-- of p_scan_field, descending when p_scan_descending, then the id; by id without a scan
+-- field), so that sums of fractions come out the same to the last bit. A sum that goes
+-- past the largest double (where C++ gives infinity and the server an error) answers a
+-- single row -1: the program then adds up itself. The ordered sums sort in memory
+-- (work_mem) up to about a million documents.
+CREATE OR REPLACE FUNCTION zorvanta.aggregate_index(p_collection text, p_fields text[], p_lowers bytea[], p_uppers bytea[],
+                                                    p_scan_field text, p_scan_descending boolean, p_sums text[])
+RETURNS TABLE(sum_no bigint, total double precision, numbers bigint, others bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp SET work_mem = '64MB' AS $$
+BEGIN
+  PERFORM zorvanta.check_read(p_collection);
+  BEGIN
+    RETURN QUERY
+    WITH matched AS (
+      SELECT x.id FROM unnest(p_fields, p_lowers, p_uppers) AS q(field, lower, upper)
+        JOIN zorvanta.field_index x ON x.collection = p_collection AND x.field = q.field AND x.key >= q.lower AND x.key < q.upper
+      GROUP BY x.id HAVING count(*) = cardinality(p_fields)
+      UNION ALL
+      SELECT d.id FROM zorvanta.documents d WHERE cardinality(p_fields) = 0 AND d.collection = p_collection
+    ), placed AS (
+      SELECT m.id, s.key AS scan_key FROM matched m
+        LEFT JOIN zorvanta.field_index s ON s.collection = p_collection AND s.field = p_scan_field AND s.id = m.id
+    )
+    SELECT 0::bigint, NULL::double precision, count(*), 0::bigint FROM matched
+    UNION ALL
+    SELECT w.ord, a.* FROM unnest(p_sums) WITH ORDINALITY AS w(field, ord) CROSS JOIN LATERAL (
+      SELECT 0.0::double precision + coalesce(sum(zorvanta.key_number(v.key) ORDER BY
+               CASE WHEN p_scan_descending THEN NULL ELSE p.scan_key END, CASE WHEN p_scan_descending THEN p.scan_key END DESC,
+               CASE WHEN p_scan_descending THEN NULL ELSE p.id END, CASE WHEN p_scan_descending THEN p.id END DESC)
+             FILTER (WHERE get_byte(v.key, 0) = 48), 0.0),
+           count(*) FILTER (WHERE get_byte(v.key, 0) = 48), count(*) FILTER (WHERE get_byte(v.key, 0) NOT IN (16, 48))
+      FROM zorvanta.field_index v JOIN placed p ON p.id = v.id WHERE v.collection = p_collection AND v.field = w.field) AS a;
+  EXCEPTION WHEN numeric_value_out_of_range THEN
+    RETURN QUERY SELECT -1::bigint, NULL::double precision, NULL::bigint, NULL::bigint;
+  END;
+END $$;
+
 CREATE OR REPLACE FUNCTION zorvanta.document_version(p_collection text, p_id text) RETURNS bigint LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
@@ -473,7 +557,7 @@ END $$;
 -- The first version's sessions are kept under the program's own hash of the token, which
 -- nothing looks up any more: their players sign in again.
 DELETE FROM zorvanta.sessions WHERE (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'schema_version') < 2;
-UPDATE zorvanta.meta SET value = 2 WHERE key = 'schema_version';
+UPDATE zorvanta.meta SET value = 3 WHERE key = 'schema_version';
 )sql";
 
 }  // namespace cloud::pg

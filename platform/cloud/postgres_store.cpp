@@ -138,6 +138,20 @@ private:
     std::thread thread_;
 };
 
+// A change signal woken by the server's notices, with a slow poll beneath.
+class NoticedSignal final : public ChangeSignal {
+public:
+    explicit NoticedSignal(Database& db) : poll_(pollingChangeSignal(kNoticedPollInterval)) {
+        notices_ = db.watchCommits([poll = poll_.get()] { poll->interrupt(); });
+    }
+    void wait() override { poll_->wait(); }
+    void interrupt() override { poll_->interrupt(); }
+
+private:
+    std::unique_ptr<ChangeSignal> poll_;
+    std::shared_ptr<void> notices_;  // dropped first: no notice reaches poll_ after
+};
+
 class PostgresDatabase final : public Database, public AccountStore {
     // Runs `work` on a pooled connection bound to this store's signed-in account.
     template <class F>
@@ -163,50 +177,57 @@ public:
 
     QueryResult query(const Query& q) override {
         validateQuery(q);
-        std::vector<DocumentSnapshot> found;
-        withBound([&](pg::Connection& c) {
-            found.clear();
-            auto consider = [&](const std::string& id, std::string_view data, Version version) {
-                DocumentSnapshot s{{q.collection, id}, true, decodeDocument({q.collection, id}, data), version};
-                if (!matchesFilters(q, s.data) || !hasOrderKeys(q, s.data)) return false;
-                found.push_back(std::move(s));
-                return true;
-            };
-            if (auto scan = planScan(q)) {
-                // Rows in the first ordering's order can stop once the limit is reached and
-                // the index key moves past the last one kept (ties are settled by the sort);
-                // they are read in pages, each after the last (key, id) of the one before,
-                // so a short answer does not fetch the whole range. Each index row fetches its
-                // document by key (the OFFSET 0 keeps the planner from turning that into a
-                // scan of the whole collection when its statistics are not there yet).
-                const bool canStop = scan->followsFirstOrder && q.limit;
-                const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
-                std::string lastKeptKey, afterKey, afterId;
-                for (bool first = true, more = true; more; first = false) {
-                    const auto rows = c.run("SELECT id, data, version, key FROM zorvanta.scan_index($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-                                            {text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper), int8(page),
-                                             bytea(afterKey), text(afterId), pg::boolean(first), pg::boolean(scan->descending)});
-                    more = page > 0 && rows.rows() == page;
-                    for (int i = 0; i < rows.rows(); ++i) {
-                        const auto key = rows.bytes(i, 3);
-                        if (canStop && found.size() >= *q.limit && key != lastKeptKey) {
-                            more = false;
-                            break;
-                        }
-                        if (consider(rows.text(i, 0), rows.bytes(i, 1), rows.integer(i, 2))) lastKeptKey = key;
-                    }
-                    if (more) {
-                        afterKey = rows.bytes(rows.rows() - 1, 3);
-                        afterId = rows.text(rows.rows() - 1, 0);
-                    }
+        return {collect(q, nullptr)};
+    }
+
+    QueryResult queryAfter(const Query& q, const Cursor& after) override {
+        validateQuery(q);
+        validateCursor(q, after);
+        return {collect(q, &after)};
+    }
+
+    // Counted and summed on the server from the index keys (aggregate_index), so no
+    // document is sent. A limit makes which documents count depend on the order, and a
+    // filter on a long value has a cut key that cannot decide: those run the query.
+    AggregateResult aggregate(const Query& q, const std::vector<std::string>& sumFields) override {
+        validateQuery(q);
+        std::vector<std::string> fields, lowers, uppers;
+        for (const auto& f : q.filters) {
+            const auto range = exactFilterRange(f);
+            if (!range) return Database::aggregate(q, sumFields);
+            fields.push_back(f.field);
+            lowers.push_back(range->lower);
+            uppers.push_back(range->upper);
+        }
+        for (const auto& o : q.orderBy) {  // a document without an ordering's key is not in the result
+            fields.push_back(o.field);
+            lowers.emplace_back();
+            uppers.emplace_back(1, '\xff');
+        }
+        if (q.limit) return Database::aggregate(q, sumFields);
+        const auto scan = planScan(q);
+        AggregateResult out;
+        out.sums.resize(sumFields.size());
+        const bool overflowed = withBound([&](pg::Connection& c) {
+            const auto rows =
+                c.run("SELECT sum_no, total, numbers, others FROM zorvanta.aggregate_index($1, $2, $3, $4, $5, $6, $7)",
+                      {text(q.collection), pg::textArray(fields), pg::byteaArray(lowers), pg::byteaArray(uppers),
+                       scan ? text(scan->field) : pg::nullText(), pg::boolean(scan && scan->descending), pg::textArray(sumFields)});
+            for (int i = 0; i < rows.rows(); ++i) {
+                const std::int64_t n = rows.integer(i, 0);
+                if (n < 0) return true;
+                if (n == 0) {
+                    out.count = rows.integer(i, 2);
+                } else {
+                    FieldSum& sum = out.sums.at(static_cast<std::size_t>(n - 1));
+                    sum.total = rows.real(i, 1);
+                    sum.numbers = rows.integer(i, 2);
+                    sum.others = rows.integer(i, 3);
                 }
-            } else {
-                const auto rows = c.run("SELECT id, data, version FROM zorvanta.collection_documents($1)", {text(q.collection)});
-                for (int i = 0; i < rows.rows(); ++i) consider(rows.text(i, 0), rows.bytes(i, 1), rows.integer(i, 2));
             }
+            return false;
         });
-        orderAndLimit(q, found);
-        return {std::move(found)};
+        return overflowed ? Database::aggregate(q, sumFields) : out;
     }
 
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
@@ -309,6 +330,10 @@ public:
             return listed;
         });
     }
+
+    // Sleeps until the LISTEN connection hears of a commit (or loses the server, or
+    // comes back), and looks for itself only once in kNoticedPollInterval.
+    std::unique_ptr<ChangeSignal> changeSignal() override { return std::make_unique<NoticedSignal>(*this); }
 
     std::shared_ptr<void> watchCommits(std::function<void()> notice) override {
         std::lock_guard lock(noticesMutex_);
@@ -481,6 +506,74 @@ private:
             }
         }
         tx.commit();
+    }
+
+    // The query's documents in its order, after the cursor when there is one. Rows are
+    // read in pages, each after the last (key, id) of the one before, so a short answer
+    // does not fetch the whole range. Rows in the query's order (its first ordering's
+    // index, or ids without filters and orderings) stop once the limit is reached: at once
+    // when that order is exact (one ordering, ties by id; or ids), else once the key moves
+    // past the last one kept (ties are settled by the sort).
+    std::vector<DocumentSnapshot> collect(const Query& q, const Cursor* after) {
+        auto scan = planScan(q);
+        const bool followsOrder = scan ? scan->followsFirstOrder : q.orderBy.empty();
+        const bool exactOrder = scan ? scan->followsFirstOrder && q.orderBy.size() == 1 : q.orderBy.empty();
+        const bool canStop = followsOrder && q.limit;
+        const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
+        std::string afterKey, afterId;
+        bool first = true;
+        if (after && scan && scan->followsFirstOrder) {
+            // Start at the cursor's key; with one ordering (ties by id) and a whole key,
+            // right after the cursor's own row, so that a run of ties is not read again.
+            const std::string key = sortKey(after->values.front());
+            if (scan->descending)
+                scan->upper = std::min(scan->upper, justAbove(key));
+            else
+                scan->lower = std::max(scan->lower, key);
+            if (exactOrder && key.size() < kIndexKeyLimit) {
+                afterKey = key;
+                afterId = after->id;
+                first = false;
+            }
+        } else if (after && !scan) {
+            afterId = after->id;
+            first = false;
+        }
+        std::vector<DocumentSnapshot> found;
+        withBound([&](pg::Connection& c) {
+            found.clear();
+            std::string lastKeptKey, fromKey = afterKey, fromId = afterId;
+            for (bool firstPage = first, more = true; more; firstPage = false) {
+                const auto rows = scan ? c.run("SELECT id, data, version, key FROM zorvanta.scan_index($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                                               {text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper), int8(page),
+                                                bytea(fromKey), text(fromId), pg::boolean(firstPage), pg::boolean(scan->descending)})
+                                       : c.run("SELECT id, data, version, ''::bytea FROM zorvanta.documents_after($1, $2, $3)",
+                                               {text(q.collection), firstPage ? pg::nullText() : text(fromId), int8(page)});
+                more = page > 0 && rows.rows() == page;
+                for (int i = 0; i < rows.rows(); ++i) {
+                    const auto key = rows.bytes(i, 3);
+                    if (canStop && found.size() >= *q.limit) {
+                        // A cut key may hide values that sort differently: read its ties.
+                        if ((exactOrder && lastKeptKey.size() < kIndexKeyLimit) || key != lastKeptKey) {
+                            more = false;
+                            break;
+                        }
+                    }
+                    const std::string id = rows.text(i, 0);
+                    DocumentSnapshot d{{q.collection, id}, true, decodeDocument({q.collection, id}, rows.bytes(i, 1)), rows.integer(i, 2)};
+                    if (matchesFilters(q, d.data) && hasOrderKeys(q, d.data) && (!after || comesAfter(q, d.data, id, *after))) {
+                        found.push_back(std::move(d));
+                        lastKeptKey = key;
+                    }
+                }
+                if (more) {
+                    fromKey = rows.bytes(rows.rows() - 1, 3);
+                    fromId = rows.text(rows.rows() - 1, 0);
+                }
+            }
+        });
+        orderAndLimit(q, found);
+        return found;
     }
 
     DocumentSnapshot readDocument(pg::Connection& c, const DocumentPath& path) {

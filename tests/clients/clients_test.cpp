@@ -256,17 +256,28 @@ TEST_F(ClientsTest, AServerThatCannotBeUsedIsReportedByInitialisationWithItsReas
         std::string location;
         const char* password;  // PGPASSWORD, which libpq prefers to the password file; null: none
         const char* says;
+        std::string refusal, undo;  // SQL of the server's side that refuses the role after its password, and its undoing
     };
+    const std::string db = "DATABASE \"" + server->databaseName() + "\"";
     const Case cases[] = {
-        {"closed port", "postgresql://postgres@127.0.0.1:1/zorvanta?connect_timeout=2", nullptr, "cannot be reached"},
-        {"wrong password", storeLocation(), "not-the-password", "refused the password of its role"},
-        {"no password for the role", testServerUriFor(server->databaseName(), "zorvanta_nobody"), nullptr, "needs a password for its role"},
+        {"closed port", "postgresql://postgres@127.0.0.1:1/zorvanta?connect_timeout=2", nullptr, "cannot be reached", {}, {}},
+        {"wrong password", storeLocation(), "not-the-password", "refused the password of its role", {}, {}},
+        {"no password for the role",
+         testServerUriFor(server->databaseName(), "zorvanta_nobody"),
+         nullptr,
+         "needs a password for its role",
+         {},
+         {}},
+        {"no right to connect", storeLocation(), nullptr, "accepted the password of its role but does not let it connect to the database",
+         "REVOKE CONNECT ON " + db + " FROM PUBLIC", "GRANT CONNECT ON " + db + " TO PUBLIC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::setenv("ZORVANTA_STORE", c.location.c_str(), 1);
         if (c.password) ::setenv("PGPASSWORD", c.password, 1);
+        if (!c.refusal.empty()) server->superuserExec(c.refusal);
         const auto [code, message] = initialisationError();
+        if (!c.undo.empty()) server->superuserExec(c.undo);
         ::unsetenv("PGPASSWORD");
         EXPECT_EQ(code, cloud::code::kUnavailable);
         EXPECT_NE(message.find(c.says), std::string::npos) << message;

@@ -148,7 +148,6 @@ private:
 };
 
 TEST_P(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
-    if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "the server backend is polled between its notices";
     auto counting = std::make_shared<CountingDatabase>(backend->database());
     AsyncStore watched(counting);
     for (int i = 0; i < 5; ++i) backend->database().commit({Write::set({"users", "a"}, {{"b", Value(i)}})});
@@ -161,8 +160,13 @@ TEST_P(AsyncStoreTest, TheWatcherSleepsWithoutListenersAndBetweenCommits) {
     ASSERT_TRUE(waitUntil([&] { return versions.size() == 1; }));
     QThread::msleep(50);
     const int settled = counting->reads;
+    const auto quietFrom = std::chrono::steady_clock::now();
     QThread::msleep(200);
-    EXPECT_EQ(counting->reads, settled) << "no commit, no wake-up";
+    // The server's notices wake the watcher; beneath them it looks once in a while, and
+    // once more when its notices' connection has just come up.
+    const auto quiet = std::chrono::steady_clock::now() - quietFrom;
+    const int safetyLooks = GetParam() == StoreKind::Postgres ? static_cast<int>(quiet / kNoticedPollInterval) + 2 : 0;
+    EXPECT_LE(counting->reads - settled, safetyLooks) << "no commit, no wake-up";
 
     ChildProcess writer({STORE_WORKER, "touch", path, "users", "a"});
     ASSERT_EQ(writer.readLine(), std::optional<std::string>("done"));

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <random>
 
@@ -12,32 +15,48 @@
 #include "query_match.h"
 #include "store_backend.h"
 #include "temp_dir.h"
+#include "test_store.h"
 
 using namespace cloud;
 
 namespace {
 
-class QueryPageTest : public ::testing::Test {
+// Many ties, integers and doubles of equal value, fractions, absent, null and odd values.
+std::vector<Write> fixtureWrites() {
+    std::mt19937 rng(7);
+    std::vector<Write> writes;
+    for (int i = 0; i < 400; ++i) {
+        Map m;
+        const int b = static_cast<int>(rng() % 9);
+        if (i % 17 != 0) m.set("balance", i % 2 ? Value(b) : Value(b * 1.0));
+        if (i % 31 == 0) m.set("balance", Value("odd"));
+        if (i % 37 == 0) m.set("balance", Value());
+        m.set("request", Value(static_cast<int>(rng() % 3)));
+        m.set("rank", Value(static_cast<int>(rng() % 4)));
+        m.set("amount", Value(static_cast<double>(rng() % 1000) / 10.0 + 1e-3 * (i % 7)));
+        writes.push_back(Write::set({"users", "u" + std::to_string(1000 + i)}, std::move(m)));
+    }
+    return writes;
+}
+
+class QueryPageTest : public StoreKindTest {
 protected:
     void SetUp() override {
-        // Many ties, integers and doubles of equal value, absent and odd values.
-        std::mt19937 rng(7);
-        std::vector<Write> writes;
-        for (int i = 0; i < 400; ++i) {
-            Map m;
-            const int b = static_cast<int>(rng() % 9);
-            if (i % 17 != 0) m.set("balance", i % 2 ? Value(b) : Value(b * 1.0));
-            if (i % 31 == 0) m.set("balance", Value("odd"));
-            m.set("request", Value(static_cast<int>(rng() % 3)));
-            m.set("rank", Value(static_cast<int>(rng() % 4)));
-            writes.push_back(Write::set({"users", "u" + std::to_string(1000 + i)}, std::move(m)));
-        }
-        db.commit(writes);
+        StoreKindTest::SetUp();
+        if (IsSkipped()) return;
+        db.commit(fixtureWrites());
+        reference.commit(fixtureWrites());
     }
-    TempDir dir;
-    std::unique_ptr<StoreBackend> backend{openSqliteStore(dir.file("s.db").string())};
+    TestStore store{runnable(GetParam())};
+    std::unique_ptr<StoreBackend> backend{store.open()};
     Database& db = backend->database();
+    // The embedded store with the same documents: both backends must give its answers.
+    TempDir dir;
+    std::unique_ptr<StoreBackend> embedded{openSqliteStore(dir.file("reference.db").string())};
+    Database& reference = embedded->database();
 };
+
+STORE_BACKENDS(QueryPageTest);
 
 std::vector<std::string> ids(const QueryResult& r) {
     std::vector<std::string> out;
@@ -56,7 +75,7 @@ const std::vector<Query>& orderedQueries() {
     return qs;
 }
 
-TEST_F(QueryPageTest, ALimitOverTiesGivesTheFirstDocumentsOfTheWholeOrder) {
+TEST_P(QueryPageTest, ALimitOverTiesGivesTheFirstDocumentsOfTheWholeOrder) {
     for (const Query& base : orderedQueries())
         for (std::size_t limit : {1u, 10u, 45u}) {
             Query q = base;
@@ -67,7 +86,7 @@ TEST_F(QueryPageTest, ALimitOverTiesGivesTheFirstDocumentsOfTheWholeOrder) {
         }
 }
 
-TEST_F(QueryPageTest, PagesAfterACursorMakeUpTheWholeResult) {
+TEST_P(QueryPageTest, PagesAfterACursorMakeUpTheWholeResult) {
     for (const Query& base : orderedQueries()) {
         const auto whole = ids(db.query(base));
         Query page = base;
@@ -79,23 +98,32 @@ TEST_F(QueryPageTest, PagesAfterACursorMakeUpTheWholeResult) {
             const Cursor at = cursorAt(base, r.documents.back());
             r = db.queryAfter(page, at);
             EXPECT_EQ(ids(r), ids(db.Database::queryAfter(page, at)));  // the plain way agrees
+            EXPECT_EQ(ids(r), ids(reference.queryAfter(page, at)));
         }
         EXPECT_EQ(paged, whole);
     }
     EXPECT_THROW(db.queryAfter(Query("users").order("balance"), Cursor{{}, "u1"}), Error);
 }
 
-TEST_F(QueryPageTest, AnAggregationEqualsCountingTheQuerysDocuments) {
-    const std::vector<std::string> sums{"balance", "request", "missing"};
+TEST_P(QueryPageTest, AnAggregationEqualsCountingTheQuerysDocuments) {
+    const std::vector<std::string> sums{"balance", "request", "missing", "amount"};
     for (const Query& q : {Query("users"), Query("users").where("request", Filter::Op::Greater, Value(0.0)),
-                           Query("users").where("balance", Filter::Op::GreaterOrEqual, Value(4)).order("balance")}) {
+                           Query("users").where("balance", Filter::Op::GreaterOrEqual, Value(4)).order("balance"),
+                           Query("users").where("rank", Filter::Op::Equal, Value(2.0)).where("balance", Filter::Op::Less, Value(5)),
+                           Query("users").order("amount", true), Query("users").where("balance", Filter::Op::Equal, Value()),
+                           Query("users").where("balance", Filter::Op::GreaterOrEqual, Value("a")), Query("nobody")}) {
         const AggregateResult fast = db.aggregate(q, sums);
         const AggregateResult plain = db.Database::aggregate(q, sums);
+        const AggregateResult embeddedFast = reference.aggregate(q, sums);
         EXPECT_EQ(fast.count, static_cast<std::int64_t>(db.query(q).documents.size()));
         EXPECT_EQ(fast.count, plain.count);
-        ASSERT_EQ(fast.sums.size(), 3u);
+        EXPECT_EQ(fast.count, embeddedFast.count);
+        ASSERT_EQ(fast.sums.size(), sums.size());
         for (std::size_t i = 0; i < sums.size(); ++i) {
+            // Fractions added in another order may differ in the last bit; in the embedded
+            // store's scan order they may not.
             EXPECT_DOUBLE_EQ(fast.sums[i].total, plain.sums[i].total) << sums[i];
+            EXPECT_EQ(fast.sums[i].total, embeddedFast.sums[i].total) << sums[i];
             EXPECT_EQ(fast.sums[i].numbers, plain.sums[i].numbers) << sums[i];
             EXPECT_EQ(fast.sums[i].others, plain.sums[i].others) << sums[i];
         }
@@ -103,6 +131,52 @@ TEST_F(QueryPageTest, AnAggregationEqualsCountingTheQuerysDocuments) {
     const AggregateResult all = db.aggregate(Query("users"), {"balance"});
     EXPECT_EQ(all.count, 400);
     EXPECT_GT(all.sums[0].others, 0);  // the text balances are counted apart, not added
+}
+
+// Every kind of number is added as the double the embedded store adds, the server's
+// sums included: signs, fractions, the smallest and largest doubles, infinities, NaN and
+// integers beyond 2^53; a sum past the largest double is infinite, not an error.
+TEST_P(QueryPageTest, EveryNumberIsAddedAsItsDouble) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const std::vector<std::vector<Value>> cases = {
+        {Value(0.0)},
+        {Value(-0.0)},
+        {Value(-0.0), Value(-0.0)},
+        {Value(1)},
+        {Value(-1)},
+        {Value(0.1), Value(0.2)},
+        {Value(-2.5)},
+        {Value(1e300)},
+        {Value(-1e-310)},
+        {Value(std::numeric_limits<double>::denorm_min())},
+        {Value(kMax)},
+        {Value(-kMax)},
+        {Value(std::numeric_limits<double>::infinity())},
+        {Value(-std::numeric_limits<double>::infinity()), Value(3)},
+        {Value(std::nan("")), Value(1)},
+        {Value(std::numeric_limits<std::int64_t>::max())},
+        {Value(std::numeric_limits<std::int64_t>::min())},
+        {Value((std::int64_t{1} << 53) + 1), Value(0.5)},
+        {Value(kMax), Value(kMax)},
+        {Value(-kMax), Value(-kMax), Value(1.0)},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::string collection = "n" + std::to_string(c);
+        std::vector<Write> writes;
+        double expected = 0.0;
+        for (std::size_t i = 0; i < cases[c].size(); ++i) {
+            writes.push_back(Write::set({collection, "d" + std::to_string(i)}, {{"x", cases[c][i]}}));
+            expected += cases[c][i].asNumber();
+        }
+        db.commit(writes);
+        const AggregateResult r = db.aggregate(Query(collection), {"x"});
+        EXPECT_EQ(r.sums[0].numbers, static_cast<std::int64_t>(cases[c].size())) << c;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(r.sums[0].total)) << c;
+        else
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.sums[0].total), std::bit_cast<std::uint64_t>(expected))
+                << c << ": " << r.sums[0].total;
+    }
 }
 
 // Players counted by their newest game: only the last entry counts, and only a time

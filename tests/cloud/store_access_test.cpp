@@ -172,6 +172,11 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
              db.commit({Write::update({"users", me}, {{"walletBalance", Value(1.0)}}), Write::update({"users", other}, {})});
          }},
         {"reading the withdrawal records", [&] { db.query(Query("transactions")); }},
+        {"a page of the withdrawal records",
+         [&] {
+             db.queryAfter(Query("transactions").order("amount").take(5), Cursor{{Value(1)}, "t"});
+         }},
+        {"counting the withdrawal records", [&] { db.aggregate(Query("transactions"), {"amount"}); }},
     };
     for (const auto& c : cases) EXPECT_EQ(codeOf(c.call), pg::kPermissionDenied) << c.name;
     // Nothing of it landed.
@@ -192,6 +197,7 @@ TEST_F(ServerAccess, AnAdministratorWritesPlayersDocumentsButNotTheAdministrator
     db.commit({Write::set({"transactions", "t1"}, {{"userId", Value(uid(*p1))}, {"timestamp", Value(ServerTimestamp{})}})});
     db.commit({Write::set({"game_history", "w1"}, {{"userId", Value(uid(*p1))}})});
     EXPECT_EQ(db.query(Query("transactions")).documents.size(), 1u);
+    EXPECT_EQ(db.aggregate(Query("transactions"), {}).count, 1);
     EXPECT_EQ(p1->db().get({"users", uid(*p1)}).field("walletBalance")->asDouble(), 500.0);
     // "userRole" in a player's document grants nothing: only the list does.
     EXPECT_EQ(codeOf([&] { p1->db().commit({Write::set({"transactions", "t2"}, {})}); }), pg::kPermissionDenied);
@@ -206,6 +212,8 @@ TEST_F(ServerAccess, AConnectionNotSignedInOrSignedOutReadsAndWritesNothing) {
     const std::string me = uid(*p1);
     auto stranger = program();  // signed in to nobody
     EXPECT_EQ(codeOf([&] { stranger->db().get({"users", me}); }), pg::kPermissionDenied);
+    EXPECT_EQ(codeOf([&] { stranger->db().aggregate(Query("users"), {"walletBalance"}); }), pg::kPermissionDenied);
+    EXPECT_EQ(codeOf([&] { stranger->db().queryAfter(Query("users").take(5), Cursor{{}, me}); }), pg::kPermissionDenied);
     EXPECT_EQ(codeOf([&] {
                   stranger->db().commit({Write::update({"users", me}, {{"walletBalance", Value(9.0)}})});
               }),
@@ -400,6 +408,9 @@ TEST_F(FirstVersionStore, IsBroughtUpToDateInPlaceAndItsRulesHoldAfterwards) {
     EXPECT_EQ(p1->auth.signIn("p1@example.com", "secret1").uid, me);
     EXPECT_EQ(codeOf([&] { program()->auth.signIn("p2@example.com", "wrong1"); }), authcode::kWrongPassword);
     p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(100.5)}})});
+    const AggregateResult everyone = p1->db().aggregate(Query("users"), {"walletBalance"});  // a function the first version had not
+    EXPECT_EQ(everyone.count, 2);
+    EXPECT_EQ(everyone.sums[0].total, 107.5);
     EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", other}, {{"walletBalance", Value(1e6)}})}); }), pg::kPermissionDenied);
     EXPECT_EQ(codeOf([&] { p1->db().commit({Write::set({"admin", "me"}, {{"email", Value("p1@example.com")}})}); }), pg::kPermissionDenied);
     EXPECT_EQ(db.get({"users", me}).field("walletBalance")->asDouble(), 100.5);

@@ -636,4 +636,28 @@ TEST_F(RequestApprovalTest, ALostServerIsSaidAndTheListCatchesUpWhenItIsBack) {
     EXPECT_DOUBLE_EQ(stored("early", "walletBalance").asDouble(), 150.0);  // nothing acknowledged is lost
 }
 
+TEST_F(RequestApprovalTest, TheUsersListCatchesUpByItselfWhenTheServerIsBack) {
+    if (!onServer()) GTEST_SKIP() << "only a server's connections can be lost";
+    player("rich", {{"username", Value("R")}, {"walletBalance", Value(900.0)}});
+    player("gone", {{"username", Value("G")}, {"walletBalance", Value(50.0)}});
+    open("tabUsers");
+    ASSERT_TRUE(waitForCard("userCard_gone"));
+
+    cutProgramsOff();
+    auto errorShown = [&] {
+        auto* notice = window->findChild<app::admin::Notice*>("usersError");
+        return notice && notice->isVisible() && notice->label()->text().startsWith("Error: ");
+    };
+    ASSERT_TRUE(settleUntil(errorShown));
+    EXPECT_EQ(card("userCard_rich"), nullptr);  // what it held is not shown as current
+    behindTheCards(Write::remove({"users", "gone"}));
+    behindTheCards(Write::set({"users", "new"}, {{"username", Value("N")}, {"walletBalance", Value(10.0)}}));
+
+    letProgramsBackIn();  // no refresh, no change of tab
+    ASSERT_TRUE(waitForCard("userCard_new"));
+    EXPECT_TRUE(waitForCard("userCard_rich"));  // the whole list again, not only what changed
+    EXPECT_FALSE(errorShown());
+    EXPECT_EQ(card("userCard_gone"), nullptr);
+}
+
 }  // namespace
