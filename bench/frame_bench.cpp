@@ -60,6 +60,7 @@ struct PageCase {
     std::function<fw::Page*()> make;
     const char* tab = nullptr;  // a button to press once the page is up (a shell or dashboard tab)
     int maxFrames = 1 << 20;    // the splash replaces itself after 3 s
+    int settleMs = 700;         // real time for the page's first loads before the frames are measured
 };
 
 // Real time for the store's replies, virtual time moving on in 16 ms frames.
@@ -76,7 +77,7 @@ void measure(harness::PageWindow& window, const PageCase& c, int frames) {
     fw::VirtualTimeScope time;
     fw::Page* page = c.make();
     window.navigator->push(page, fw::Transition::none());
-    settle(time, c.maxFrames < (1 << 20) ? 200 : 700);
+    settle(time, c.settleMs);
     if (c.tab) {
         if (auto* button = window.findChild<QAbstractButton*>(c.tab))
             button->click();
@@ -148,9 +149,11 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<PageCase> cases = {
-        {"splash", [] { return new app::SplashScreen; }, nullptr, 75},
+        {"splash", [] { return new app::SplashScreen; }, nullptr, 75, 200},
         {"login", [] { return new app::LoginScreen; }},
         {"registration", [] { return new app::RegisterScreen; }},
+        // The 800 ms entrance itself: the column fades and slides in at every frame.
+        {"registration entrance", [] { return new app::RegisterScreen; }, nullptr, 45, 0},
         {"home tab", [] { return new app::HomeScreen; }},
         {"game list", [] { return new app::GameListScreen; }},
         {"aviator", [] { return new app::AviatorGameScreen; }},

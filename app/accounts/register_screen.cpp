@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +34,8 @@
 #include "widgets/glow_label.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/painted_once.h"
+#include "widgets/picture_fade.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/transparent_scroll_area.h"
@@ -82,6 +83,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        const QString key = QStringLiteral("start-button|%1|%2|%3|%4").arg(text()).arg(isEnabled()).arg(isDown()).arg(loading_);
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { draw(q); }));
+    }
+
+private:
+    void draw(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(isEnabled() ? fw::colors::pinkAccent : Theme::withOpacity(fw::colors::pinkAccent, 0.55));
@@ -102,7 +109,6 @@ protected:
         p.drawText(QRectF(left + iconSize + gap, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
-private:
     ProgressIndicator* ring_;
     bool loading_ = false;
 };
@@ -115,11 +121,22 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.3), 1));
-        p.setBrush(fw::Theme::withOpacity(fw::colors::purple, 0.08));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, QStringLiteral("agreement-box"), size(), [&](QPainter& q) {
+                        q.setRenderHint(QPainter::Antialiasing);
+                        q.setPen(QPen(Theme::withOpacity(fw::colors::purpleAccent, 0.3), 1));
+                        q.setBrush(fw::Theme::withOpacity(fw::colors::purple, 0.08));
+                        q.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+                    }));
     }
+};
+
+// A check box drawn from its picture while its look stays the same.
+class AgreementCheck final : public PaintedOnce<QCheckBox> {
+public:
+    using PaintedOnce<QCheckBox>::PaintedOnce;
+
+protected:
+    QString look() const override { return QStringLiteral("%1|%2|").arg(isChecked()).arg(isDown()) + text(); }
 };
 
 // The page's column; it draws the logo's purple glow behind the logo, and the title
@@ -193,7 +210,7 @@ struct RegisterScreen::State {
     StartButton* startButton = nullptr;
     QScrollArea* scroll = nullptr;
     Column* column = nullptr;
-    QGraphicsOpacityEffect* fade = nullptr;
+    PictureFade* fade = nullptr;
 
     bool _acceptPrivacy = false;
     bool _acceptTerms = false;
@@ -358,8 +375,7 @@ void RegisterScreen::build() {
     column->addWidget(loginLink, 0, Qt::AlignHCenter);
 
     // The entrance fades the whole column in; the effect goes once it has played.
-    s.fade = new QGraphicsOpacityEffect(s.column);
-    s.column->setGraphicsEffect(s.fade);
+    s.fade = new PictureFade(s.column);
 }
 
 QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& label, const QString& icon, Validator validator,
@@ -414,7 +430,7 @@ QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& l
 }
 
 QCheckBox* RegisterScreen::_buildCheckbox(std::function<void(bool)> onChanged, const QString& label, bool value) {
-    auto* box = new QCheckBox(label);
+    auto* box = new AgreementCheck(label);
     box->setChecked(value);
     box->setFont(paint::font(14));
     box->setCursor(Qt::PointingHandCursor);

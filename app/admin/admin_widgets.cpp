@@ -18,6 +18,7 @@
 #include "icons.h"
 #include "widgets/css.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/plain_label.h"
 
 namespace app::admin {
 namespace {
@@ -122,18 +123,27 @@ void Surface::applyScheme(const Scheme& scheme) {
 
 void Surface::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal inset = border_ ? borderWidth_ / 2 : 0.0;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.setPen(border_ ? QPen(borderColour_, borderWidth_) : Qt::NoPen);
-    p.setBrush(fillColour_);
-    p.drawRoundedRect(box, radius_, radius_);
+    // The cards lie under the dashboard's moving parts: each look is filled once.
+    const QString key = QStringLiteral("admin-surface|%1|%2|%3|%4|%5")
+                            .arg(fillColour_.rgba())
+                            .arg(border_ ? borderColour_.rgba() : 0)
+                            .arg(border_ ? borderWidth_ : 0.0)
+                            .arg(radius_)
+                            .arg(bool(border_));
+    p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                    q.setRenderHint(QPainter::Antialiasing);
+                    const qreal inset = border_ ? borderWidth_ / 2 : 0.0;
+                    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+                    q.setPen(border_ ? QPen(borderColour_, borderWidth_) : Qt::NoPen);
+                    q.setBrush(fillColour_);
+                    q.drawRoundedRect(box, radius_, radius_);
+                }));
 }
 
 // ---- Text ----
 
 Text::Text(const QString& text, int pixelSize, int weight, Paint colour, QWidget* parent)
-    : QLabel(text, parent), colour_(std::move(colour)) {
+    : PaintedOnce<QLabel>(text, parent), colour_(std::move(colour)) {
     setFont(paint::font(pixelSize, weight));
     setTextFormat(Qt::PlainText);
     restyle();
@@ -167,7 +177,11 @@ QSize Text::minimumSizeHint() const {
     return elided_ ? QSize(0, hint.height()) : hint;
 }
 
-void Text::paintEvent(QPaintEvent* event) {
+QString Text::look() const { return QString::number(elided_) + labelLook(*this); }
+
+bool Text::keepsPicture() const { return labelKeepsPicture(*this); }
+
+void Text::paintLook(QPaintEvent* event) {
     if (!elided_) {
         QLabel::paintEvent(event);
         return;
@@ -512,7 +526,7 @@ TabStrip::TabStrip(const QStringList& labels, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
     for (int i = 0; i < labels.size(); ++i) {
-        auto* tab = new QPushButton(labels[i]);
+        auto* tab = new StillPushButton(labels[i]);
         tab->setFlat(true);
         tab->setCursor(Qt::PointingHandCursor);
         tab->setFont(paint::font(14, QFont::DemiBold));
@@ -553,12 +567,16 @@ QRectF TabStrip::markerAt(int index) const { return QRectF(tabs_[static_cast<std
 void TabStrip::paintEvent(QPaintEvent*) {
     const Scheme& s = current(scheme_);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient strip(0, 0, width(), 0);
-    strip.setColorAt(0, s.tabFrom);
-    strip.setColorAt(1, s.tabTo);
-    p.fillRect(rect(), strip);
+    // The strip's gradient across the window is drawn once per scheme and width.
+    const QString key = QStringLiteral("tab-strip|%1|%2").arg(s.tabFrom.rgba()).arg(s.tabTo.rgba());
+    p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) {
+                    QLinearGradient strip(0, 0, width(), 0);
+                    strip.setColorAt(0, s.tabFrom);
+                    strip.setColorAt(1, s.tabTo);
+                    q.fillRect(rect(), strip);
+                }));
     if (tabs_.empty()) return;
+    p.setRenderHint(QPainter::Antialiasing);
     const double t = fw::Curve::easeInOut().transform(slide_->value());
     const QRectF a = markerAt(from_), b = markerAt(index_);
     const QRectF marker(a.left() + (b.left() - a.left()) * t, b.top(), a.width() + (b.width() - a.width()) * t, b.height());

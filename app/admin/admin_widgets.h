@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "colors.h"
+#include "widgets/painted_once.h"
 #include "widgets/progress_indicator.h"
 
 class QStackedWidget;
@@ -82,7 +83,9 @@ private:
     const Scheme* scheme_ = nullptr;
 };
 
-class Text : public QLabel, public Themed {
+// Drawn from its picture while its look stays the same (the dashboard's text is mostly
+// still while its charts and lists move).
+class Text : public PaintedOnce<QLabel>, public Themed {
 public:
     Text(const QString& text, int pixelSize, int weight, Paint colour, QWidget* parent = nullptr);
     void setColour(Paint colour);
@@ -96,7 +99,9 @@ public:
     void applyScheme(const Scheme& scheme) override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QString look() const override;
+    bool keepsPicture() const override;
+    void paintLook(QPaintEvent* event) override;
 
 private:
     void restyle();

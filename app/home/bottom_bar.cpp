@@ -30,6 +30,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        // The bar lies under every page of the shell and is repainted with what moves
+        // over it: each item's look is laid out and drawn once.
+        const QString key = QStringLiteral("bar-item|%1|%2|%3|%4").arg(text(), icon_).arg(isChecked()).arg(underMouse());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { draw(q); }));
+    }
+
+private:
+    void draw(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         if (underMouse()) p.fillRect(rect(), fw::colors::white10);
@@ -43,7 +51,6 @@ protected:
         p.drawText(QRect(2, iconBox.bottom() + 4, width() - 4, 20), Qt::AlignHCenter | Qt::AlignTop, text());
     }
 
-private:
     QString icon_;
 };
 

@@ -80,6 +80,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        // The photo is scaled and clipped to its circle once per look, not at every frame.
+        const QString key = QStringLiteral("profile-avatar|%1|%2").arg(photo_.cacheKey()).arg(static_cast<int>(badge_));
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { draw(q); }));
+    }
+
+private:
+    void draw(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF circle(6, 6, 120, 120);
@@ -112,7 +119,6 @@ protected:
         }
     }
 
-private:
     QPixmap photo_;
     Badge badge_ = Badge::None;
 };

@@ -22,7 +22,9 @@
 #include "widgets/loading_view.h"
 #include "widgets/message_bars.h"
 #include "widgets/page_controls.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/painted_once.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
 
@@ -86,27 +88,10 @@ QWidget* loadingView(const QString& objectName) {
 QWidget* titleBar(const QString& title, QWidget* actions) {
     auto* bar = new QWidget;
     bar->setAttribute(Qt::WA_TranslucentBackground);
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
-    // A spacer as wide as the actions keeps the title centred on the whole bar.
-    auto* left = new QWidget;
-    left->setAttribute(Qt::WA_TranslucentBackground);
-    const int side = actions ? actions->sizeHint().width() : 0;
-    left->setFixedWidth(side);
-    row->addWidget(left);
     QLabel* name = label(title, 20, fw::colors::white, QFont::Bold);
     name->setObjectName("titleBarTitle");
     name->setAlignment(Qt::AlignCenter);
-    row->addWidget(name, 1);
-    auto* right = new QWidget;
-    right->setAttribute(Qt::WA_TranslucentBackground);
-    right->setFixedWidth(side);
-    auto* rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
-    if (actions) rightRow->addWidget(actions);
-    row->addWidget(right);
-    return bar;
+    return app::titleBar(bar, name, nullptr, actions, QMargins(16, 0, 8, 0), Qt::Alignment());
 }
 
 void layOutTab(QWidget* tab, QWidget* titleBar, QWidget* body) {
@@ -127,7 +112,7 @@ QVBoxLayout* contentColumn(QWidget* content, const QString& objectName, const QM
 }
 
 QTabBar* tabBar(const QString& objectName, const QStringList& tabs) {
-    auto* bar = new QTabBar;
+    auto* bar = new StillTabBar;
     bar->setObjectName(objectName);
     for (const QString& tab : tabs) bar->addTab(tab);
     bar->setExpanding(true);

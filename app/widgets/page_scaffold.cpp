@@ -9,11 +9,11 @@
 
 namespace app {
 
-QWidget* titleBar(QWidget* bar, QWidget* title, QWidget* left, QWidget* right) {
+QWidget* titleBar(QWidget* bar, QWidget* title, QWidget* left, QWidget* right, const QMargins& margins, Qt::Alignment titleAlignment) {
     bar->setFixedHeight(56);
     auto* grid = new QGridLayout(bar);
-    grid->setContentsMargins(8, 0, 8, 0);
-    grid->addWidget(title, 0, 0, Qt::AlignCenter);
+    grid->setContentsMargins(margins);
+    grid->addWidget(title, 0, 0, titleAlignment);
     if (left) grid->addWidget(left, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     if (right) grid->addWidget(right, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     return bar;

@@ -1,19 +1,41 @@
 #include "widgets/plain_label.h"
 
 #include <QFontMetrics>
+#include <QMovie>
 #include <QPainter>
 #include <QStyle>
 
 namespace app {
 
+QString labelLook(const QLabel& label) {
+    const QMargins m = label.contentsMargins();
+    return QStringLiteral("%1|%2|%3|%4|%5|%6,%7,%8,%9|%10|")
+               .arg(static_cast<int>(label.alignment()))
+               .arg(label.wordWrap())
+               .arg(label.margin())
+               .arg(label.indent())
+               .arg(static_cast<int>(label.textFormat()))
+               .arg(m.left())
+               .arg(m.top())
+               .arg(m.right())
+               .arg(m.bottom())
+               .arg(label.pixmap().cacheKey()) +
+           label.text();
+}
+
+bool labelKeepsPicture(const QLabel& label) {
+    constexpr Qt::TextInteractionFlags live = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return !(label.textInteractionFlags() & live) && label.movie() == nullptr;
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : PlainLabel(parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setText(text);
@@ -23,7 +45,7 @@ QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(),
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
+void ElidedLabel::paintLook(QPaintEvent*) {
     QPainter p(this);
     style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
 }

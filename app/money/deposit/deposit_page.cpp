@@ -33,6 +33,7 @@
 #include "widgets/page_controls.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/painted_once.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
 
@@ -296,7 +297,7 @@ QWidget* QRCodeScreen::_buildQuickAmountSelector() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     for (const QString& label : _quickAmounts) {
-        auto* chip = new QPushButton(label);
+        auto* chip = new StillPushButton(label);
         chip->setObjectName("quickAmount" + label.mid(1));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

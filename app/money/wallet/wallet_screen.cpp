@@ -46,6 +46,7 @@
 #include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/painted_once.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
 
@@ -113,6 +114,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        const QString key = QStringLiteral("action-tile|%1|%2|%3|%4").arg(colour_.rgba()).arg(icon_, text()).arg(isDown());
+        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, key, size(), [&](QPainter& q) { draw(q); }));
+    }
+
+private:
+    void draw(QPainter& p) const {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box((width() - 60) / 2.0, 0, 60, 60);
         p.setPen(QPen(fw::Theme::withOpacity(colour_, isDown() ? 0.6 : 0.3), 1));
@@ -126,7 +133,6 @@ protected:
         p.drawText(QRectF(0, 68, width(), 18), Qt::AlignHCenter | Qt::AlignVCenter, text());
     }
 
-private:
     QColor colour_;
     QString icon_;
 };
@@ -386,7 +392,7 @@ QWidget* WalletScreen::_buildActionButton(const QColor& colour, const QString& i
 }
 
 QTabBar* WalletScreen::_buildTabBar() {
-    _tabController = new QTabBar;
+    _tabController = new StillTabBar;
     _tabController->setObjectName("walletTabs");
     _tabController->addTab("TRANSACTIONS");
     _tabController->addTab("WITHDRAW");
