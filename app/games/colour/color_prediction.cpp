@@ -398,6 +398,7 @@ QCoro::Task<> ColorPredictionGameScreen::_fetchUserData() {
             UserModel model = UserModel::fromJson(doc.data, doc.id());
             balance_ = model.walletBalance;
             history_ = std::move(model.gameHistory);
+            historyVersion_ = doc.version;
             loading_ = false;
             refresh();
         }
@@ -459,9 +460,11 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     }
 
     auto round = std::make_shared<color::ColorRound>();
-    round->uid = *userId_;
+    round->user.userId = *userId_;
+    round->user.walletBalance = balance_;
+    round->user.gameHistory = history_;
+    round->user.listsVersion = historyVersion_;
     round->stake = amount;
-    round->history = history_;
     round->pick = selectedColour_;
     round_ = round;
     if (!co_await guard(_takeStake(round))) {
@@ -473,12 +476,13 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     // From here the page books the round itself; the pick is read at the draw.
     round_.reset();
     round->pick = selectedColour_;
-    const color::Outcome outcome = co_await guard(color::drawAndBook(round));
+    color::Outcome outcome = co_await guard(color::drawAndBook(round));
     const ColorOption& drawn = options()[static_cast<std::size_t>(outcome.drawn)];
     resultColour_ = drawn.color;
     if (outcome.creditFailed) _showSnackBar(QStringLiteral("Error updating balance"));
-    // The stored balance and history, the new entry with them.
-    co_await guard(_fetchUserData());
+    // The stored balance and history, the new entry with them: the round's copy while
+    // nobody else wrote meanwhile, else what a fresh read finds.
+    co_await guard(_followRecord(std::move(outcome.user)));
     if (outcome.won) {
         confettiOn_ = true;
         fw::Clock::instance().singleShot(3s, this, [this] {
@@ -497,7 +501,7 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
 QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::ColorRound> round) {
     std::optional<QString> refused;
     try {
-        co_await guard(color::takeStake(std::move(round)));
+        co_await guard(color::takeStake(round));
     } catch (const BalanceRefused& e) {
         // Spent elsewhere since the page read it: no round, nothing written.
         refused = dynamic_cast<const InsufficientBalance*>(&e) ? QStringLiteral("Insufficient balance")
@@ -508,9 +512,35 @@ QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::C
         _showSnackBar(QStringLiteral("Error updating balance"));
         co_return false;
     }
-    if (refused) _showSnackBar(*refused);
-    co_await guard(_fetchUserData());
-    co_return !refused;
+    if (refused) {
+        _showSnackBar(*refused);
+        co_await guard(_fetchUserData());
+        co_return false;
+    }
+    if (round->user.listsVersion != 0) {
+        // Nobody else wrote since the page's read: the stake's balance is all that changed.
+        balance_ = round->user.walletBalance;
+        historyVersion_ = round->user.listsVersion;
+        refresh();
+    } else {
+        co_await guard(_fetchUserData());
+        // The booking builds on what the page has read.
+        round->user.walletBalance = balance_;
+        round->user.gameHistory = history_;
+        round->user.listsVersion = historyVersion_;
+    }
+    co_return true;
+}
+
+QCoro::Task<> ColorPredictionGameScreen::_followRecord(UserModel record) {
+    if (record.listsVersion == 0) {
+        co_await guard(_fetchUserData());
+        co_return;
+    }
+    balance_ = record.walletBalance;
+    history_ = std::move(record.gameHistory);
+    historyVersion_ = record.listsVersion;
+    refresh();
 }
 
 // ---- the result dialog ----

@@ -301,12 +301,7 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
     uid_ = user->uid;
     const clients::DocumentReference ref = users().doc(*uid_);
     try {
-        const DocumentSnapshot doc = co_await guard(ref.get());
-        if (doc.exists) {
-            const UserModel model = UserModel::fromJson(doc.data, doc.id());
-            _walletBalance = model.walletBalance;
-            _gameHistory = model.gameHistory;
-        }
+        co_await guard(_readRecord());
         _isSpinning = false;
         listener_ = ref.listen(
             this, [this](const DocumentSnapshot& snapshot) { onSnapshot(snapshot); },
@@ -316,6 +311,15 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
         _showMessage(QStringLiteral("Error loading user data: ") + QString::fromUtf8(e.what()));
     }
     refresh();
+}
+
+QCoro::Task<> SpinGameScreen::_readRecord() {
+    const DocumentSnapshot doc = co_await guard(users().doc(*uid_).get());
+    if (!doc.exists) co_return;
+    UserModel model = UserModel::fromJson(doc.data, doc.id());
+    _walletBalance = model.walletBalance;
+    _gameHistory = std::move(model.gameHistory);
+    historyVersion_ = doc.version;
 }
 
 void SpinGameScreen::onSnapshot(const DocumentSnapshot& snapshot) {
@@ -378,9 +382,11 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
     }
 
     auto round = std::make_shared<spin::SpinRound>();
-    round->uid = *uid_;
+    round->user.userId = *uid_;
+    round->user.walletBalance = _walletBalance;
+    round->user.gameHistory = _gameHistory;
+    round->user.listsVersion = historyVersion_;
     round->stake = stake;
-    round->history = _gameHistory;
     round_ = round;
     try {
         _walletBalance = co_await guard(spin::takeStake(round));
@@ -419,7 +425,7 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
     } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Spin sound did not stop: %s", e.what());
     }
-    const spin::Booking b = co_await guard(std::move(booking));
+    spin::Booking b = co_await guard(std::move(booking));
 
     if (b.creditError) _showMessage(QStringLiteral("Error updating balance: ") + QString::fromStdString(*b.creditError));
     if (b.balance) _walletBalance = *b.balance;
@@ -429,8 +435,18 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
         _showMessage(QStringLiteral("Error saving game history: ") + QString::fromStdString(*b.historyError));
     }
 
+    // The page's history with the spin's entry: the booking's copy while nobody else wrote
+    // meanwhile, else the record read again.
+    _gameHistory = std::move(b.user.gameHistory);
+    historyVersion_ = b.user.listsVersion;
+    if (historyVersion_ == 0) {
+        try {
+            co_await guard(_readRecord());
+        } catch (const std::exception& e) {
+            qCWarning(app::lcApp, "Error reading user data: %s", e.what());
+        }
+    }
     _isSpinning = false;
-    _gameHistory.push_back(b.entry);
     refresh();
     _showResultDialog(b.entry, b.amount, b.value);
 }
