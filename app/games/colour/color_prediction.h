@@ -24,6 +24,7 @@
 #include "models/user_model.h"
 #include "page.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -91,6 +92,7 @@ private:
     QWidget* _buildRecentGamesSection();
     QWidget* _buildHistorySection();
     QWidget* _buildConfetti();
+    QFrame* _buildResultDialog(bool isWin, double amount);
 
     void cancelTimer();
     // The page closes: a round whose stake is taken or being taken is booked without it.
