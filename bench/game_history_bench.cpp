@@ -1,31 +1,36 @@
-// A bet and its result in the number game and in the crash game for a player with a long
-// history, as the pages drive them: through the real database plug-in on a temporary
-// store, in a 1280 x 720 window. The number game's bet runs from the tap on a number
-// until the countdown shows (the stake's transaction and the page's read of the record);
-// its result from the draw until the result dialog shows (the booking's transaction and
-// the page's read). The crash game's bet runs from PLACE BET until CASH OUT is enabled
-// (the opening transaction and the "active_games" record); its cash-out from CASH OUT
-// until the win is announced (the booking's transaction). Printed at 0, 1,000 and 10,000
-// history entries (and as many multiplier records) beside the 30 ms target.
+// A bet and its result in a game for a player with a long history, as the page drives
+// them: through the real database plug-in on a temporary store, in a 1280 x 720 window.
+// In the number game the bet runs from the tap on a number until the countdown shows
+// (the stake's transaction and what the page reads after it); the result from the draw
+// until the result dialog shows (the booking's transaction and what the page reads).
+// The colour and spin games are measured alike (see colourGame and spinGame). The crash
+// game's bet runs from PLACE BET until CASH OUT is enabled (the opening transaction and
+// the "active_games" record); its cash-out from CASH OUT until the balance moves (the
+// booking's transaction). Printed at 0, 1,000 and 10,000 history entries (and, for the
+// crash game, as many multiplier records) beside the 30 ms target.
 //
-//   game_history_bench [--rounds N] [--entries N ...]
+//   game_history_bench [--game number|colour|spin|crash] [--rounds N] [--entries N ...]
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "games/colour/color_prediction.h"
 #include "games/crash/aviator_game.h"
 #include "games/number/wingo_game.h"
 #include "games/number/wingo_widgets.h"
+#include "games/spin/spin_game.h"
 #include "models/user_model.h"
 #include "my_app.h"
 #include "navigator.h"
@@ -88,42 +93,130 @@ bool visible(QWidget& window, const char* name) {
     return w && w->isVisible();
 }
 
-void benchRounds(harness::PageWindow& page, const std::string& storePath, const std::string& uid, int entries, int rounds) {
+// One round of a game as the bench drives it: `bet` from the player's action until the
+// stake is taken and shown, `result` from the end of the wait until the result dialog.
+// Each gives false when the page did not get there.
+struct Game {
+    const char* name;
+    std::function<bool(QWidget& page)> opened;  // the page has read the record
+    std::function<fw::Page*()> make;
+    std::function<bool(QWidget& page, fw::VirtualTimeScope& time, int round, double& ms)> bet;
+    std::function<bool(QWidget& window, fw::VirtualTimeScope& time, double& ms)> result;
+    const char* againButton;
+};
+
+// Every other round wins, so payouts (and their reads) are in the figures too.
+Game numberGame(fw::ScriptedRandom& script) {
+    return {"number game",
+            [](QWidget& page) { return visible(page, "winGoGame"); },
+            [] { return new app::WinGoScreen; },
+            [&script](QWidget& game, fw::VirtualTimeScope&, int r, double& ms) {
+                script.reals({r % 2 ? 0.05 : 0.5}).ints(r % 2 ? std::initializer_list<int>{0} : std::initializer_list<int>{7});
+                auto* cell = find<app::wingo::NumberCell>(game, "number3");
+                const auto t0 = bench::SteadyClock::now();
+                cell->click();
+                if (!waitFor([&] { return visible(game, "timerBox"); })) return false;
+                ms = bench::msSince(t0);
+                return true;
+            },
+            [](QWidget& window, fw::VirtualTimeScope& time, double& ms) {
+                time.advance(11s);  // the countdown runs out; the draw is half a second later
+                const auto t1 = bench::SteadyClock::now();
+                time.advance(500ms);
+                if (!waitFor([&] { return visible(window, "resultDialog"); })) return false;
+                ms = bench::msSince(t1);
+                return true;
+            },
+            "playAgainButton"};
+}
+
+// The bet is the stake taken when the countdown ends, until the page shows the balance
+// it left; the result runs from the pause after it to the dialog.
+Game colourGame(fw::ScriptedRandom& script) {
+    return {"colour game",
+            [](QWidget& page) { return visible(page, "walletSection"); },
+            [] { return new app::ColorPredictionGameScreen; },
+            [&script](QWidget& game, fw::VirtualTimeScope& time, int r, double& ms) {
+                script.ints({r % 2 ? 0 : 2});  // red is picked
+                find<QAbstractButton>(game, "colorTileRed")->click();
+                find<QAbstractButton>(game, "startButton")->click();
+                auto* balance = find<QLabel>(game, "walletBalance");
+                const QString before = balance->text();
+                time.advance(10s);
+                const auto t0 = bench::SteadyClock::now();
+                time.advance(1s);
+                if (!waitFor([&] { return balance->text() != before; })) return false;
+                ms = bench::msSince(t0);
+                return true;
+            },
+            [](QWidget& window, fw::VirtualTimeScope& time, double& ms) {
+                const auto t1 = bench::SteadyClock::now();
+                time.advance(800ms);
+                if (!waitFor([&] { return visible(window, "colorResultDialog"); })) return false;
+                ms = bench::msSince(t1);
+                return true;
+            },
+            "playAgainButton"};
+}
+
+// The bet runs from SPIN NOW until the wheel turns (the stake taken, the segment drawn);
+// the result from the wheel's stop to the dialog.
+Game spinGame(fw::ScriptedRandom& script) {
+    return {"spin game",
+            [](QWidget& page) { return find<QAbstractButton>(page, "spinButton")->isEnabled(); },
+            [] { return new app::SpinGameScreen; },
+            [&script](QWidget& game, fw::VirtualTimeScope&, int r, double& ms) {
+                script.ints({r % 2 ? 0 : 105}).reals({0.5});  // 2.5x or -1x
+                find<QLineEdit>(game, "betField")->setText("100");
+                const auto t0 = bench::SteadyClock::now();
+                find<QAbstractButton>(game, "spinButton")->click();
+                if (!waitFor([&] { return script.intsLeft() == 0; })) return false;
+                ms = bench::msSince(t0);
+                return true;
+            },
+            [](QWidget& window, fw::VirtualTimeScope& time, double& ms) {
+                const auto t1 = bench::SteadyClock::now();
+                time.advance(4500ms);
+                if (!waitFor([&] {
+                        time.advance(16ms);
+                        return visible(window, "spinResultDialog");
+                    }))
+                    return false;
+                ms = bench::msSince(t1);
+                return true;
+            },
+            "resultCloseButton"};
+}
+
+void benchRounds(harness::PageWindow& page, const Game& game, const std::string& storePath, const std::string& uid, int entries,
+                 int rounds) {
     fillHistory(storePath, uid, entries);
     fw::VirtualTimeScope time;
-    auto* game = new app::WinGoScreen;
-    page.navigator->push(game, fw::Transition::none());
+    fw::Page* screen = game.make();
+    page.navigator->push(screen, fw::Transition::none());
     if (!waitFor([&] {
             time.advance(16ms);
-            return visible(*game, "winGoGame");
+            return game.opened(*screen);
         })) {
-        std::printf("the number game did not open\n");
+        std::printf("the %s did not open\n", game.name);
         std::exit(1);
     }
     std::vector<double> bets, results;
-    fw::ScriptedRandom script;
     for (int r = 0; r < rounds; ++r) {
-        // Every other round wins, so payouts (and their reads) are in the figures too.
-        script.reals({r % 2 ? 0.05 : 0.5}).ints(r % 2 ? std::initializer_list<int>{0} : std::initializer_list<int>{7});
-        auto* cell = find<app::wingo::NumberCell>(*game, "number3");
-        const auto t0 = bench::SteadyClock::now();
-        cell->click();
-        if (!waitFor([&] { return visible(*game, "timerBox"); })) break;
-        bets.push_back(bench::msSince(t0));
-        time.advance(11s);  // the countdown runs out; the draw is half a second later
-        const auto t1 = bench::SteadyClock::now();
-        time.advance(500ms);
-        if (!waitFor([&] { return visible(page, "resultDialog"); })) break;
-        results.push_back(bench::msSince(t1));
-        find<QAbstractButton>(page, "playAgainButton")->click();
+        double ms = 0;
+        if (!game.bet(*screen, time, r, ms)) break;
+        bets.push_back(ms);
+        if (!game.result(page, time, ms)) break;
+        results.push_back(ms);
+        find<QAbstractButton>(page, game.againButton)->click();
         time.advance(1s);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     page.navigator->pop();
     time.advance(1s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const std::string bet = "number game bet, " + std::to_string(entries) + " history entries";
-    const std::string result = "number game result, " + std::to_string(entries) + " history entries";
+    const std::string bet = std::string(game.name) + " bet, " + std::to_string(entries) + " history entries";
+    const std::string result = std::string(game.name) + " result, " + std::to_string(entries) + " history entries";
     bench::reportTarget(bet.c_str(), bets, "30 ms");
     bench::reportTarget(result.c_str(), results, "30 ms");
 }
@@ -175,9 +268,12 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     int rounds = 10;
     std::vector<int> sizes;
+    std::string which = "number";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--game") && i + 1 < argc)
+            which = argv[++i];
         else if (!std::strcmp(argv[i], "--entries") && i + 1 < argc)
             sizes.push_back(std::atoi(argv[++i]));
     }
@@ -196,7 +292,16 @@ int main(int argc, char** argv) {
         std::printf("could not register the player\n");
         return 1;
     }
-    for (int entries : sizes) benchRounds(page, storePath, player->userId, entries, rounds);
-    for (int entries : sizes) benchCrashRounds(page, storePath, player->userId, entries, rounds);
+    if (which == "crash") {
+        for (int entries : sizes) benchCrashRounds(page, storePath, player->userId, entries, rounds);
+        return 0;
+    }
+    if (which != "number" && which != "colour" && which != "spin") {
+        std::printf("--game takes number, colour, spin or crash\n");
+        return 1;
+    }
+    fw::ScriptedRandom script;
+    const Game game = which == "colour" ? colourGame(script) : which == "spin" ? spinGame(script) : numberGame(script);
+    for (int entries : sizes) benchRounds(page, game, storePath, player->userId, entries, rounds);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "models/user_model.h"
 #include "page.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -77,6 +78,9 @@ private:
     // Takes the stake of the round being played from the stored balance. False when no
     // round may follow: the stake was refused or could not be taken, and nothing was written.
     QCoro::Task<bool> _takeStake(std::shared_ptr<color::ColorRound> round);
+    // Shows `record` after the page's own writes when its version is known; otherwise
+    // (another writer came between) reads the record again.
+    QCoro::Task<> _followRecord(UserModel record);
     QCoro::Task<> _showGameResult(bool isWin, double amount);
     void _showSnackBar(const QString& text);
 
@@ -88,6 +92,7 @@ private:
     QWidget* _buildRecentGamesSection();
     QWidget* _buildHistorySection();
     QWidget* _buildConfetti();
+    QFrame* _buildResultDialog(bool isWin, double amount);
 
     void cancelTimer();
     // The page closes: a round whose stake is taken or being taken is booked without it.
@@ -108,6 +113,7 @@ private:
     QPointer<fw::Timer> timer_;
     bool roundInProgress_ = false;
     std::vector<GameHistory> history_;
+    cloud::Version historyVersion_ = 0;  // the record's version at which balance_ and history_ are the stored ones
     // The round being played, from its stake until the page itself books it.
     std::shared_ptr<color::ColorRound> round_;
     QStringList recentLosses_;

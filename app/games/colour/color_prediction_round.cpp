@@ -6,6 +6,7 @@
 
 #include "app_log.h"
 #include "games/colour/color_prediction.h"
+#include "games/record_versions.h"
 #include "models/wallet_balance.h"
 #include "random.h"
 
@@ -18,7 +19,9 @@ constexpr double kPayoutMultiplier = 2.0;  // a match pays twice the stake, gros
 
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round) {
     const Stake stake{round->stake, kPayoutMultiplier * round->stake, false};
-    co_await takeStoredStake(round->uid, stake);
+    DocumentVersions versions;
+    round->user.walletBalance = co_await takeStoredStake(round->user.userId, stake, &versions);
+    round->user.listsVersion = versionAfterOwnWrite(round->user.listsVersion, versions);
     round->stage = ColorRound::Stage::staked;
     if (round->pageGone) co_await drawAndBook(round);
 }
@@ -29,18 +32,18 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
     Outcome o;
     o.drawn = fw::Random::instance().nextInt(static_cast<int>(options.size()));
     o.won = round->pick && *round->pick == options[static_cast<std::size_t>(o.drawn)].color;
+    UserModel& record = round->user;
     if (o.won) {
         o.payout = kPayoutMultiplier * round->stake;
         try {
-            co_await changeStoredBalance(round->uid, o.payout);
+            DocumentVersions versions;
+            record.walletBalance = co_await changeStoredBalance(record.userId, o.payout, &versions);
+            record.listsVersion = versionAfterOwnWrite(record.listsVersion, versions);
         } catch (const std::exception& e) {
             qCWarning(app::lcApp, "Error updating balance: %s", e.what());
             o.creditFailed = true;
         }
     }
-    UserModel record;
-    record.userId = round->uid;
-    record.gameHistory = round->history;
     o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won,
                                           record.gameHistory, round->stake, o.payout);
     try {
@@ -49,6 +52,7 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
     } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Error updating game history: %s", e.what());
     }
+    o.user = std::move(record);
     co_return o;
 }
 

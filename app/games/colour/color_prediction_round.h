@@ -19,10 +19,12 @@ namespace app::color {
 
 struct ColorRound {
     enum class Stage { staking, staked, booking };
-    std::string uid;
+    // The page's copy of the record (its userId, walletBalance, gameHistory and the version
+    // they are known at), kept up by the round's own writes: the booking appends to the
+    // stored history from it while nobody else has written.
+    UserModel user;
     double stake = 0.0;
-    std::vector<GameHistory> history;  // the page's list; the stored totals decide the entry's
-    std::optional<QRgb> pick;          // the colour the round is played with
+    std::optional<QRgb> pick;  // the colour the round is played with
     Stage stage = Stage::staking;
     bool pageGone = false;  // set by the page when it closes before the booking began
 };
@@ -33,10 +35,13 @@ struct Outcome {
     double payout = 0.0;
     bool creditFailed = false;
     GameHistory entry;  // as stored; as made when its write failed
+    // The record after the booking; its listsVersion is 0 when another writer came between
+    // the round's writes, and then only a fresh read tells what is stored.
+    UserModel user;
 };
 
 // Takes the stake from the stored balance (refused, nothing written, when its win could not
-// be paid as a finite number). When the page has closed meanwhile, the round is drawn and
+// be paid as a finite number) and takes the new balance into the round's copy. When the page has closed meanwhile, the round is drawn and
 // booked here before this ends. Failures (a BalanceRefused among them) reach the caller;
 // nothing is drawn then.
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round);

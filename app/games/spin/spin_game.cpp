@@ -33,6 +33,7 @@
 #include "frame_ticker.h"
 #include "games/spin/spin_painters.h"
 #include "games/spin/spin_round.h"
+#include "games/stake_chips.h"
 #include "icons.h"
 #include "media_clients.h"
 #include "message_bar_host.h"
@@ -42,6 +43,7 @@
 #include "random.h"
 #include "theme.h"
 #include "widgets/message_bars.h"
+#include "widgets/money_text.h"
 #include "widgets/page_controls.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
@@ -79,8 +81,6 @@ QPushButton* dialogButton(const char* name, const QString& text, const QColor& f
 }
 
 clients::CollectionReference users() { return clients::Database::instance().collection("users"); }
-
-QString money0(double value) { return QStringLiteral("₹") + fw::Format::fixed(value, 0); }
 
 }  // namespace
 
@@ -301,12 +301,7 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
     uid_ = user->uid;
     const clients::DocumentReference ref = users().doc(*uid_);
     try {
-        const DocumentSnapshot doc = co_await guard(ref.get());
-        if (doc.exists) {
-            const UserModel model = UserModel::fromJson(doc.data, doc.id());
-            _walletBalance = model.walletBalance;
-            _gameHistory = model.gameHistory;
-        }
+        co_await guard(_readRecord());
         _isSpinning = false;
         listener_ = ref.listen(
             this, [this](const DocumentSnapshot& snapshot) { onSnapshot(snapshot); },
@@ -316,6 +311,15 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
         _showMessage(QStringLiteral("Error loading user data: ") + QString::fromUtf8(e.what()));
     }
     refresh();
+}
+
+QCoro::Task<> SpinGameScreen::_readRecord() {
+    const DocumentSnapshot doc = co_await guard(users().doc(*uid_).get());
+    if (!doc.exists) co_return;
+    UserModel model = UserModel::fromJson(doc.data, doc.id());
+    _walletBalance = model.walletBalance;
+    _gameHistory = std::move(model.gameHistory);
+    historyVersion_ = doc.version;
 }
 
 void SpinGameScreen::onSnapshot(const DocumentSnapshot& snapshot) {
@@ -378,9 +382,11 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
     }
 
     auto round = std::make_shared<spin::SpinRound>();
-    round->uid = *uid_;
+    round->user.userId = *uid_;
+    round->user.walletBalance = _walletBalance;
+    round->user.gameHistory = _gameHistory;
+    round->user.listsVersion = historyVersion_;
     round->stake = stake;
-    round->history = _gameHistory;
     round_ = round;
     try {
         _walletBalance = co_await guard(spin::takeStake(round));
@@ -419,7 +425,7 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
     } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Spin sound did not stop: %s", e.what());
     }
-    const spin::Booking b = co_await guard(std::move(booking));
+    spin::Booking b = co_await guard(std::move(booking));
 
     if (b.creditError) _showMessage(QStringLiteral("Error updating balance: ") + QString::fromStdString(*b.creditError));
     if (b.balance) _walletBalance = *b.balance;
@@ -429,8 +435,18 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
         _showMessage(QStringLiteral("Error saving game history: ") + QString::fromStdString(*b.historyError));
     }
 
+    // The page's history with the spin's entry: the booking's copy while nobody else wrote
+    // meanwhile, else the record read again.
+    _gameHistory = std::move(b.user.gameHistory);
+    historyVersion_ = b.user.listsVersion;
+    if (historyVersion_ == 0) {
+        try {
+            co_await guard(_readRecord());
+        } catch (const std::exception& e) {
+            qCWarning(app::lcApp, "Error reading user data: %s", e.what());
+        }
+    }
     _isSpinning = false;
-    _gameHistory.push_back(b.entry);
     refresh();
     _showResultDialog(b.entry, b.amount, b.value);
 }
@@ -465,13 +481,13 @@ QCoro::Task<> SpinGameScreen::_showResultDialog(GameHistory entry, double amount
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     };
-    line("resultBet", QStringLiteral("Bet Amount: ") + money0(_lastBet), fw::colors::white);
+    line("resultBet", QStringLiteral("Bet Amount: ") + rupees(_lastBet, 0), fw::colors::white);
     line("resultMultiplier", QStringLiteral("Multiplier: ") + fw::Format::fixed(value, 1) + "x", multiplierColour);
     if (value > 0)
-        line("resultAmount", QStringLiteral("You Won: ") + money0(amount), fw::colors::white, 20);
+        line("resultAmount", QStringLiteral("You Won: ") + rupees(amount, 0), fw::colors::white, 20);
     else
-        line("resultAmount", QStringLiteral("You Lost: ") + money0(value < 0 ? -amount : _lastBet), fw::colors::white, 20);
-    line("resultBalance", QStringLiteral("New Balance: ") + money0(_walletBalance), fw::colors::white);
+        line("resultAmount", QStringLiteral("You Lost: ") + rupees(value < 0 ? -amount : _lastBet, 0), fw::colors::white, 20);
+    line("resultBalance", QStringLiteral("New Balance: ") + rupees(_walletBalance, 0), fw::colors::white);
     line("resultWinRate", QStringLiteral("Win Rate: ") + fw::Format::fixed(entry.winRate, 1) + "%", fw::colors::white70, 14);
     column->addSpacing(10);
 
@@ -534,7 +550,7 @@ QCoro::Task<> SpinGameScreen::_showHistoryDialog() {
             line->addWidget(fw::Icons::label(h.isWin ? "emoji_events" : "sentiment_dissatisfied", 26, tint));
             auto* left = new QVBoxLayout;
             left->setSpacing(2);
-            auto* bet = textLabel(QStringLiteral("Bet: ") + money0(h.betAmount), 14, QFont::DemiBold, fw::colors::white);
+            auto* bet = textLabel(QStringLiteral("Bet: ") + rupees(h.betAmount, 0), 14, QFont::DemiBold, fw::colors::white);
             bet->setObjectName("historyBet");
             left->addWidget(bet);
             auto* mult = textLabel(
@@ -545,8 +561,9 @@ QCoro::Task<> SpinGameScreen::_showHistoryDialog() {
             line->addLayout(left, 1);
             auto* right = new QVBoxLayout;
             right->setSpacing(2);
-            auto* result = textLabel(h.isWin ? QStringLiteral("+") + money0(h.resultAmount) : QStringLiteral("-") + money0(h.betAmount), 15,
-                                     QFont::Bold, h.isWin ? fw::colors::greenAccent : fw::colors::redAccent);
+            auto* result =
+                textLabel(h.isWin ? QStringLiteral("+") + rupees(h.resultAmount, 0) : QStringLiteral("-") + rupees(h.betAmount, 0), 15,
+                          QFont::Bold, h.isWin ? fw::colors::greenAccent : fw::colors::redAccent);
             result->setObjectName("historyResult");
             result->setAlignment(Qt::AlignRight);
             right->addWidget(result);
@@ -618,7 +635,7 @@ QWidget* SpinGameScreen::_buildWalletInfo() {
     row->addWidget(fw::Icons::label("account_balance_wallet", 26, fw::colors::amber));
     row->addWidget(textLabel("BALANCE", 14, QFont::Bold, fw::colors::white70, 1.5));
     row->addStretch(1);
-    balanceLabel_ = textLabel(money0(0), 24, QFont::Bold, fw::colors::white);
+    balanceLabel_ = textLabel(rupees(0, 0), 24, QFont::Bold, fw::colors::white);
     balanceLabel_->setObjectName("walletBalance");
     row->addWidget(balanceLabel_);
     auto* badge = new QFrame;
@@ -666,20 +683,12 @@ QWidget* SpinGameScreen::_buildQuickBetButtons() {
     auto* section = new QWidget;
     auto* row = new QHBoxLayout(section);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    for (const double stake : _quickBets) {
-        auto* chip = new QPushButton(money0(stake));
-        chip->setObjectName(QStringLiteral("quickBet") + fw::Format::fixed(stake, 0));
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setFixedHeight(42);
-        chip->setFont(paint::font(15, QFont::Bold));
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; border-radius: 12px; }"
-                           "QPushButton:pressed { background: %3; }")
-                .arg(css(fw::Theme::withOpacity(fw::colors::deepPurple, 0.45)), css(fw::colors::white24), css(fw::colors::deepPurple)));
-        connect(chip, &QPushButton::clicked, this, [this, stake] { _betController->setText(fw::Format::shortest(stake)); });
-        row->addWidget(chip, 1);
-    }
+    const StakeChips look{
+        "quickBet", 42,
+        QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; border-radius: 12px; }"
+                       "QPushButton:pressed { background: %3; }")
+            .arg(css(fw::Theme::withOpacity(fw::colors::deepPurple, 0.45)), css(fw::colors::white24), css(fw::colors::deepPurple))};
+    addStakeChips(row, _quickBets, look, [this](double stake) { _betController->setText(fw::Format::shortest(stake)); });
     return section;
 }
 
@@ -711,7 +720,7 @@ QWidget* SpinGameScreen::_buildSpinButton() {
 }
 
 void SpinGameScreen::refresh() {
-    balanceLabel_->setText(money0(_walletBalance));
+    balanceLabel_->setText(rupees(_walletBalance, 0));
     spinButton_->setEnabled(!_isSpinning);
     spinButton_->setText(_isSpinning ? "SPINNING..." : "SPIN NOW");
     spinButton_->setIcon(

@@ -57,6 +57,8 @@ protected:
 
 private:
     QCoro::Task<> _initializeUser();
+    // Reads the record into the balance and the history (a missing document changes nothing).
+    QCoro::Task<> _readRecord();
     void _setupAnimations();
     QCoro::Task<> _loadSounds();
 
@@ -86,6 +88,7 @@ private:
     bool _isSpinning = false;
     double _walletBalance = 0.0;
     std::vector<GameHistory> _gameHistory;
+    cloud::Version historyVersion_ = 0;  // the record's version at which _gameHistory is the stored one
     std::optional<std::string> uid_;
     QLineEdit* _betController = nullptr;
     const std::vector<double> _quickBets{50, 100, 200, 500};

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app_log.h"
+#include "games/record_versions.h"
 #include "games/spin/spin_painters.h"
 #include "models/wallet_balance.h"
 #include "random.h"
@@ -28,7 +29,10 @@ QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin) {
     double top = 0.0;  // the largest multiplier the wheel can pay
     for (const Segment& s : segments()) top = std::max(top, s.value);
     const Stake stake{spin->stake, spin->stake * top, false};
-    const double balance = co_await takeStoredStake(spin->uid, stake);
+    DocumentVersions versions;
+    const double balance = co_await takeStoredStake(spin->user.userId, stake, &versions);
+    spin->user.walletBalance = balance;
+    spin->user.listsVersion = versionAfterOwnWrite(spin->user.listsVersion, versions);
     if (spin->pageGone) {
         spin->segment = drawSegment(fw::Random::instance());
         co_await bookAbandoned(spin);
@@ -42,16 +46,17 @@ QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
     b.value = segments()[static_cast<std::size_t>(spin->segment)].value;
     // A loss keeps the stake taken at the start; "-1x" books minus the stake.
     b.amount = spin->stake * b.value;
+    UserModel& record = spin->user;
     if (b.value > 0) {
         try {
-            b.balance = co_await changeStoredBalance(spin->uid, b.amount);
+            DocumentVersions versions;
+            b.balance = co_await changeStoredBalance(record.userId, b.amount, &versions);
+            record.walletBalance = *b.balance;
+            record.listsVersion = versionAfterOwnWrite(record.listsVersion, versions);
         } catch (const std::exception& e) {
             b.creditError = e.what();
         }
     }
-    UserModel record;
-    record.userId = spin->uid;
-    record.gameHistory = spin->history;
     b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0,
                                           record.gameHistory, spin->stake, b.amount, b.value);
     try {
@@ -60,6 +65,7 @@ QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
     } catch (const std::exception& e) {
         b.historyError = e.what();
     }
+    b.user = std::move(record);
     co_return b;
 }
 

@@ -27,9 +27,11 @@ int drawSegment(fw::Random& random);
 // the page and the work that may outlive it.
 struct SpinRound {
     enum class Stage { staking, turning, booking };
-    std::string uid;
+    // The page's copy of the record (its userId, walletBalance, gameHistory and the version
+    // they are known at), kept up by the spin's own writes: the booking appends to the
+    // stored history from it while nobody else has written.
+    UserModel user;
     double stake = 0.0;
-    std::vector<GameHistory> history;  // the page's list; the stored totals decide the entry's
     int segment = 0;
     Stage stage = Stage::staking;
     bool pageGone = false;  // set by the page when it closes before the booking began
@@ -42,6 +44,9 @@ struct Booking {
     std::optional<std::string> creditError;
     GameHistory entry;  // as stored; as made when its write failed
     std::optional<std::string> historyError;
+    // The record after the booking; its listsVersion is 0 when another writer came between
+    // the spin's writes, and then only a fresh read tells what is stored.
+    UserModel user;
 };
 
 // Takes the stake from the stored balance (refused, nothing written, when the wheel's

@@ -535,4 +535,79 @@ TEST_F(ColorTest, ConfettiPiecesAreLightAndPlacedByTheirCentres) {
     EXPECT_EQ(image.pixelColor(100 + 6, 50).alpha(), 0);   // beside it: 8 wide, centred
 }
 
+// Another program changes the balance and the history before a round, during its countdown
+// and between its stake and its draw: every round books on what is stored, and the page
+// ends each round showing the stored balance and history.
+TEST_F(ColorTest, TheFiguresMatchTheStoreAlsoWithAnotherWriter) {
+    open();
+    fw::ScriptedRandom script;
+    // Adds `credit` to the stored balance and another game's entry to the stored history.
+    auto writeTheirs = [&](const char* id, bool win, double credit) {
+        std::vector<app::GameHistory> history = storedHistory();
+        history.push_back(app::GameHistory::createNewEntry(id, "WinGo", win, history, 10, win ? 20 : 0));
+        cloud::Array list;
+        for (const auto& h : history) list.push_back(Value(h.toJson()));
+        writeElsewhere("users", player.userId, Map{{"walletBalance", Value(storedBalance() + credit)}, {"gameHistory", Value(list)}});
+    };
+    auto shownMatchesTheStore = [&] {
+        EXPECT_EQ(find<QLabel>("walletBalance")->text(), "₹" + fw::Format::fixed(storedBalance(), 2));
+        const auto history = storedHistory();
+        QStringList rates;
+        for (std::size_t k = 0; k < std::min<std::size_t>(5, history.size()); ++k)
+            rates << "Win Rate: " + fw::Format::fixed(history[history.size() - 1 - k].winRate, 1) + "%";
+        EXPECT_EQ(texts("historyWinRate"), rates);
+    };
+    auto startRound = [&](int draw) {
+        script.ints({draw});
+        click(button("colorTileRed"));
+        click(start());
+    };
+    auto untilTheDialog = [&] { ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "colorResultDialog"; })); };
+
+    // Before the round.
+    writeTheirs("t1", true, 500);
+    playRound("colorTileRed", kRed);
+    EXPECT_EQ(storedBalance(), 1600.0);
+    auto history = storedHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[1].totalWins, 2);
+    playAgain();
+    shownMatchesTheStore();
+
+    // During the countdown.
+    startRound(kBlue);
+    time->advance(5s);
+    writeTheirs("t2", false, -300);
+    time->advance(6s);
+    untilTheDialog();
+    EXPECT_EQ(storedBalance(), 1200.0);
+    history = storedHistory();
+    ASSERT_EQ(history.size(), 4u);
+    EXPECT_EQ(history[3].gameType, "Color Prediction");
+    EXPECT_EQ(history[3].totalWins, 2);
+    EXPECT_EQ(history[3].totalLosses, 2);
+    playAgain();
+    shownMatchesTheStore();
+
+    // Between the stake and the draw, which waits on the clock.
+    startRound(kRed);
+    time->advance(11s);
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("walletBalance")->text() == "₹1100.00"; }, 10000));
+    writeTheirs("t3", true, 1000);
+    untilTheDialog();
+    EXPECT_EQ(storedBalance(), 2300.0);
+    history = storedHistory();
+    ASSERT_EQ(history.size(), 6u);
+    EXPECT_EQ(history[5].totalWins, 4);
+    playAgain();
+    shownMatchesTheStore();
+
+    // And with nobody else writing.
+    playRound("colorTileRed", kGreen);
+    EXPECT_EQ(storedBalance(), 2200.0);
+    EXPECT_EQ(storedHistory().size(), 7u);
+    playAgain();
+    shownMatchesTheStore();
+}
+
 }  // namespace

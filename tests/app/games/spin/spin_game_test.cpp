@@ -509,4 +509,70 @@ TEST(SpinPainters, ConfettiRectanglesHangFromTheirCornerAndDiscsSitOnTheirCentre
     }
 }
 
+// Another program changes the balance and the history before a spin and while the wheel
+// turns: every spin books on what is stored, and the page ends each spin showing the
+// stored balance, and the stored history in its dialog.
+TEST_F(SpinTest, TheFiguresMatchTheStoreAlsoWithAnotherWriter) {
+    open(1000.0);
+    // Adds `credit` to the stored balance and another game's entry to the stored history.
+    auto writeTheirs = [&](const char* id, bool win, double credit) {
+        const cloud::DocumentSnapshot doc = storedDoc("users", player.userId);
+        std::vector<app::GameHistory> history = app::UserModel::fromJson(doc.data, doc.id()).gameHistory;
+        history.push_back(app::GameHistory::createNewEntry(id, "WinGo", win, history, 10, win ? 20 : 0));
+        cloud::Array list;
+        for (const auto& h : history) list.push_back(Value(h.toJson()));
+        writeElsewhere("users", player.userId, Map{{"walletBalance", Value(storedBalance() + credit)}, {"gameHistory", Value(list)}});
+    };
+    auto shownMatchesTheStore = [&] {
+        EXPECT_TRUE(settleUntil([&] { return find<QLabel>("walletBalance")->text() == "₹" + fw::Format::fixed(storedBalance(), 0); }));
+        closeDialog();
+        click(find<QToolButton>("historyButton"));
+        settle();
+        ASSERT_TRUE(dialog());
+        const cloud::Array stored = storedHistory();
+        const QList<QLabel*> results = dialog()->findChildren<QLabel*>("historyResult");
+        ASSERT_EQ(results.size(), static_cast<qsizetype>(stored.size()));
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const app::GameHistory h = app::GameHistory::fromJson(stored[i]);
+            EXPECT_EQ(results[static_cast<qsizetype>(i)]->text(),
+                      h.isWin ? "+₹" + fw::Format::fixed(h.resultAmount, 0) : "-₹" + fw::Format::fixed(h.betAmount, 0));
+        }
+        click(dialog()->findChild<QPushButton*>("historyCloseButton"));
+        settle();
+    };
+
+    // Before the spin.
+    writeTheirs("t1", true, 500);
+    ASSERT_TRUE(settleUntil([&] { return find<QLabel>("walletBalance")->text() == "₹1500"; }));
+    spinTo("100", kFirstDraw[0]);  // 2.5x
+    EXPECT_EQ(storedBalance(), 1650.0);
+    EXPECT_EQ(app::GameHistory::fromJson(storedHistory().back()).totalWins, 2);
+    EXPECT_EQ(dialogText("resultWinRate"), "Win Rate: 100.0%");
+    shownMatchesTheStore();
+
+    // While the wheel turns.
+    fw::ScriptedRandom script;
+    script.ints({kFirstDraw[6]}).reals({0.5});  // -1x
+    type(betField(), "100");
+    click(spinButton());
+    ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0; }));
+    writeTheirs("t2", false, -300);
+    time->advance(4500ms);
+    ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }));
+    EXPECT_EQ(storedBalance(), 1250.0);
+    ASSERT_EQ(storedHistory().size(), 4u);
+    const app::GameHistory mine = app::GameHistory::fromJson(storedHistory().back());
+    EXPECT_EQ(mine.gameType, "Spin Wheel");
+    EXPECT_EQ(mine.totalWins, 2);
+    EXPECT_EQ(mine.totalLosses, 2);
+    EXPECT_EQ(dialogText("resultWinRate"), "Win Rate: 50.0%");
+    shownMatchesTheStore();
+
+    // And with nobody else writing.
+    spinTo("100", kFirstDraw[4]);  // 1x
+    EXPECT_EQ(storedBalance(), 1250.0);
+    ASSERT_EQ(storedHistory().size(), 5u);
+    shownMatchesTheStore();
+}
+
 }  // namespace
