@@ -66,7 +66,7 @@ AdminDashboard::AdminDashboard()
     buildView();
     setStyleSheet(scrollBarStyle(Scheme::of(_isDarkMode)));
     admin::applyScheme(this, Scheme::of(_isDarkMode));
-    _rebuild();
+    rebuild();
 }
 
 AdminDashboard::~AdminDashboard() {
@@ -160,7 +160,7 @@ void AdminDashboard::buildView() {
     body_->addWidget(content);
 }
 
-void AdminDashboard::_rebuild() {
+void AdminDashboard::rebuild() {
     if (isClosed()) return;
     refreshButton_->setEnabled(!_isLoading);
     signOutButton_->setEnabled(!_isLoading);
@@ -192,12 +192,12 @@ void AdminDashboard::_rebuild() {
 void AdminDashboard::setBusy(bool busy) {
     busyCount_ = std::max(0, busyCount_ + (busy ? 1 : -1));
     _isLoading = busyCount_ > 0;
-    _rebuild();
+    rebuild();
 }
 
 void AdminDashboard::selectTab(int index) {
     tabs_->setCurrentIndex(index);
-    _rebuild();
+    rebuild();
 }
 
 void AdminDashboard::showMessage(const QString& text, const QColor& background, std::chrono::milliseconds duration) {
@@ -213,7 +213,7 @@ void AdminDashboard::_toggleTheme() {
     _isDarkMode = !_isDarkMode;
     setStyleSheet(scrollBarStyle(Scheme::of(_isDarkMode)));
     admin::applyScheme(this, Scheme::of(_isDarkMode));
-    _rebuild();
+    rebuild();
 }
 
 QCoro::Task<> AdminDashboard::_signOut() {

@@ -57,7 +57,7 @@ private:
     // ---- the view ----
     void buildView();
     // Brings the view in line with the state: busy view, actions, figures, the live tabs.
-    void _rebuild();
+    void rebuild();
     // Busy phases nest (a statistics load runs inside a withdrawal's approval, or after a
     // balance adjustment); the dashboard is busy until the last of them has ended.
     void setBusy(bool busy);

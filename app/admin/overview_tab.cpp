@@ -233,7 +233,7 @@ QCoro::Task<> AdminDashboard::_loadDashboardStats(bool busyView) {
     if (busyView)
         setBusy(false);
     else
-        _rebuild();
+        rebuild();
 }
 
 QCoro::Task<> AdminDashboard::_refreshData() {

@@ -70,10 +70,10 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(_buildTitleBar());
+    layout->addWidget(buildTitleBar());
 
     body_ = new QStackedWidget;
-    body_->addWidget(_buildLoading());
+    body_->addWidget(buildLoading());
     // Wide windows put the game beside the wallet and the stakes; narrow ones stack them.
     auto* columnsWidget = new QWidget;
     columns_ = new QBoxLayout(QBoxLayout::LeftToRight, columnsWidget);
@@ -234,7 +234,7 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     round->stake = amount;
     round->pick = selectedColour_;
     round_ = round;
-    if (!co_await guard(_takeStake(round))) {
+    if (!co_await guard(takeStake(round))) {
         round_.reset();
         co_return;
     }
@@ -249,7 +249,7 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     if (outcome.creditFailed) _showSnackBar(QStringLiteral("Error updating balance"));
     // The stored balance and history, the new entry with them: the round's copy while
     // nobody else wrote meanwhile, else what a fresh read finds.
-    co_await guard(_followRecord(std::move(outcome.user)));
+    co_await guard(followRecord(std::move(outcome.user)));
     if (outcome.won) {
         confettiOn_ = true;
         fw::Clock::instance().singleShot(3s, this, [this] {
@@ -265,7 +265,7 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     _showGameResult(outcome.won, outcome.payout);
 }
 
-QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::ColorRound> round) {
+QCoro::Task<bool> ColorPredictionGameScreen::takeStake(std::shared_ptr<color::ColorRound> round) {
     std::optional<QString> refused;
     try {
         co_await guard(color::takeStake(round));
@@ -299,7 +299,7 @@ QCoro::Task<bool> ColorPredictionGameScreen::_takeStake(std::shared_ptr<color::C
     co_return true;
 }
 
-QCoro::Task<> ColorPredictionGameScreen::_followRecord(UserModel record) {
+QCoro::Task<> ColorPredictionGameScreen::followRecord(UserModel record) {
     if (record.listsVersion == 0) {
         co_await guard(_fetchUserData());
         co_return;
@@ -326,7 +326,7 @@ void ColorPredictionGameScreen::onStakeEdited(const QString& text) {
 // ---- the result dialog ----
 
 QCoro::Task<> ColorPredictionGameScreen::_showGameResult(bool isWin, double amount) {
-    QFrame* box = _buildResultDialog(isWin, amount);
+    QFrame* box = buildResultDialog(isWin, amount);
     auto* again = box->findChild<QPushButton*>("playAgainButton");
     auto* scale = new color::ScaleEffect;
     box->setGraphicsEffect(scale);

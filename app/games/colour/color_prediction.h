@@ -77,22 +77,22 @@ private:
     QCoro::Task<> _playGame();
     // Takes the stake of the round being played from the stored balance. False when no
     // round may follow: the stake was refused or could not be taken, and nothing was written.
-    QCoro::Task<bool> _takeStake(std::shared_ptr<color::ColorRound> round);
+    QCoro::Task<bool> takeStake(std::shared_ptr<color::ColorRound> round);
     // Shows `record` after the page's own writes when its version is known; otherwise
     // (another writer came between) reads the record again.
-    QCoro::Task<> _followRecord(UserModel record);
+    QCoro::Task<> followRecord(UserModel record);
     QCoro::Task<> _showGameResult(bool isWin, double amount);
     void _showSnackBar(const QString& text);
 
-    QWidget* _buildTitleBar();
-    QWidget* _buildLoading();
+    QWidget* buildTitleBar();
+    QWidget* buildLoading();
     QWidget* _buildWalletSection();
     QWidget* _buildBetSection();
     QWidget* _buildGameSection();
     QWidget* _buildRecentGamesSection();
     QWidget* _buildHistorySection();
     QWidget* _buildConfetti();
-    QFrame* _buildResultDialog(bool isWin, double amount);
+    QFrame* buildResultDialog(bool isWin, double amount);
 
     void cancelTimer();
     // The page closes: a round whose stake is taken or being taken is booked without it.

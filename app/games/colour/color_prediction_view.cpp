@@ -68,7 +68,7 @@ void clearLayout(QLayout* layout) {
 
 }  // namespace
 
-QFrame* ColorPredictionGameScreen::_buildResultDialog(bool isWin, double amount) {
+QFrame* ColorPredictionGameScreen::buildResultDialog(bool isWin, double amount) {
     const QString selectedName = nameOf(selectedColour_);
     const QString resultName = nameOf(resultColour_);
 
@@ -130,7 +130,7 @@ QFrame* ColorPredictionGameScreen::_buildResultDialog(bool isWin, double amount)
 
 // ---- the view ----
 
-QWidget* ColorPredictionGameScreen::_buildTitleBar() {
+QWidget* ColorPredictionGameScreen::buildTitleBar() {
     auto* bar = new QFrame;
     bar->setObjectName("colorTitleBar");
     bar->setFixedHeight(56);
@@ -140,7 +140,7 @@ QWidget* ColorPredictionGameScreen::_buildTitleBar() {
     return titleBar(bar, title, roundBackButton(this));
 }
 
-QWidget* ColorPredictionGameScreen::_buildLoading() {
+QWidget* ColorPredictionGameScreen::buildLoading() {
     auto* text = textLabel("LOADING GAME...", 16, QFont::Bold, fw::colors::amber, 2);
     text->setObjectName("loadingText");
     return loadingView(

@@ -40,7 +40,7 @@ AviatorGameScreen::AviatorGameScreen()
       returnTimer_(new fw::Timer(this)),
       refreshTimer_(new fw::Timer(this)) {
     setObjectName("aviatorGameScreen");
-    connect(tickTimer_, &fw::Timer::timeout, this, [this] { _onTick(); });
+    connect(tickTimer_, &fw::Timer::timeout, this, [this] { onTick(); });
     connect(crashTimer_, &fw::Timer::timeout, this, [this] { _gameCrash(); });
     connect(restartTimer_, &fw::Timer::timeout, this, [this] { _runGameLoop(); });
     connect(returnTimer_, &fw::Timer::timeout, this, [this] { _resetGame(); });
@@ -52,7 +52,7 @@ AviatorGameScreen::AviatorGameScreen()
         _fetchActivePlayers();
     });
     // The page's own destructor settles instead once it has begun (see ~AviatorGameScreen).
-    closedConnection_ = connect(this, &fw::Page::closed, this, [this] { _onClosed(); });
+    closedConnection_ = connect(this, &fw::Page::closed, this, [this] { onClosed(); });
 
     stack_ = new QStackedLayout(this);
     stack_->addWidget(_buildLoadingScreen());
@@ -73,10 +73,10 @@ AviatorGameScreen::AviatorGameScreen()
 AviatorGameScreen::~AviatorGameScreen() {
     // fw::Page emits closed() from its own destructor, when this part is gone already.
     disconnect(closedConnection_);
-    _onClosed();
+    onClosed();
 }
 
-void AviatorGameScreen::_onClosed() {
+void AviatorGameScreen::onClosed() {
     if (closeHandled_) return;
     closeHandled_ = true;
     _planeAnimationController->stop();
@@ -85,14 +85,14 @@ void AviatorGameScreen::_onClosed() {
     if (betBusy_) {
         // The bookkeeping runs on and settles the round once its writes are done.
         if (betAbandoned_) *betAbandoned_ = true;
-    } else if (_roundOpen()) {
+    } else if (roundOpen()) {
         // A round in flight ends here: booked as a crash at the multiplier it reached.
         // Detached, and touching nothing of the page.
-        aviator::settleAbandoned(_round(), multiplier_);
+        aviator::settleAbandoned(currentRound(), multiplier_);
     }
 }
 
-aviator::Round AviatorGameScreen::_round() const {
+aviator::Round AviatorGameScreen::currentRound() const {
     aviator::Round round;
     if (currentUser_) round.uid = currentUser_->uid;
     round.model = model_;
@@ -130,7 +130,7 @@ QCoro::Task<> AviatorGameScreen::_fetchUserData() {
 // ---- flight ----
 
 // The plane back at the start of a demo flight.
-void AviatorGameScreen::_enterDemoFlight() {
+void AviatorGameScreen::enterDemoFlight() {
     demo_ = true;
     flying_ = true;
     roundOver_ = false;
@@ -140,7 +140,7 @@ void AviatorGameScreen::_enterDemoFlight() {
 }
 
 void AviatorGameScreen::_startDemoMode() {
-    _enterDemoFlight();
+    enterDemoFlight();
     _runGameLoop();
 }
 
@@ -152,7 +152,7 @@ void AviatorGameScreen::_runGameLoop() {
     tickTimer_->start(aviator::kTickInterval, fw::Timer::Mode::Periodic);
 }
 
-void AviatorGameScreen::_onTick() {
+void AviatorGameScreen::onTick() {
     planePhase_ += 2.0;
     planeBob_ = std::sin(planePhase_ * 0.02) * 30.0;
     fw::Random& random = fw::Random::instance();
@@ -175,12 +175,12 @@ void AviatorGameScreen::_onTick() {
 void AviatorGameScreen::_resetGame() {
     tickTimer_->cancel();
     crashTimer_->cancel();
-    _enterDemoFlight();
+    enterDemoFlight();
     build();
     restartTimer_->start(500ms);
 }
 
-void AviatorGameScreen::_armCrashTimer() {
+void AviatorGameScreen::armCrashTimer() {
     crashTimer_->cancel();
     crashTimer_->start(aviator::crashDelay(fw::Random::instance()));
 }
@@ -225,7 +225,7 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
 
     bool failed = false, refused = false;
     try {
-        co_await guard(aviator::openRound(_round(), abandoned));
+        co_await guard(aviator::openRound(currentRound(), abandoned));
     } catch (const InsufficientBalance&) {
         // Spent elsewhere since the page read it: the stored balance decides.
         refused = true;
@@ -247,7 +247,7 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
     if (currentUser_) _fetchActivePlayers();
     build();
     _runGameLoop();
-    _armCrashTimer();
+    armCrashTimer();
     _showSuccessSnackbar("Bet placed: " + rupees(amount, 0));
 }
 
@@ -278,13 +278,13 @@ void AviatorGameScreen::_gameCrash() {
 
 QCoro::Task<> AviatorGameScreen::_updateActiveGameStatus(double multiplier) {
     if (!currentUser_) co_return;
-    const bool closed = co_await guard(aviator::closeActiveGame(_round(), multiplier));
+    const bool closed = co_await guard(aviator::closeActiveGame(currentRound(), multiplier));
     if (closed) _fetchActivePlayers();
 }
 
 QCoro::Task<> AviatorGameScreen::_processGameResult(bool won, double amount) {
     if (!model_) co_return;
-    const aviator::Round round = _round();
+    const aviator::Round round = currentRound();
     const double multiplier = multiplier_;
     bool failed = false;
     try {

@@ -60,12 +60,12 @@ private:
     // ---- round engine ----
     QCoro::Task<> _getCurrentUser();
     QCoro::Task<> _fetchUserData();
-    void _enterDemoFlight();
+    void enterDemoFlight();
     void _startDemoMode();
     void _runGameLoop();
-    void _onTick();
+    void onTick();
     void _resetGame();
-    void _armCrashTimer();
+    void armCrashTimer();
     QCoro::Task<> _placeBet(double amount);
     std::string _generateGameId();
     void _cashOut();
@@ -76,9 +76,9 @@ private:
     void _showErrorSnackbar(const QString& text);
     void _showWinSnackbar(double amount);
     void _showLoseSnackbar();
-    void _onClosed();
-    [[nodiscard]] aviator::Round _round() const;
-    [[nodiscard]] bool _roundOpen() const { return !demo_ && !roundOver_; }
+    void onClosed();
+    [[nodiscard]] aviator::Round currentRound() const;
+    [[nodiscard]] bool roundOpen() const { return !demo_ && !roundOver_; }
 
     // ---- activity panels ----
     QCoro::Task<> _fetchActivePlayers();
@@ -95,8 +95,8 @@ private:
     void _buildMultiplierHistory();
     QWidget* _buildLeaderboard();
     void _buildGameHistory();
-    void _refreshChips();
-    void _refreshLists();
+    void refreshChips();
+    void refreshLists();
 
     // State. The player model is shared with the writes in flight, which may outlive the page.
     std::optional<clients::User> currentUser_;

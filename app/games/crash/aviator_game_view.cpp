@@ -99,11 +99,11 @@ void AviatorGameScreen::build() {
     // "You" shows the round's end from the cash-out or crash until the demo returns.
     flightArea_->activeBets()->setYou(!demo_ && roundOver_ ? multiplier_ : 0.0);
 
-    _refreshChips();
+    refreshChips();
     placeBetButton_->setEnabled((!flying_ || demo_) && !betBusy_);
     betSpinner_->setVisible(betBusy_);
     cashOutButton_->setEnabled(flying_ && !demo_ && !roundOver_ && !betBusy_);
-    _refreshLists();
+    refreshLists();
     winnersPanel_->setWinners(topWinners_);
 }
 
@@ -326,7 +326,7 @@ QWidget* AviatorGameScreen::_buildLeaderboard() {
     return winnersPanel_;
 }
 
-void AviatorGameScreen::_refreshChips() {
+void AviatorGameScreen::refreshChips() {
     for (std::size_t i = 0; i < chips_.size(); ++i) {
         const bool selected = quickStakes_[i] == stake_;
         if (chips_[i]->property("selected").toBool() == selected) continue;
@@ -335,7 +335,7 @@ void AviatorGameScreen::_refreshChips() {
     }
 }
 
-void AviatorGameScreen::_refreshLists() {
+void AviatorGameScreen::refreshLists() {
     const std::size_t multipliers = model_ ? model_->multiplierHistory.size() : 0;
     const std::size_t history = model_ ? model_->gameHistory.size() : 0;
     if (shownModel_ == model_.get() && shownMultipliers_ == multipliers && shownHistory_ == history) return;

@@ -48,8 +48,8 @@ WinGoScreen::WinGoScreen()
     column->setSpacing(0);
     column->addWidget(_buildTopBar());
     body_ = new QStackedWidget;
-    body_->addWidget(_buildGameView());
-    body_->addWidget(_buildHowToPlay());
+    body_->addWidget(buildGameView());
+    body_->addWidget(buildHowToPlay());
     column->addWidget(body_, 1);
     faces_->addWidget(content);
 
@@ -58,7 +58,7 @@ WinGoScreen::WinGoScreen()
 
     connect(_animationController, &fw::AnimationController::valueChanged, this, [this] { refreshTimerBox(); });
     connect(_pulseController, &fw::AnimationController::valueChanged, this, [this] { refreshCells(); });
-    connect(this, &fw::Page::closed, this, [this] { _onClosed(); });
+    connect(this, &fw::Page::closed, this, [this] { onClosed(); });
     _pulseController->repeat(true);
 
     refresh();
@@ -68,10 +68,10 @@ WinGoScreen::WinGoScreen()
 WinGoScreen::~WinGoScreen() {
     // The base class reports the closing once this part is gone already: clean up here.
     disconnect(this, &fw::Page::closed, this, nullptr);
-    _onClosed();
+    onClosed();
 }
 
-void WinGoScreen::_onClosed() {
+void WinGoScreen::onClosed() {
     // A round whose stake has been taken is drawn and booked without the page; one whose
     // stake is still being taken is settled as soon as it has been.
     _stopTimer();
@@ -138,7 +138,7 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
         _currentUser = UserModel::fromJson(snapshot.data, snapshot.id());
         _currentUser.listsVersion = snapshot.version;
         _balance = _currentUser.walletBalance;
-        _figuresFromHistory();
+        figuresFromHistory();
         _isLoading = false;
         refresh();
     } catch (const std::exception& e) {
@@ -149,7 +149,7 @@ QCoro::Task<> WinGoScreen::_fetchUserData() {
     }
 }
 
-void WinGoScreen::_figuresFromHistory() {
+void WinGoScreen::figuresFromHistory() {
     if (_currentUser.gameHistory.empty()) return;
     const wingo::HistoryFigures figures = wingo::figuresFrom(_currentUser.gameHistory);
     _gameCount = figures.games;
@@ -167,11 +167,11 @@ QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change, 
                                                                                         : "Error updating balance");
         co_return false;
     }
-    co_await guard(_followStoredChange(balance, *versions));
+    co_await guard(followStoredChange(balance, *versions));
     co_return true;
 }
 
-QCoro::Task<> WinGoScreen::_followStoredChange(double balance, DocumentVersions versions) {
+QCoro::Task<> WinGoScreen::followStoredChange(double balance, DocumentVersions versions) {
     if (versions.read == 0 || versions.read != _currentUser.listsVersion) {
         co_await guard(_fetchUserData());
         co_return;
@@ -184,13 +184,13 @@ QCoro::Task<> WinGoScreen::_followStoredChange(double balance, DocumentVersions 
 
 // ---- choosing ----
 
-void WinGoScreen::_chooseBet(double amount) {
+void WinGoScreen::chooseBet(double amount) {
     if (_isPlaying || roundActive_) return;
     _betAmount = amount;
     refresh();
 }
 
-void WinGoScreen::_chooseTimer(const QString& label) {
+void WinGoScreen::chooseTimer(const QString& label) {
     if (_isPlaying || roundActive_) return;
     for (const auto& [name, seconds] : _timerOptions) {
         if (name != label) continue;
@@ -204,7 +204,7 @@ QCoro::Task<> WinGoScreen::_showCustomAmountDialog() {
     if (_isPlaying || roundActive_ || customDialog_) co_return;
     fw::DialogLayer* layer = fw::DialogLayer::of(this);
     QLineEdit* field = nullptr;
-    QWidget* box = _buildCustomAmountDialog(field);
+    QWidget* box = buildCustomAmountDialog(field);
     customDialog_ = box;
 
     auto confirm = [this, layer, box, field] {
@@ -212,7 +212,7 @@ QCoro::Task<> WinGoScreen::_showCustomAmountDialog() {
         if (amount.kind == wingo::CustomAmount::Kind::Invalid) {
             bars::show(this, bars::square("Please enter a valid amount"));
         } else if (amount.kind == wingo::CustomAmount::Kind::Accepted) {
-            _chooseBet(amount.value);
+            chooseBet(amount.value);
         }
         layer->close(box);
     };
@@ -269,11 +269,11 @@ void WinGoScreen::_startTimer() {
     _animationController->setDuration(std::chrono::seconds(_roundDuration));
     _animationController->reset();
     _animationController->forward();
-    _roundTimer = fw::Clock::instance().periodic(1s, this, [this](fw::Timer&) { _onTick(); });
+    _roundTimer = fw::Clock::instance().periodic(1s, this, [this](fw::Timer&) { onTick(); });
     refresh();
 }
 
-void WinGoScreen::_onTick() {
+void WinGoScreen::onTick() {
     if (isClosed()) {
         _stopTimer();
     } else if (_timeLeft >= 1) {
@@ -336,7 +336,7 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         co_return;
     }
     // The booking's history and balance are the stored ones, others' entries with them.
-    _figuresFromHistory();
+    figuresFromHistory();
     if (win) _balance = _currentUser.walletBalance;
 
     wingo::RecentResult recent;
@@ -367,7 +367,7 @@ void WinGoScreen::_showErrorSnackbar(const QString& message) {
 QCoro::Task<> WinGoScreen::_showGameResultDialog(const QString& title, double winnings) {
     if (isClosed()) co_return;
     fw::DialogLayer* layer = fw::DialogLayer::of(this);
-    QWidget* box = _buildResultDialog(title, winnings);
+    QWidget* box = buildResultDialog(title, winnings);
     resultDialog_ = box;
     connect(box->findChild<QPushButton*>("playAgainButton"), &QPushButton::clicked, box, [this, layer, box] {
         layer->close(box);

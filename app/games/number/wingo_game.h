@@ -59,32 +59,32 @@ private:
     // After a write of the record that left `balance`: while nobody else has written since
     // the page's copy, the copy with that balance is the record; otherwise the record is
     // read again, so what others changed shows too.
-    QCoro::Task<> _followStoredChange(double balance, DocumentVersions versions);
+    QCoro::Task<> followStoredChange(double balance, DocumentVersions versions);
     // The statistics from the copy's history.
-    void _figuresFromHistory();
+    void figuresFromHistory();
     QCoro::Task<> _selectNumber(int number);
     void _startTimer();
     void _stopTimer();
     QCoro::Task<> _generateResult();
-    void _chooseBet(double amount);
+    void chooseBet(double amount);
     QCoro::Task<> _showCustomAmountDialog();
-    void _chooseTimer(const QString& label);
+    void chooseTimer(const QString& label);
     void _showErrorSnackbar(const QString& message);
     QCoro::Task<> _showGameResultDialog(const QString& title, double winnings);
-    void _onTick();
-    void _onClosed();
+    void onTick();
+    void onClosed();
 
     QWidget* _buildLoadingView();
     QWidget* _buildTopBar();
-    QWidget* _buildGameView();
-    QWidget* _buildStatisticsBar();
-    QWidget* _buildTimerRow();
-    QWidget* _buildStakeChips();
-    QWidget* _buildRecentResults();
-    QWidget* _buildNumberBoard();
-    QWidget* _buildHowToPlay();
-    QWidget* _buildResultDialog(const QString& title, double winnings);
-    QWidget* _buildCustomAmountDialog(QLineEdit*& field);
+    QWidget* buildGameView();
+    QWidget* buildStatisticsBar();
+    QWidget* buildTimerRow();
+    QWidget* buildStakeChips();
+    QWidget* buildRecentResults();
+    QWidget* buildNumberBoard();
+    QWidget* buildHowToPlay();
+    QWidget* buildResultDialog(const QString& title, double winnings);
+    QWidget* buildCustomAmountDialog(QLineEdit*& field);
 
     // Shows the state.
     void refresh();

@@ -195,7 +195,7 @@ QWidget* WinGoScreen::_buildTopBar() {
     return topBar_;
 }
 
-QWidget* WinGoScreen::_buildGameView() {
+QWidget* WinGoScreen::buildGameView() {
     auto* view = new QWidget;
     view->setObjectName("winGoGame");
     columns_ = new QBoxLayout(QBoxLayout::LeftToRight, view);
@@ -204,17 +204,17 @@ QWidget* WinGoScreen::_buildGameView() {
 
     auto* left = new QVBoxLayout;
     left->setSpacing(14);
-    left->addWidget(_buildStatisticsBar());
-    left->addWidget(_buildTimerRow());
-    left->addWidget(_buildStakeChips());
-    left->addWidget(_buildRecentResults());
+    left->addWidget(buildStatisticsBar());
+    left->addWidget(buildTimerRow());
+    left->addWidget(buildStakeChips());
+    left->addWidget(buildRecentResults());
     left->addStretch(1);
     columns_->addLayout(left, 5);
-    columns_->addWidget(_buildNumberBoard(), 6);
+    columns_->addWidget(buildNumberBoard(), 6);
     return view;
 }
 
-QWidget* WinGoScreen::_buildStatisticsBar() {
+QWidget* WinGoScreen::buildStatisticsBar() {
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -253,7 +253,7 @@ QWidget* WinGoScreen::_buildStatisticsBar() {
     return bar;
 }
 
-QWidget* WinGoScreen::_buildTimerRow() {
+QWidget* WinGoScreen::buildTimerRow() {
     auto* rowWidget = new QWidget;
     rowWidget->setFixedHeight(64);
     auto* row = new QHBoxLayout(rowWidget);
@@ -267,7 +267,7 @@ QWidget* WinGoScreen::_buildTimerRow() {
     for (const auto& [label, seconds] : _timerOptions) {
         auto* chip = new Chip(Chip::Kind::RoundLength, label);
         chip->setObjectName("timer" + label);
-        connect(chip, &Chip::clicked, this, [this, label = label] { _chooseTimer(label); });
+        connect(chip, &Chip::clicked, this, [this, label = label] { chooseTimer(label); });
         chipRow->addWidget(chip);
         timerChips_.push_back(chip);
     }
@@ -294,7 +294,7 @@ QWidget* WinGoScreen::_buildTimerRow() {
     return rowWidget;
 }
 
-QWidget* WinGoScreen::_buildStakeChips() {
+QWidget* WinGoScreen::buildStakeChips() {
     auto* chips = new QWidget;
     auto* row = new QHBoxLayout(chips);
     row->setContentsMargins(0, 0, 0, 0);
@@ -302,7 +302,7 @@ QWidget* WinGoScreen::_buildStakeChips() {
     for (const double option : _betOptions) {
         auto* chip = new Chip(Chip::Kind::Stake, wingo::rupees(option));
         chip->setObjectName(QStringLiteral("bet%1").arg(fw::Format::fixed(option, 0)));
-        connect(chip, &Chip::clicked, this, [this, option] { _chooseBet(option); });
+        connect(chip, &Chip::clicked, this, [this, option] { chooseBet(option); });
         row->addWidget(chip);
         stakeChips_.push_back(chip);
     }
@@ -314,7 +314,7 @@ QWidget* WinGoScreen::_buildStakeChips() {
     return horizontalStrip(chips, 60);
 }
 
-QWidget* WinGoScreen::_buildRecentResults() {
+QWidget* WinGoScreen::buildRecentResults() {
     recentStack_ = new QStackedWidget;
     recentStack_->setObjectName("recentResults");
     recentStack_->setFixedHeight(96);
@@ -335,7 +335,7 @@ QWidget* WinGoScreen::_buildRecentResults() {
     return recentStack_;
 }
 
-QWidget* WinGoScreen::_buildNumberBoard() {
+QWidget* WinGoScreen::buildNumberBoard() {
     auto* board = new QWidget;
     auto* column = new QVBoxLayout(board);
     column->setContentsMargins(0, 0, 0, 0);
@@ -377,7 +377,7 @@ QWidget* WinGoScreen::_buildNumberBoard() {
     return board;
 }
 
-QWidget* WinGoScreen::_buildHowToPlay() {
+QWidget* WinGoScreen::buildHowToPlay() {
     auto* card = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.9), 20);
     card->setObjectName("howToPlayPanel");
     card->setMaximumWidth(760);
@@ -456,7 +456,7 @@ QWidget* WinGoScreen::_buildHowToPlay() {
     return scroll;
 }
 
-QWidget* WinGoScreen::_buildResultDialog(const QString& title, double winnings) {
+QWidget* WinGoScreen::buildResultDialog(const QString& title, double winnings) {
     const bool win = winnings > 0;
     auto* frame = new ResultFrame(win);
     frame->setObjectName("resultDialog");
@@ -519,7 +519,7 @@ QWidget* WinGoScreen::_buildResultDialog(const QString& title, double winnings) 
     return frame;
 }
 
-QWidget* WinGoScreen::_buildCustomAmountDialog(QLineEdit*& field) {
+QWidget* WinGoScreen::buildCustomAmountDialog(QLineEdit*& field) {
     auto* box = new QFrame;
     box->setObjectName("customAmountDialog");
     box->setFixedWidth(380);

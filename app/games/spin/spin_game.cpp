@@ -301,7 +301,7 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
     uid_ = user->uid;
     const clients::DocumentReference ref = users().doc(*uid_);
     try {
-        co_await guard(_readRecord());
+        co_await guard(readRecord());
         _isSpinning = false;
         listener_ = ref.listen(
             this, [this](const DocumentSnapshot& snapshot) { onSnapshot(snapshot); },
@@ -313,7 +313,7 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
     refresh();
 }
 
-QCoro::Task<> SpinGameScreen::_readRecord() {
+QCoro::Task<> SpinGameScreen::readRecord() {
     const DocumentSnapshot doc = co_await guard(users().doc(*uid_).get());
     if (!doc.exists) co_return;
     UserModel model = UserModel::fromJson(doc.data, doc.id());
@@ -441,7 +441,7 @@ QCoro::Task<> SpinGameScreen::_onSpinComplete() {
     historyVersion_ = b.user.listsVersion;
     if (historyVersion_ == 0) {
         try {
-            co_await guard(_readRecord());
+            co_await guard(readRecord());
         } catch (const std::exception& e) {
             qCWarning(app::lcApp, "Error reading user data: %s", e.what());
         }

@@ -58,7 +58,7 @@ protected:
 private:
     QCoro::Task<> _initializeUser();
     // Reads the record into the balance and the history (a missing document changes nothing).
-    QCoro::Task<> _readRecord();
+    QCoro::Task<> readRecord();
     void _setupAnimations();
     QCoro::Task<> _loadSounds();
 

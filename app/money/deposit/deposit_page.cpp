@@ -120,7 +120,7 @@ QRCodeScreen::QRCodeScreen() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(_buildTitleBar());
+    layout->addWidget(buildTitleBar());
 
     auto* columnWidget = new QWidget;
     auto* column = new QVBoxLayout(columnWidget);
@@ -152,14 +152,14 @@ void QRCodeScreen::paintEvent(QPaintEvent*) {
 
 // ---- input ----
 
-void QRCodeScreen::_onQuickAmountTapped(const QString& label) {
+void QRCodeScreen::onQuickAmountTapped(const QString& label) {
     _selectedAmount = label;
     // Filling the field from a chip is not typing: textEdited stays quiet.
     _amountController->setText(label.mid(1));
     refresh();
 }
 
-void QRCodeScreen::_onSubmitPressed() {
+void QRCodeScreen::onSubmitPressed() {
     if (_isLoading) return;
     const QString text = _amountController->text().trimmed();
     if (text.isEmpty()) {
@@ -214,7 +214,7 @@ void QRCodeScreen::refresh() {
 
 // ---- the view ----
 
-QWidget* QRCodeScreen::_buildTitleBar() {
+QWidget* QRCodeScreen::buildTitleBar() {
     auto* title = textLabel("Add Funds", 20, QFont::Bold, fw::colors::white);
     title->setObjectName("titleBarTitle");
     return titleBar(new QWidget, title, roundBackButton(this));
@@ -306,7 +306,7 @@ QWidget* QRCodeScreen::_buildQuickAmountSelector() {
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; }"
                                            "QPushButton:checked { background: %4; color: white; border: 1px solid %4; }")
                                 .arg(css(kSurface), css(fw::colors::white70), css(fw::colors::white12), css(fw::colors::pinkAccent)));
-        connect(chip, &QPushButton::clicked, this, [this, label] { _onQuickAmountTapped(label); });
+        connect(chip, &QPushButton::clicked, this, [this, label] { onQuickAmountTapped(label); });
         row->addWidget(chip, 1);
         chips_.append(chip);
     }
@@ -317,7 +317,7 @@ QWidget* QRCodeScreen::_buildQuickAmountSelector() {
 QWidget* QRCodeScreen::_buildSubmitButton() {
     submitButton_ = submitButton("submitButton", "ADD FUNDS NOW", fw::colors::pinkAccent, fw::colors::deepPurpleAccent,
                                  fw::Icons::icon("flash_on", 22, fw::colors::white));
-    connect(submitButton_, &QPushButton::clicked, this, [this] { _onSubmitPressed(); });
+    connect(submitButton_, &QPushButton::clicked, this, [this] { onSubmitPressed(); });
     return submitButton_;
 }
 

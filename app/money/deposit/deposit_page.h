@@ -27,12 +27,12 @@ protected:
 
 private:
     // "ADD FUNDS NOW": checks the field, then sends the amount.
-    void _onSubmitPressed();
-    void _onQuickAmountTapped(const QString& label);
+    void onSubmitPressed();
+    void onQuickAmountTapped(const QString& label);
     QCoro::Task<> _submitDepositRequest(double amount);
     void _showCustomSnackBar(const QString& message, bool isError);
 
-    QWidget* _buildTitleBar();
+    QWidget* buildTitleBar();
     QWidget* _buildHeader();
     QWidget* _buildQRCodeCard();
     QWidget* _buildAmountInputSection();

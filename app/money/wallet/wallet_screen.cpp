@@ -288,7 +288,7 @@ void WalletScreen::_navigateToQRScreen() {
     if (auto* navigator = fw::Navigator::of(this)) navigator->push(new QRCodeScreen);
 }
 
-void WalletScreen::_leaveShellFor(fw::Page* next) {
+void WalletScreen::leaveShellFor(fw::Page* next) {
     // The shell's exit question is not asked: its page is simply replaced.
     if (auto* navigator = fw::Navigator::of(this))
         navigator->replace(next);
@@ -384,9 +384,9 @@ QWidget* WalletScreen::_buildActionButton(const QColor& colour, const QString& i
         else if (label == "Withdraw")
             _tabController->setCurrentIndex(1);
         else if (label == "Games")
-            _leaveShellFor(new GameListScreen);
+            leaveShellFor(new GameListScreen);
         else
-            _leaveShellFor(new HomeScreen);
+            leaveShellFor(new HomeScreen);
     });
     return tile;
 }

@@ -43,7 +43,7 @@ private:
     void _navigateToQRScreen();
     void _showErrorSnackBar(const QString& text);
     // "Games" and "Stats": the shell gives way to the page made by `next`.
-    void _leaveShellFor(fw::Page* next);
+    void leaveShellFor(fw::Page* next);
 
     QWidget* _buildHeader();
     QWidget* _buildWalletCard();
