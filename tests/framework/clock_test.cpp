@@ -156,7 +156,11 @@ TEST_F(ClockTest, RunningTimersKeepTheirRemainingTimeAcrossAModeSwitch) {
     const auto realStart = clock.now();
     EXPECT_GE(realStart, start + 200ms);  // now() does not jump back
     clock.useVirtualTime();
-    time.advance(299ms - (clock.now() - realStart));
+    const auto inRealTime = clock.now() - realStart;
+    // The real time between the two switches counts too; a machine that stalled this
+    // thread for most of the timer's remaining 300 ms leaves nothing to check.
+    if (inRealTime >= 250ms) GTEST_SKIP() << "the thread stood still for " << inRealTime.count() << " clock units";
+    time.advance(299ms - inRealTime);
     EXPECT_EQ(fired, 0);
     time.advance(1ms);
     EXPECT_EQ(fired, 1);
