@@ -45,6 +45,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -441,8 +442,7 @@ void LoginScreen::build() {
     // The button and the indicator share one slot, so the card keeps its height.
     auto* action = new QWidget;
     action->setFixedHeight(55);
-    auto* actionLayout = new QHBoxLayout(action);
-    actionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* actionLayout = tightLayout<QHBoxLayout>(-1, action);
     s.loginButton = new GradientButton(QStringLiteral("LOGIN"));
     s.loginButton->setObjectName("loginButton");
     QObject::connect(s.loginButton, &QAbstractButton::clicked, this, [this] { loginUser(); });

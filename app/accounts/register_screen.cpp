@@ -39,6 +39,7 @@
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/transparent_scroll_area.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -238,8 +239,7 @@ RegisterScreen::~RegisterScreen() = default;
 
 void RegisterScreen::build() {
     State& s = *state_;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = tightLayout<QVBoxLayout>(-1, this);
     s.scroll = transparentScrollArea();
     s.scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(s.scroll);
@@ -259,9 +259,7 @@ void RegisterScreen::build() {
     s.scroll->setWidget(stage);
     stage->setAutoFillBackground(false);  // setWidget turns it on; the page paints the backdrop
 
-    auto* column = new QVBoxLayout(s.column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, s.column);
 
     auto* logo = new Logo;
     s.column->logo = logo;
@@ -381,9 +379,7 @@ void RegisterScreen::build() {
 QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& label, const QString& icon, Validator validator,
                                          FormFieldOptions options) {
     auto* block = new QWidget;
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = tightLayout<QVBoxLayout>(6, block);
     auto* frame = new FieldFrame(controller, FieldLook{fw::colors::white10, Theme::withOpacity(fw::colors::purpleAccent, 0.4),
                                                        fw::colors::pinkAccent, kFieldError, kFieldError, 1.2, 2.0});
     QLabel* caption = makeLabel(label, paint::font(13, QFont::Medium, 0.5), fw::colors::white70);

@@ -27,6 +27,7 @@
 #include "widgets/message_bars.h"
 #include "widgets/money_text.h"
 #include "widgets/page_controls.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -96,9 +97,7 @@ void AdminDashboard::paintEvent(QPaintEvent*) {
 }
 
 void AdminDashboard::buildView() {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = tightLayout<QVBoxLayout>(0, this);
 
     // Header: the title and the three actions on the primary colour, flat.
     auto* header = new admin::Surface([](const Scheme& s) { return s.primary; }, 0);
@@ -140,9 +139,7 @@ void AdminDashboard::buildView() {
 
     // The tab area under the time of the last load.
     auto* content = new QWidget;
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
+    auto* contentColumn = tightLayout<QVBoxLayout>(0, content);
     lastRefreshedLabel_ =
         admin::named(new admin::Text(QString(), 12, QFont::Normal, [](const Scheme& s) { return s.subtleText; }), "lastRefreshedLabel");
     lastRefreshedLabel_->setItalic(true);

@@ -19,6 +19,7 @@
 #include "widgets/css.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app::admin {
 namespace {
@@ -385,8 +386,7 @@ QString StatCard::value() const { return value_->text(); }
 // ---- Notice ----
 
 ListPages listPages(QWidget* tab, const QString& prefix, const QString& emptyIcon, const QString& emptyText) {
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = tightLayout<QVBoxLayout>(-1, tab);
     auto* pages = new QStackedWidget;
     layout->addWidget(pages);
 

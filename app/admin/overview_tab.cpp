@@ -20,6 +20,7 @@
 #include "format.h"
 #include "theme.h"
 #include "widgets/paint_helpers.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -71,8 +72,7 @@ public:
     ActivityChart() {
         setObjectName("gameActivityChart");
         setFixedHeight(200);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        auto* layout = tightLayout<QVBoxLayout>(-1, this);
         QString whyNot;
         if (const ActivityChartEntry entry = activityChartEntry(whyNot)) {
             ActivityChartData data;
@@ -149,9 +149,7 @@ QWidget* AdminDashboard::_buildGameActivityChart() { return new ActivityChart; }
 
 QWidget* AdminDashboard::_buildRecentActivityList() {
     auto* list = admin::named(new QWidget, "recentActivityList");
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, list);
     bool first = true;
     for (const Activity& entry : kRecentActivity) {
         if (!first) {
@@ -179,8 +177,7 @@ QWidget* AdminDashboard::_buildRecentActivityList() {
         line->setSpacing(14);
         auto* circle = new admin::Surface(admin::fixed(fw::Theme::withOpacity(tone, 0.2)), 20);
         circle->setFixedSize(40, 40);
-        auto* circleLayout = new QHBoxLayout(circle);
-        circleLayout->setContentsMargins(0, 0, 0, 0);
+        auto* circleLayout = tightLayout<QHBoxLayout>(-1, circle);
         circleLayout->addWidget(new admin::Icon(icon, 22, admin::fixed(tone)), 0, Qt::AlignCenter);
         line->addWidget(circle);
         auto* who = new QVBoxLayout;

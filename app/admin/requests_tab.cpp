@@ -9,6 +9,7 @@
 #include "format.h"
 #include "theme.h"
 #include "widgets/money_text.h"
+#include "widgets/tight_layout.h"
 
 namespace app::admin {
 namespace {
@@ -55,8 +56,7 @@ public:
         top->setSpacing(12);
         auto* avatar = new Surface([](const Scheme& s) { return fw::Theme::withOpacity(s.primary, 0.2); }, 24);
         avatar->setFixedSize(48, 48);
-        auto* avatarLayout = new QHBoxLayout(avatar);
-        avatarLayout->setContentsMargins(0, 0, 0, 0);
+        auto* avatarLayout = tightLayout<QHBoxLayout>(-1, avatar);
         avatarLayout->addWidget(new Icon(deposit ? "person" : "monetization_on", 26, [](const Scheme& s) { return s.primary; }), 0,
                                 Qt::AlignCenter);
         top->addWidget(avatar);

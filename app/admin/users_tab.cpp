@@ -19,6 +19,7 @@
 #include "models/user_model.h"
 #include "theme.h"
 #include "widgets/money_text.h"
+#include "widgets/tight_layout.h"
 
 namespace app::admin {
 namespace {
@@ -53,13 +54,10 @@ public:
         column->setSpacing(12);
 
         auto* header = named(new CardHeader([this, toggleOpen] { toggleOpen(row_); }), "userCardHeader");
-        auto* top = new QHBoxLayout(header);
-        top->setContentsMargins(0, 0, 0, 0);
-        top->setSpacing(12);
+        auto* top = tightLayout<QHBoxLayout>(12, header);
         avatar_ = new Surface(fixed(c::blue), 22);
         avatar_->setFixedSize(44, 44);
-        auto* avatarLayout = new QHBoxLayout(avatar_);
-        avatarLayout->setContentsMargins(0, 0, 0, 0);
+        auto* avatarLayout = tightLayout<QHBoxLayout>(-1, avatar_);
         roleIcon_ = named(new Icon("person", 24, fixed(c::blue)), "userRoleIcon");
         avatarLayout->addWidget(roleIcon_, 0, Qt::AlignCenter);
         top->addWidget(avatar_);
@@ -83,9 +81,7 @@ public:
         column->addWidget(header);
 
         details_ = new QWidget;
-        auto* detail = new QVBoxLayout(details_);
-        detail->setContentsMargins(0, 0, 0, 0);
-        detail->setSpacing(12);
+        auto* detail = tightLayout<QVBoxLayout>(12, details_);
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
         wins_ = named(new StatChip("emoji_events", "Wins", c::amber), "winsChip");

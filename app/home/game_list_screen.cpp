@@ -22,6 +22,7 @@
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -100,9 +101,7 @@ GameListScreen::GameListScreen(QWidget* parent) : fw::Page(parent), _categories{
     column->setObjectName("gameListColumn");
     column->setMaximumWidth(maxColumnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
+    auto* stack = tightLayout<QVBoxLayout>(0, column);
     stack->addWidget(_buildHeader());
     stack->addWidget(_buildCategoryTabs());
     auto* banner = new QVBoxLayout;
@@ -112,9 +111,7 @@ GameListScreen::GameListScreen(QWidget* parent) : fw::Page(parent), _categories{
     stack->addWidget(_buildGameCategories(), 1);
 
     // The column in the middle, the rest of the width left empty on both sides.
-    auto* centre = new QHBoxLayout(this);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(0);
+    auto* centre = tightLayout<QHBoxLayout>(0, this);
     centre->addStretch(1);
     centre->addWidget(column, 1000);
     centre->addStretch(1);
@@ -133,8 +130,7 @@ QWidget* GameListScreen::_buildHeader() {
     search->setObjectName("searchIcon");
     search->setFixedSize(44, 44);
     search->setStyleSheet(QStringLiteral("QFrame#searchIcon { border-radius: 12px; background: %1; }").arg(home::css(home::surface)));
-    auto* inside = new QHBoxLayout(search);
-    inside->setContentsMargins(0, 0, 0, 0);
+    auto* inside = tightLayout<QHBoxLayout>(-1, search);
     QLabel* glyph = fw::Icons::label("search", 24, fw::colors::white);
     glyph->setStyleSheet("background: transparent;");
     inside->addWidget(glyph, 0, Qt::AlignCenter);

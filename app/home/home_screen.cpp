@@ -28,6 +28,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 
@@ -126,9 +127,7 @@ HomeScreen::HomeScreen() : state_(std::make_unique<State>()) {
     s.bar->setSelected(s._selectedIndex);
     s.bar->onTap = [this](int index) { _onItemTapped(index); };
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = tightLayout<QVBoxLayout>(0, this);
     page->addWidget(s.body, 1);
     page->addWidget(s.bar);
 

@@ -24,6 +24,7 @@
 #include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -160,9 +161,7 @@ QWidget* HomeScreenContent::_buildGameButtons(QWidget* context) {
 
     auto* strip = new QWidget;
     strip->setObjectName("gameStrip");
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = tightLayout<QHBoxLayout>(12, strip);
     for (const Game& game : games) {
         auto link = game.link;
         row->addWidget(
@@ -203,9 +202,7 @@ QWidget* HomeScreenContent::_buildPlayerStats(const std::optional<UserModel>& us
 
     auto* section = new QWidget;
     section->setObjectName("statsSection");
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = tightLayout<QVBoxLayout>(12, section);
     column->addWidget(heading("Your Stats"));
 
     auto* box = new QFrame;
@@ -228,9 +225,7 @@ QWidget* HomeScreenContent::_buildPlayerStats(const std::optional<UserModel>& us
 QWidget* HomeScreenContent::_buildStatCard(const QString& label, const QString& value, const QString& icon, const QColor& color) {
     auto* card = new QWidget;
     card->setFixedWidth(90);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = tightLayout<QVBoxLayout>(6, card);
     QLabel* glyph = fw::Icons::label(icon, 30, color);
     glyph->setStyleSheet("background: transparent;");
     column->addWidget(glyph, 0, Qt::AlignHCenter);

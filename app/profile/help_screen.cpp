@@ -24,6 +24,7 @@
 #include "widgets/page_controls.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 
@@ -77,9 +78,7 @@ QFrame* expandable(const QString& objectName, const QString& title, const QStrin
     frame->setObjectName(objectName);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                              .arg(objectName, css(fw::Theme::withOpacity(colour, 0.08)), css(fw::Theme::withOpacity(colour, 0.45))));
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, frame);
 
     auto* header = new QPushButton;
     header->setObjectName(objectName + "Header");
@@ -380,9 +379,7 @@ QWidget* HelpPage::_buildGameRuleCard(const QString& title, const QString& rule,
 
 QWidget* HelpPage::_buildGameTipsSection(const QString& title, const QColor& colour) {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = tightLayout<QVBoxLayout>(8, section);
     auto* heading = new QHBoxLayout;
     heading->addWidget(profile::icon("lightbulb", 20, colour));
     heading->addWidget(label("PRO TIPS", 14, colour, QFont::Bold), 1);

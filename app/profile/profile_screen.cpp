@@ -38,6 +38,7 @@
 #include "theme.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 
@@ -136,9 +137,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     logoutButton_ = profile::iconButton("logout", fw::colors::white, "logoutButton", "Log out");
     auto* actions = new QWidget;
     actions->setAttribute(Qt::WA_TranslucentBackground);
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(4);
+    auto* actionRow = tightLayout<QHBoxLayout>(4, actions);
     actionRow->addWidget(editButton_);
     actionRow->addWidget(saveButton_);
     actionRow->addWidget(logoutButton_);
@@ -166,8 +165,7 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent) {
     // One scrolling column, kept to a readable width on a wide window.
     auto* centred = new QWidget;
     centred->setAttribute(Qt::WA_TranslucentBackground);
-    auto* centreRow = new QHBoxLayout(centred);
-    centreRow->setContentsMargins(0, 0, 0, 0);
+    auto* centreRow = tightLayout<QHBoxLayout>(-1, centred);
     centreRow->addStretch(1);
     content_->setMaximumWidth(760);
     centreRow->addWidget(content_, 100);
@@ -377,9 +375,7 @@ QString ProfileScreen::_formatDate(const TimePoint& date) { return ProfileHistor
 QWidget* ProfileScreen::_buildProfileHeader() {
     auto* header = new QWidget;
     header->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = tightLayout<QVBoxLayout>(10, header);
 
     avatar_ = new ProfileAvatar;
     avatar_->setObjectName("profilePhoto");
@@ -418,9 +414,7 @@ QWidget* ProfileScreen::_buildProfileHeader() {
 QWidget* ProfileScreen::_buildStatsCards() {
     auto* row = new QWidget;
     row->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto* layout = tightLayout<QHBoxLayout>(12, row);
     winsValue_ = plainLabel();
     winsValue_->setObjectName("winsValue");
     balanceValue_ = plainLabel();
@@ -516,9 +510,7 @@ QWidget* ProfileScreen::_buildProfileTab() {
 
 QWidget* ProfileScreen::_buildProfileField(const QString& name, QLineEdit* controller, const QString& iconName, bool readOnly) {
     auto* field = new QWidget;
-    auto* column = new QVBoxLayout(field);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = tightLayout<QVBoxLayout>(6, field);
     column->addWidget(label(name, 12, fw::colors::white70, QFont::Bold));
     controller->setPlaceholderText("Enter " + name);
     controller->setReadOnly(readOnly);

@@ -27,6 +27,7 @@
 #include "widgets/painted_once.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/tight_layout.h"
 
 namespace app::profile {
 
@@ -95,9 +96,7 @@ QWidget* titleBar(const QString& title, QWidget* actions) {
 }
 
 void layOutTab(QWidget* tab, QWidget* titleBar, QWidget* body) {
-    auto* page = new QVBoxLayout(tab);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = tightLayout<QVBoxLayout>(0, tab);
     page->addWidget(titleBar);
     page->addWidget(body, 1);
 }
@@ -131,8 +130,7 @@ QTabBar* tabBar(const QString& objectName, const QStringList& tabs) {
 QWidget* tabSection(QTabBar* bar, QStackedWidget* pages, int spacing, int pagesStretch) {
     auto* section = new QWidget;
     section->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = tightLayout<QVBoxLayout>(-1, section);
     column->setSpacing(spacing);
     column->addWidget(bar);
     QObject::connect(bar, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);

@@ -8,6 +8,7 @@
 #include "colors.h"
 #include "icons.h"
 #include "widgets/text_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 
@@ -32,8 +33,7 @@ QFrame* infoBox(const QString& objectName, const QString& heading, const QColor&
 
 QWidget* infoRow(const QString& label, const QString& value) {
     auto* item = new QWidget;
-    auto* row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = tightLayout<QHBoxLayout>(-1, item);
     row->addWidget(textLabel(label, 13, QFont::Normal, fw::colors::white54));
     row->addStretch(1);
     row->addWidget(textLabel(value, 13, QFont::DemiBold, fw::colors::white));
@@ -41,8 +41,7 @@ QWidget* infoRow(const QString& label, const QString& value) {
 }
 
 QVBoxLayout* captionedColumn(QWidget* part, const QString& caption, int spacing, double letterSpacing) {
-    auto* column = new QVBoxLayout(part);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = tightLayout<QVBoxLayout>(-1, part);
     column->setSpacing(spacing);
     column->addWidget(textLabel(caption, 12, QFont::Bold, fw::colors::white54, letterSpacing));
     return column;

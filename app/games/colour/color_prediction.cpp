@@ -36,6 +36,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -67,9 +68,7 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
     setObjectName("colorPredictionScreen");
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = tightLayout<QVBoxLayout>(0, this);
     layout->addWidget(buildTitleBar());
 
     body_ = new QStackedWidget;
@@ -80,17 +79,14 @@ ColorPredictionGameScreen::ColorPredictionGameScreen() : _animationController(ne
     columns_->setContentsMargins(0, 0, 0, 0);
     columns_->setSpacing(16);
     auto* leftWidget = new QWidget;
-    auto* left = new QVBoxLayout(leftWidget);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(16);
+    auto* left = tightLayout<QVBoxLayout>(16, leftWidget);
     left->addWidget(_buildWalletSection());
     left->addWidget(_buildBetSection());
     left->addWidget(_buildRecentGamesSection());
     left->addWidget(_buildHistorySection());
     left->addStretch(1);
     auto* rightWidget = new QWidget;
-    auto* right = new QVBoxLayout(rightWidget);
-    right->setContentsMargins(0, 0, 0, 0);
+    auto* right = tightLayout<QVBoxLayout>(-1, rightWidget);
     right->addWidget(_buildGameSection());
     right->addStretch(1);
     columns_->addWidget(leftWidget, 1);

@@ -26,6 +26,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/progress_indicator.h"
 #include "widgets/text_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -325,8 +326,7 @@ void ColorPredictionGameScreen::fillHistory() {
         badge->setFixedSize(36, 36);
         badge->setStyleSheet(QStringLiteral("QFrame#historyBadge { background: %1; border-radius: 18px; }")
                                  .arg(css(h.isWin ? fw::colors::green : fw::colors::red)));
-        auto* badgeLayout = new QVBoxLayout(badge);
-        badgeLayout->setContentsMargins(0, 0, 0, 0);
+        auto* badgeLayout = tightLayout<QVBoxLayout>(-1, badge);
         badgeLayout->addWidget(fw::Icons::label(h.isWin ? "emoji_events" : "close", 20, fw::colors::white), 0, Qt::AlignCenter);
         line->addWidget(badge);
         auto* texts = new QVBoxLayout;

@@ -20,6 +20,7 @@
 #include "random.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
+#include "widgets/tight_layout.h"
 
 namespace app::aviator {
 namespace {
@@ -157,8 +158,7 @@ QString ActiveBetsPanel::multiplierText(double multiplier) {
 QWidget* ActiveBetsPanel::_buildPlayerListItem(const QString& name, double multiplier) {
     auto* row = new QWidget;
     row->setObjectName("activeBetRow");
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto* line = tightLayout<QHBoxLayout>(-1, row);
     // A long name is cut with "…" and leaves the value its room.
     line->addWidget(styled(new ElidedLabel(name), fw::colors::white70, "activeBetName", QFont::Normal), 1);
     auto* value = rowLabel(QString(), fw::colors::white, "activeBetValue", QFont::Bold);
@@ -198,9 +198,7 @@ void ActiveBetsPanel::setYou(double multiplier) {
 // ---- WinnersPanel ----
 
 WinnersPanel::WinnersPanel(QWidget* parent) : QWidget(parent), cards_(new QHBoxLayout) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = tightLayout<QVBoxLayout>(10, this);
     auto* heading = plainLabel("TODAY'S WINNERS");
     heading->setFont(paint::font(14, QFont::Bold));
     QPalette p = heading->palette();

@@ -29,6 +29,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/transparent_scroll_area.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -127,9 +128,7 @@ QWidget* AviatorGameScreen::_buildGameScreen() {
     setPalette(palette);
 
     auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, view);
     column->addWidget(_buildTopBar());
     column->addWidget(_buildGameArea());
 
@@ -147,9 +146,7 @@ QWidget* AviatorGameScreen::_buildGameScreen() {
 
     gameHistory_ = new QWidget;
     gameHistory_->setObjectName("recentGames");
-    auto* history = new QVBoxLayout(gameHistory_);
-    history->setContentsMargins(0, 0, 0, 0);
-    history->setSpacing(8);
+    auto* history = tightLayout<QVBoxLayout>(8, gameHistory_);
     history->addWidget(text("YOUR RECENT GAMES", 14, QFont::Bold, fw::colors::white70));
     gameHistoryCards_ = new QVBoxLayout;
     gameHistoryCards_->setSpacing(8);
@@ -188,9 +185,7 @@ QWidget* AviatorGameScreen::_buildTopBar() {
 
     scoreBox_ = new QWidget;
     scoreBox_->setObjectName("scoreBox");
-    auto* score = new QHBoxLayout(scoreBox_);
-    score->setContentsMargins(0, 0, 0, 0);
-    score->setSpacing(6);
+    auto* score = tightLayout<QHBoxLayout>(6, scoreBox_);
     score->addWidget(fw::Icons::label("insights", 20, fw::colors::white70));
     winsLabel_ = text("W: 0", 15, QFont::Bold, fw::colors::green, "winsLabel");
     lossesLabel_ = text(" / L: 0", 15, QFont::Bold, fw::colors::red, "lossesLabel");
@@ -216,9 +211,7 @@ QWidget* AviatorGameScreen::_buildGameArea() {
 QWidget* AviatorGameScreen::_buildControlPanel() {
     auto* panel = new QWidget;
     panel->setObjectName("controlPanel");
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = tightLayout<QVBoxLayout>(12, panel);
 
     auto* chips = new QHBoxLayout;
     chips->addStretch();

@@ -25,6 +25,7 @@
 #include "random.h"
 #include "timer.h"
 #include "widgets/message_bars.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 
@@ -43,9 +44,7 @@ WinGoScreen::WinGoScreen()
     faces_->addWidget(_buildLoadingView());
     auto* content = new QWidget;
     content->setObjectName("winGoContent");
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, content);
     column->addWidget(_buildTopBar());
     body_ = new QStackedWidget;
     body_->addWidget(buildGameView());

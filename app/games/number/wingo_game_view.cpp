@@ -34,6 +34,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/progress_indicator.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -216,9 +217,7 @@ QWidget* WinGoScreen::buildGameView() {
 
 QWidget* WinGoScreen::buildStatisticsBar() {
     auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* row = tightLayout<QHBoxLayout>(10, bar);
 
     auto* balance = new Panel(fw::Theme::withOpacity(fw::colors::white, 0.15), 15);
     auto* balanceRow = new QHBoxLayout(balance);
@@ -256,14 +255,10 @@ QWidget* WinGoScreen::buildStatisticsBar() {
 QWidget* WinGoScreen::buildTimerRow() {
     auto* rowWidget = new QWidget;
     rowWidget->setFixedHeight(64);
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* row = tightLayout<QHBoxLayout>(10, rowWidget);
 
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(8);
+    auto* chipRow = tightLayout<QHBoxLayout>(8, chips);
     for (const auto& [label, seconds] : _timerOptions) {
         auto* chip = new Chip(Chip::Kind::RoundLength, label);
         chip->setObjectName("timer" + label);
@@ -296,9 +291,7 @@ QWidget* WinGoScreen::buildTimerRow() {
 
 QWidget* WinGoScreen::buildStakeChips() {
     auto* chips = new QWidget;
-    auto* row = new QHBoxLayout(chips);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = tightLayout<QHBoxLayout>(8, chips);
     for (const double option : _betOptions) {
         auto* chip = new Chip(Chip::Kind::Stake, wingo::rupees(option));
         chip->setObjectName(QStringLiteral("bet%1").arg(fw::Format::fixed(option, 0)));
@@ -337,9 +330,7 @@ QWidget* WinGoScreen::buildRecentResults() {
 
 QWidget* WinGoScreen::buildNumberBoard() {
     auto* board = new QWidget;
-    auto* column = new QVBoxLayout(board);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = tightLayout<QVBoxLayout>(12, board);
     QLabel* heading = textLabel("SELECT A NUMBER", 18, QFont::Bold, fw::colors::white, 1);
     column->addWidget(heading, 0, Qt::AlignHCenter);
 

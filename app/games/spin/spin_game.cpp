@@ -49,6 +49,7 @@
 #include "widgets/paint_helpers.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -211,15 +212,11 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
     setObjectName("spinGameScreen");
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = tightLayout<QVBoxLayout>(0, this);
     layout->addWidget(_buildAppBar());
 
     auto* columnWidget = new QWidget;
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = tightLayout<QVBoxLayout>(14, columnWidget);
     column->addWidget(_buildWalletInfo());
 
     // Items 3 to 5 share one area so the overlays can cover them together.
@@ -229,9 +226,7 @@ SpinGameScreen::SpinGameScreen() : _audioPlayer(std::make_unique<clients::AudioP
     playLayout_->setContentsMargins(0, 0, 0, 0);
     playLayout_->setSpacing(24);
     auto* controls = new QWidget;
-    auto* controlColumn = new QVBoxLayout(controls);
-    controlColumn->setContentsMargins(0, 0, 0, 0);
-    controlColumn->setSpacing(14);
+    auto* controlColumn = tightLayout<QVBoxLayout>(14, controls);
     controlColumn->addWidget(_buildBetInput());
     controlColumn->addWidget(_buildQuickBetButtons());
     controlColumn->addStretch(1);
@@ -614,9 +609,7 @@ QWidget* SpinGameScreen::_buildAppBar() {
     title->setObjectName("spinTitle");
     auto* back = roundBackButton(this);
     auto* actions = new QWidget;
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(4);
+    auto* actionRow = tightLayout<QHBoxLayout>(4, actions);
     actionRow->addWidget(roundIconButton("accountButton", "account_circle", "Account"));  // has no action
     auto* history = roundIconButton("historyButton", "history", "Game history");
     connect(history, &QToolButton::clicked, this, [this] { _showHistoryDialog(); });
@@ -652,9 +645,7 @@ QWidget* SpinGameScreen::_buildWalletInfo() {
 
 QWidget* SpinGameScreen::_buildBetInput() {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = tightLayout<QVBoxLayout>(8, section);
     column->addWidget(textLabel("YOUR BET", 13, QFont::Bold, fw::colors::white70, 1.5));
     auto* box = new QFrame;
     box->setObjectName("betBox");
@@ -681,8 +672,7 @@ QWidget* SpinGameScreen::_buildBetInput() {
 
 QWidget* SpinGameScreen::_buildQuickBetButtons() {
     auto* section = new QWidget;
-    auto* row = new QHBoxLayout(section);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = tightLayout<QHBoxLayout>(-1, section);
     const StakeChips look{
         "quickBet", 42,
         QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2; border-radius: 12px; }"

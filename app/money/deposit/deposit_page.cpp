@@ -36,6 +36,7 @@
 #include "widgets/painted_once.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -117,15 +118,11 @@ QRCodeScreen::QRCodeScreen() {
     setObjectName("qrCodeScreen");
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = tightLayout<QVBoxLayout>(0, this);
     layout->addWidget(buildTitleBar());
 
     auto* columnWidget = new QWidget;
-    auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = tightLayout<QVBoxLayout>(0, columnWidget);
     column->addWidget(_buildHeader());
     column->addSpacing(24);
     column->addWidget(_buildQRCodeCard());
@@ -222,13 +219,10 @@ QWidget* QRCodeScreen::buildTitleBar() {
 
 QWidget* QRCodeScreen::_buildHeader() {
     auto* header = new QWidget;
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = tightLayout<QVBoxLayout>(8, header);
     auto* badge = roundedBox("walletBadge", fw::Theme::withOpacity(fw::colors::pinkAccent, 0.15), 30);
     badge->setFixedSize(60, 60);
-    auto* badgeLayout = new QVBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* badgeLayout = tightLayout<QVBoxLayout>(-1, badge);
     badgeLayout->addWidget(fw::Icons::label("account_balance_wallet", 30, fw::colors::pinkAccent), 0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addSpacing(4);

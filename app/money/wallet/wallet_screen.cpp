@@ -49,6 +49,7 @@
 #include "widgets/painted_once.h"
 #include "widgets/text_label.h"
 #include "widgets/transparent_scroll_area.h"
+#include "widgets/tight_layout.h"
 
 namespace app {
 namespace {
@@ -309,15 +310,13 @@ void WalletScreen::refresh() {
 
 QWidget* WalletScreen::_buildHeader() {
     auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = tightLayout<QHBoxLayout>(-1, header);
     row->addWidget(textLabel("Wallet", 28, QFont::Bold, fw::colors::white));
     row->addStretch(1);
     auto* box = new QFrame;
     box->setFixedSize(40, 40);
     box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 12px; }").arg(css(kRaised)));
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
+    auto* boxLayout = tightLayout<QVBoxLayout>(-1, box);
     boxLayout->addWidget(fw::Icons::label("history", 22, fw::colors::white), 0, Qt::AlignCenter);
     row->addWidget(box);
     return header;
@@ -361,8 +360,7 @@ QWidget* WalletScreen::_buildWalletCard() {
 
 QWidget* WalletScreen::_buildQuickActions() {
     auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = tightLayout<QHBoxLayout>(-1, actions);
     row->addStretch(1);
     row->addWidget(_buildActionButton(fw::colors::greenAccent, "arrow_downward", "Deposit", "depositAction"));
     row->addStretch(1);
