@@ -312,7 +312,9 @@ QCoro::Task<> AviatorGameScreen::_fetchActivePlayers() {
             const std::string uid = requiredUserId(doc);
             const QString fallbackName = aviator::userLabel(uid);  // also refuses an id too short to show
             const clients::DocumentReference ref = db.collection("users").doc(uid);
-            const cloud::DocumentSnapshot user = co_await guard(ref.get());
+            // Only the name: a player's record carries their whole history.
+            std::vector<std::string> fields{"displayName"};
+            const cloud::DocumentSnapshot user = co_await guard(ref.get(std::move(fields)));
             requireExists(user, uid);
             double multiplier = 0.0;
             if (const Value* m = doc.field("currentMultiplier"); m && !m->isNull()) {
@@ -365,7 +367,8 @@ QCoro::Task<> AviatorGameScreen::_fetchTopWinners() {
             }
             if (!tally.improves(uid, multiplier)) continue;
             const clients::DocumentReference ref = db.collection("users").doc(uid);
-            const cloud::DocumentSnapshot user = co_await guard(ref.get());
+            std::vector<std::string> fields{"displayName", "profileImage"};
+            const cloud::DocumentSnapshot user = co_await guard(ref.get(std::move(fields)));
             requireExists(user, uid);
             const std::optional<QString> name = optionalText(user, "displayName");
             tally.record(uid, aviator::TopWinner{name ? *name : aviator::userLabel(uid),
