@@ -401,7 +401,7 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
     }
     // The lists are as stored at the commit's version when nobody wrote between the
     // version they were known at and this change, or when this change read both.
-    listsVersion = (known != 0 && read == known) || bothLists ? written : 0;
+    listsVersion = bothLists ? written : versionAfterOwnWrite(known, DocumentVersions{read, written});
 }
 
 GameHistory UserModel::bookGame(GameHistory entry, bool countAmounts) {

@@ -70,6 +70,13 @@ struct DocumentVersions {
     cloud::Version written = 0;
 };
 
+// The version a copy known at `known` is known at after the write `versions` was made on
+// it: the written version when the write read the very version the copy was known at
+// (nobody else wrote in between), else 0 (not known: only a fresh read tells).
+inline cloud::Version versionAfterOwnWrite(cloud::Version known, const DocumentVersions& versions) {
+    return known != 0 && versions.read == known ? versions.written : 0;
+}
+
 // Adds `delta` to the stored walletBalance of users/<uid> by that rule, in one
 // transaction, and gives the new stored balance (written as a double). Fails with a
 // BalanceRefused, with a not-found cloud::Error when there is no such document ("User

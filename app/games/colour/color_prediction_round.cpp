@@ -6,7 +6,6 @@
 
 #include "app_log.h"
 #include "games/colour/color_prediction.h"
-#include "games/record_versions.h"
 #include "models/wallet_balance.h"
 #include "random.h"
 

@@ -171,12 +171,13 @@ QCoro::Task<bool> WinGoScreen::_updateWalletBalance(QCoro::Task<double> change, 
 }
 
 QCoro::Task<> WinGoScreen::followStoredChange(double balance, DocumentVersions versions) {
-    if (versions.read == 0 || versions.read != _currentUser.listsVersion) {
+    const cloud::Version known = versionAfterOwnWrite(_currentUser.listsVersion, versions);
+    if (known == 0) {
         co_await guard(_fetchUserData());
         co_return;
     }
     _currentUser.walletBalance = balance;
-    _currentUser.listsVersion = versions.written;
+    _currentUser.listsVersion = known;
     _balance = balance;
     refresh();
 }

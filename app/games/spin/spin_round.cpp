@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "app_log.h"
-#include "games/record_versions.h"
 #include "games/spin/spin_painters.h"
 #include "models/wallet_balance.h"
 #include "random.h"
