@@ -15,8 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
+#include "document_parts.h"
 #include "encoded_fields.h"
 #include "error.h"
 #include "file_change_signal.h"
@@ -33,7 +35,9 @@ namespace {
 
 // "ZRVT": marks a file as a Zorvanta store.
 constexpr int kApplicationId = 0x5A525654;
-constexpr int kSchemaVersion = 1;
+// 2: long documents are kept in parts (document_parts.h); a store of version 1 gains the
+// two tables when a writer opens it, and its documents are kept in parts as they are written.
+constexpr int kSchemaVersion = 2;
 // How many commits the change log keeps for listeners that poll it.
 constexpr Version kChangeLogLength = 20000;
 constexpr int kBusyTimeoutMs = 10000;
@@ -43,6 +47,10 @@ CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WI
 INSERT OR IGNORE INTO meta(key, value) VALUES ('sequence', 0), ('pruned_through', 0);
 CREATE TABLE IF NOT EXISTS documents(
   collection TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL, version INTEGER NOT NULL,
+  PRIMARY KEY (collection, id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS document_parts(part INTEGER PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS document_part_lists(
+  collection TEXT NOT NULL, id TEXT NOT NULL, parts BLOB NOT NULL,
   PRIMARY KEY (collection, id)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS field_index(
   collection TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, id TEXT NOT NULL,
@@ -104,8 +112,9 @@ public:
         sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement& bindBlob(int i, const std::string& blob) {
-        sqlite3_bind_blob(stmt_, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    // An empty view binds an empty blob, never NULL.
+    Statement& bindBlob(int i, std::string_view blob) {
+        sqlite3_bind_blob(stmt_, i, blob.empty() ? "" : blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement& bind(int i, std::int64_t v) {
@@ -438,10 +447,11 @@ public:
         Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
         st.bind(1, collection);
         std::vector<ListedDocument> listed;
+        std::string gathered;
         while (st.step()) {
             ListedDocument d{{{collection, st.text(0)}, false, {}, 0}, {}};
             try {
-                d.snapshot.data = decodeDocument(d.snapshot.path, st.blob(1));
+                d.snapshot.data = decodeDocument(d.snapshot.path, rowData(*c, d.snapshot.path, st.blob(1), gathered));
                 d.snapshot.exists = true;
                 d.snapshot.version = st.integer(2);
             } catch (const Error& e) {
@@ -542,8 +552,11 @@ private:
                                               : "SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
             st.bind(1, q.collection);
             if (after) st.bind(2, after->id);
-            while (st.step())
-                if (!visit(st.text(0), st.blob(1), st.integer(2), std::string_view())) break;
+            std::string gathered;
+            while (st.step()) {
+                const std::string id = st.text(0);
+                if (!visit(id, rowData(c, {q.collection, id}, st.blob(1), gathered), st.integer(2), std::string_view())) break;
+            }
             st.reset();
             return;
         }
@@ -563,8 +576,11 @@ private:
                                "ON d.collection = f.collection AND d.id = f.id "
                                "WHERE f.collection = ?1 AND f.field = ?2 AND f.key >= ?3 AND f.key < ?4 ORDER BY f.key, f.id");
         st.bind(1, q.collection).bind(2, scan->field).bindBlob(3, scan->lower).bindBlob(4, scan->upper);
-        while (st.step())
-            if (!visit(st.text(0), st.blob(1), st.integer(2), st.blob(3))) break;
+        std::string gathered;
+        while (st.step()) {
+            const std::string id = st.text(0);
+            if (!visit(id, rowData(c, {q.collection, id}, st.blob(1), gathered), st.integer(2), st.blob(3))) break;
+        }
         st.reset();
     }
 
@@ -621,17 +637,123 @@ private:
 
     struct StoredDocument {
         bool exists = false;
-        std::string data;  // the encoded form
+        std::string data;  // the encoded form; empty (which no encoded form is) when damaged
         Version version = 0;
+        bool parted = false;             // kept in parts (its data column is empty)
+        std::vector<parts::Part> parts;  // where its bytes lie, as far as its list could be read
     };
 
     StoredDocument readStored(Connection& c, const DocumentPath& path) {
         Statement& st = c.statement("SELECT data, version FROM documents WHERE collection = ?1 AND id = ?2");
         st.bind(1, path.collection).bind(2, path.id);
         StoredDocument d;
-        if (st.step()) d = {true, std::string(st.blob(0)), st.integer(1)};
+        if (st.step()) d = {true, std::string(st.blob(0)), st.integer(1), false, {}};
         st.reset();
+        d.parted = d.exists && d.data.empty();
+        if (d.parted) d.parts = gatherParts(c, path, d.data);
         return d;
+    }
+
+    // A document kept in parts has an empty data column: its bytes are its parts', in the
+    // order of its list. Gives that list, with the bytes appended to `out`; a list or a part
+    // that is missing or does not match leaves `out` empty, which reads as a damaged
+    // document, and gives what of the list could be read, so that the parts can still go
+    // when the document is written or deleted.
+    std::vector<parts::Part> gatherParts(Connection& c, const DocumentPath& path, std::string& out) {
+        out.clear();
+        Statement& listed = c.statement("SELECT parts FROM document_part_lists WHERE collection = ?1 AND id = ?2");
+        listed.bind(1, path.collection).bind(2, path.id);
+        std::vector<parts::Part> list;
+        try {
+            if (listed.step()) list = parts::decodeList(listed.blob(0));
+        } catch (const Error&) {
+        }
+        listed.reset();
+        std::size_t total = 0;
+        for (const auto& part : list) total += part.size;
+        out.reserve(total);
+        Statement& st = c.statement("SELECT data FROM document_parts WHERE part = ?1");
+        for (const auto& part : list) {
+            st.bind(1, part.row);
+            const bool found = st.step();
+            const std::string_view bytes = found ? st.blob(0) : std::string_view();
+            if (!found || bytes.size() != part.size) {
+                st.reset();
+                out.clear();
+                break;
+            }
+            out.append(bytes);
+            st.reset();
+        }
+        return list;
+    }
+
+    // The encoded form of a row a scan met: as it stands, or gathered from its parts.
+    std::string_view rowData(Connection& c, const DocumentPath& path, std::string_view data, std::string& gathered) {
+        if (!data.empty()) return data;
+        gatherParts(c, path, gathered);
+        return gathered;
+    }
+
+    // Stores `encoded` as the document's data at `seq`: a short one whole, a long one in
+    // parts, keeping every part of `before` whose bytes come again and writing only the new
+    // ones. The parts of `before` that are not kept are deleted.
+    void writeData(Connection& c, const DocumentPath& path, std::string_view encoded, Version seq, const StoredDocument& before) {
+        std::vector<parts::Part> list;
+        std::vector<bool> kept(before.parts.size(), false);
+        if (encoded.size() >= parts::kPartedFrom) {
+            // The old parts by hash, with where their bytes lie in the old form (which is
+            // empty when the old document is damaged: then none is kept).
+            std::unordered_multimap<std::uint64_t, std::pair<std::size_t, std::size_t>> old;
+            std::size_t offset = 0;
+            for (std::size_t i = 0; i < before.parts.size() && !before.data.empty(); ++i) {
+                old.emplace(before.parts[i].hash, std::pair{i, offset});
+                offset += before.parts[i].size;
+            }
+            std::size_t start = 0;
+            for (const std::size_t end : parts::cutPoints(encoded)) {
+                const std::string_view bytes = encoded.substr(start, end - start);
+                start = end;
+                parts::Part part{0, static_cast<std::uint32_t>(bytes.size()), parts::hashOf(bytes)};
+                const auto [first, last] = old.equal_range(part.hash);
+                for (auto it = first; it != last && part.row == 0; ++it) {
+                    const auto [index, at] = it->second;
+                    if (kept[index] || before.parts[index].size != part.size) continue;
+                    if (std::string_view(before.data).substr(at, part.size) != bytes) continue;
+                    kept[index] = true;
+                    part.row = before.parts[index].row;
+                }
+                if (part.row == 0) {
+                    c.statement("INSERT INTO document_parts(data) VALUES (?1)").bindBlob(1, bytes).run();
+                    part.row = sqlite3_last_insert_rowid(c.handle());
+                }
+                list.push_back(part);
+            }
+        }
+        for (std::size_t i = 0; i < before.parts.size(); ++i)
+            if (!kept[i]) c.statement("DELETE FROM document_parts WHERE part = ?1").bind(1, before.parts[i].row).run();
+        if (!list.empty())
+            c.statement(
+                 "INSERT INTO document_part_lists(collection, id, parts) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT(collection, id) DO UPDATE SET parts = excluded.parts")
+                .bind(1, path.collection)
+                .bind(2, path.id)
+                .bindBlob(3, parts::encodeList(list))
+                .run();
+        else if (before.parted)
+            dropPartList(c, path);
+        c.statement(
+             "INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
+             "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
+            .bind(1, path.collection)
+            .bind(2, path.id)
+            .bindBlob(3, list.empty() ? encoded : std::string_view())
+            .bind(4, seq)
+            .run();
+    }
+
+    void dropPartList(Connection& c, const DocumentPath& path) {
+        c.statement("DELETE FROM document_part_lists WHERE collection = ?1 AND id = ?2").bind(1, path.collection).bind(2, path.id).run();
     }
 
     DocumentSnapshot readDocument(Connection& c, const DocumentPath& path) {
@@ -686,15 +808,10 @@ private:
         }
         if (after) {
             for (const auto& [field, value] : *after) index(c, w.path, field, sortKey(value));
-            c.statement(
-                 "INSERT INTO documents(collection, id, data, version) VALUES (?1, ?2, ?3, ?4) "
-                 "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data, version = excluded.version")
-                .bind(1, w.path.collection)
-                .bind(2, w.path.id)
-                .bindBlob(3, encodeMap(*after))
-                .bind(4, seq)
-                .run();
+            writeData(c, w.path, encodeMap(*after), seq, before);
         } else {
+            for (const auto& part : before.parts) c.statement("DELETE FROM document_parts WHERE part = ?1").bind(1, part.row).run();
+            if (before.parted) dropPartList(c, w.path);
             c.statement("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, w.path.collection).bind(2, w.path.id).run();
         }
         logChange(c, w.path, seq);
@@ -739,12 +856,7 @@ private:
             }
             index(c, w.path, f.key, key);
         }
-        c.statement("UPDATE documents SET data = ?3, version = ?4 WHERE collection = ?1 AND id = ?2")
-            .bind(1, w.path.collection)
-            .bind(2, w.path.id)
-            .bindBlob(3, update.document)
-            .bind(4, seq)
-            .run();
+        writeData(c, w.path, update.document, seq, before);
         logChange(c, w.path, seq);
     }
 

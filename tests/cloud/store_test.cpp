@@ -300,6 +300,80 @@ TEST_P(StoreTest, AUnionOfALongListStoresWhatAWholeWriteWould) {
     EXPECT_EQ(ids(q), std::vector<std::string>{"u1"});
 }
 
+// A record far longer than one stored part (thousands of history entries, as a
+// long-time player's): through appends in the middle and at the end, a shrink, a whole
+// write and a delete, every way of reading it gives what whole writes would have stored.
+// On the file an append writes only the parts around the changed places, and a
+// document that goes leaves no part behind.
+TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
+    auto entry = [](int i) {
+        return Value(Map{{"gameId", Value("game" + std::to_string(i))}, {"betAmount", Value(50.0 + i % 7)}, {"isWin", Value(i % 3 == 0)}});
+    };
+    Array history, multipliers;
+    for (int i = 0; i < 8000; ++i) {
+        history.push_back(entry(i));
+        multipliers.push_back(Value(1.0 + i % 11 * 0.25));
+    }
+    Map expected{{"walletBalance", Value(100.0)},
+                 {"gameHistory", Value(history)},
+                 {"name", Value("Asha")},
+                 {"multiplierHistory", Value(multipliers)}};
+    const DocumentPath u1{"users", "u1"};
+    put("users", "u1", expected);
+    put("users", "u2", {{"walletBalance", Value(1.0)}, {"name", Value("Ravi")}});
+    const bool onFile = GetParam() == StoreKind::Sqlite;
+    auto onTheFile = [&](const char* sql) { return onFile ? rawCount(store.location(), sql) : 0; };
+    const std::int64_t partsOfTheRecord = onTheFile("SELECT count(*) FROM document_parts");
+    if (onFile) {
+        EXPECT_GE(partsOfTheRecord, 4);
+    }
+
+    for (int round = 0; round < 3; ++round) {
+        const Write w = Write::update(u1, {{"walletBalance", Value(90.0 - round)},
+                                           {"gameHistory", Value(ArrayUnion{{entry(10000 + round)}})},
+                                           {"multiplierHistory", Value(ArrayUnion{{Value(9.5 + round)}})}});
+        const std::int64_t lastPart = onTheFile("SELECT max(part) FROM document_parts");
+        db.commit({w});
+        expected = *applyWrite(expected, w, Timestamp{});
+        EXPECT_EQ(encodeMap(db.get(u1).data), encodeMap(expected)) << round;
+        if (onFile) {
+            const std::string newParts = "SELECT count(*) FROM document_parts WHERE part > " + std::to_string(lastPart);
+            EXPECT_LE(rawCount(store.location(), newParts), 6) << round;
+            EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), partsOfTheRecord) << round;
+        }
+    }
+    EXPECT_EQ(encodeMap(store.open()->database().get(u1).data), encodeMap(expected));
+    EXPECT_EQ(ids(Query("users").where("name", Filter::Op::Equal, Value("Asha"))), std::vector<std::string>{"u1"});
+    EXPECT_EQ(ids(Query("users").order("walletBalance", true)), (std::vector<std::string>{"u1", "u2"}));
+    const auto found = db.query(Query("users").where("walletBalance", Filter::Op::Greater, Value(50)));
+    ASSERT_EQ(found.documents.size(), 1u);
+    EXPECT_EQ(encodeMap(found.documents[0].data), encodeMap(expected));
+    const auto listed = db.listCollection("users");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(encodeMap(listed[0].snapshot.data), encodeMap(expected));
+    const AggregateResult sums = db.aggregate(Query("users"), {"walletBalance"});
+    EXPECT_EQ(sums.count, 2);
+    EXPECT_EQ(sums.sums.at(0).total, 89.0);
+
+    // Short again: kept whole, its parts gone; long again, then deleted: nothing left.
+    db.commit({Write::update(u1, {{"gameHistory", Value(Array{})}, {"multiplierHistory", Value(Array{})}})});
+    EXPECT_EQ(db.get(u1).field("walletBalance")->asDouble(), 88.0);
+    EXPECT_TRUE(db.get(u1).field("gameHistory")->asArray().empty());
+    EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), 0);
+    db.commit({Write::set(u1, expected)});
+    EXPECT_EQ(encodeMap(db.get(u1).data), encodeMap(expected));
+    if (onFile) {
+        // A part lost behind the store: the record reads as damaged, by name, and can still go.
+        rawSql(store.location(), "DELETE FROM document_parts WHERE part = (SELECT min(part) FROM document_parts)");
+        EXPECT_EQ(messageOf([&] { db.get(u1); }).rfind("data-loss: The document users/u1 is damaged", 0), 0u);
+        EXPECT_EQ(db.get({"users", "u2"}).field("name")->asText(), "Ravi");
+    }
+    db.commit({Write::remove(u1)});
+    EXPECT_FALSE(db.get(u1).exists);
+    EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), 0);
+    EXPECT_EQ(onTheFile("SELECT count(*) FROM document_part_lists"), 0);
+}
+
 // The union on stored bytes against the union on decoded values: the same document,
 // byte for byte, for each kind of equality the store's values have.
 TEST(EncodedUnion, GivesTheBytesOfTheDecodedUnion) {
@@ -669,6 +743,31 @@ TEST_P(StoreFile, SurvivesReopeningAndRefusesForeignOrDamagedFiles) {
 
     EXPECT_EQ(codeOf([&] { openSqliteStore((dir.path() / "missing-folder" / "x.db").string()); }), code::kUnavailable);
     EXPECT_EQ(codeOf([&] { openSqliteStore(dir.path().string()); }), code::kUnavailable);
+}
+
+// A store made before long records were kept in parts is read as it is, gains their
+// tables when a writer opens it, and then keeps a long record in parts; a store of a
+// version after this one is refused.
+TEST_P(StoreFile, AnEarlierVersionsStoreIsReadAndUpgradedALaterOnesRefused) {
+    ONLY_FOR_THE_FILE("the server's schema has versions of its own (FirstVersionStore)");
+    TempDir dir;
+    const auto path = dir.file("store.db").string();
+    openSqliteStore(path)->database().commit({Write::set({"users", "u1"}, {{"walletBalance", Value(7)}})});
+    rawSql(path, "DROP TABLE document_parts; DROP TABLE document_part_lists; PRAGMA user_version=1");
+    EXPECT_EQ(openSqliteStore(path, StoreAccess::Read)->database().get({"users", "u1"}).field("walletBalance")->asInteger(), 7);
+    EXPECT_EQ(rawCount(path, "SELECT count(*) FROM sqlite_master WHERE name = 'document_parts'"), 0);
+
+    Array history(20000, Value(Map{{"betAmount", Value(50.0)}}));
+    {
+        auto b = openSqliteStore(path);
+        b->database().commit({Write::update({"users", "u1"}, {{"gameHistory", Value(history)}})});
+        EXPECT_EQ(b->database().get({"users", "u1"}).field("gameHistory")->asArray().size(), 20000u);
+    }
+    EXPECT_EQ(rawCount(path, "PRAGMA user_version"), 2);
+    EXPECT_GT(rawCount(path, "SELECT count(*) FROM document_parts"), 0);
+
+    rawSql(path, "PRAGMA user_version=3");
+    EXPECT_EQ(codeOf([&] { openSqliteStore(path); }), code::kFailedPrecondition);
 }
 
 TEST_P(StoreFile, DamageInsideTheFileIsReportedNotHidden) {
