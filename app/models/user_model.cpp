@@ -441,8 +441,12 @@ QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
     co_await changeStored(std::move(keys), std::move(change), false);
 }
 
-QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout) {
-    bookGame(entry, true);
+QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout) { co_await bookStored(std::move(entry), true, payout); }
+
+QCoro::Task<> UserModel::appendToHistory(GameHistory entry, double payout) { co_await bookStored(std::move(entry), false, payout); }
+
+QCoro::Task<> UserModel::bookStored(GameHistory entry, bool countAmounts, double payout) {
+    bookGame(entry, countAmounts);
     const bool credit = payout > 0;
     if (credit) {
         try {
@@ -450,20 +454,14 @@ QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout) {
         } catch (const BalanceRefused&) {
         }
     }
-    std::function<void(UserModel&)> change = [entry, credit, payout](UserModel& stored) {
-        stored.bookGame(entry, true);
+    std::function<void(UserModel&)> change = [entry, countAmounts, credit, payout](UserModel& stored) {
+        stored.bookGame(entry, countAmounts);
         if (credit) stored.walletBalance = changedBalance(stored.walletBalance, payout);
     };
-    // A loss writes nothing but its entry and total.
-    std::vector<std::string> keys{"gameHistory", "totalWinAmount", "totalLossAmount"};
-    if (credit) keys.push_back("walletBalance");
-    co_await changeStored(std::move(keys), std::move(change), true);
-}
-
-QCoro::Task<> UserModel::appendToHistory(GameHistory entry) {
-    bookGame(entry, false);
-    std::function<void(UserModel&)> change = [entry](UserModel& stored) { stored.bookGame(entry, false); };
+    // A loss writes nothing but its entry (and with countAmounts its total).
     std::vector<std::string> keys{"gameHistory"};
+    if (countAmounts) keys.insert(keys.end(), {"totalWinAmount", "totalLossAmount"});
+    if (credit) keys.push_back("walletBalance");
     co_await changeStored(std::move(keys), std::move(change), true);
 }
 

@@ -132,7 +132,7 @@ public:
     QCoro::Task<> addGameHistory(GameHistory entry, double payout = 0.0);
     // Like addGameHistory, but leaves totalWinAmount and totalLossAmount alone: for the
     // games whose results those sums do not count.
-    QCoro::Task<> appendToHistory(GameHistory entry);
+    QCoro::Task<> appendToHistory(GameHistory entry, double payout = 0.0);
     QCoro::Task<> addMultiplier(GameMultiplier record);
     // Several of those changes in one transaction, stored together or not at all: `change`
     // may set walletBalance, totalWinAmount and totalLossAmount (the keys it sets are
@@ -149,6 +149,9 @@ public:
     static std::optional<std::string> base64ToBytes(const std::optional<std::string>& text);
 
 private:
+    // addGameHistory and appendToHistory: the entry booked by bookGame(entry, countAmounts),
+    // with the payout's credit, in one transaction.
+    QCoro::Task<> bookStored(GameHistory entry, bool countAmounts, double payout);
     // Runs `change` on the stored document inside a transaction and takes on the result.
     // With `ownAppend`, the model has already appended the change's one element to each
     // list named in `keys`.

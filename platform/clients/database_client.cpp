@@ -83,8 +83,18 @@ QCoro::Task<> DocumentReference::remove() const {
 
 ListenerRegistration DocumentReference::listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
                                                ErrorHandler onError) const {
+    return listenWith(pathMessage(path_), context, std::move(onData), std::move(onError));
+}
+
+ListenerRegistration DocumentReference::listen(QObject* context, std::vector<std::string> fields,
+                                               std::function<void(const DocumentSnapshot&)> onData, ErrorHandler onError) const {
+    return listenWith(fieldsMessage(path_, fields), context, std::move(onData), std::move(onError));
+}
+
+ListenerRegistration DocumentReference::listenWith(Value message, QObject* context, std::function<void(const DocumentSnapshot&)> onData,
+                                                   ErrorHandler onError) {
     return ListenerRegistration(
-        messenger().listen(plugins::kSnapshotsChannel, pathMessage(path_), context,
+        messenger().listen(plugins::kSnapshotsChannel, std::move(message), context,
                            callbacks([onData](const Value& v) { onData(wire::toSnapshot(v)); }, std::move(onError))));
 }
 

@@ -103,8 +103,13 @@ public:
     // The current snapshot first, then one after every change, on the context's thread.
     [[nodiscard]] ListenerRegistration listen(QObject* context, std::function<void(const DocumentSnapshot&)> onData,
                                               ErrorHandler onError = {}) const;
+    // The same with only the named fields in each snapshot, as get(fields) reads them.
+    [[nodiscard]] ListenerRegistration listen(QObject* context, std::vector<std::string> fields,
+                                              std::function<void(const DocumentSnapshot&)> onData, ErrorHandler onError = {}) const;
 
 private:
+    static ListenerRegistration listenWith(Value message, QObject* context, std::function<void(const DocumentSnapshot&)> onData,
+                                           ErrorHandler onError);
     cloud::DocumentPath path_;
 };
 

@@ -123,8 +123,9 @@ private:
 
 struct AsyncStore::Listener {
     ListenerId id = 0;
-    std::optional<DocumentPath> path;  // a document listener ...
-    std::optional<LiveQuery> live;     // ... or a query listener
+    std::optional<DocumentPath> path;                // a document listener ...
+    std::optional<std::vector<std::string>> fields;  // (of these fields only, when named)
+    std::optional<LiveQuery> live;                   // ... or a query listener
     std::shared_ptr<Outbox> outbox;
 
     // The watcher's own bookkeeping.
@@ -203,9 +204,11 @@ void AsyncStore::commit(std::vector<Write> writes, std::vector<ReadVersion> read
                  [this, writes = std::move(writes), reads = std::move(reads)] { return db_->commit(writes, reads); });
 }
 
-ListenerId AsyncStore::listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult) {
+ListenerId AsyncStore::listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult,
+                                      std::optional<std::vector<std::string>> fields) {
     auto l = std::make_shared<Listener>();
     l->path = std::move(path);
+    l->fields = std::move(fields);
     l->outbox = std::make_shared<Outbox>(ContextMailbox::open(context), nullptr, std::move(onResult));
     return addListener(std::move(l));
 }
@@ -273,7 +276,9 @@ void AsyncStore::evaluate(Listener& l, Batch& batch, bool whole) {
     if (!touched && !l.stale) return;
     try {
         if (l.path) {
-            const DocumentSnapshot& s = batch.document(*l.path);
+            std::optional<DocumentSnapshot> ownRead;
+            if (l.fields) ownRead = db_->getFields(*l.path, *l.fields);
+            const DocumentSnapshot& s = ownRead ? *ownRead : batch.document(*l.path);
             const std::pair<bool, Version> seen{s.exists, s.version};
             if (l.lastDocument != seen || l.lastWasError) {
                 l.lastDocument = seen;

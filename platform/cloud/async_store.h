@@ -70,7 +70,10 @@ public:
     void tallyLastEntries(Query query, LastEntryRule rule, QObject* context, Callback<LastEntryTally> done);
     void commit(std::vector<Write> writes, std::vector<ReadVersion> reads, QObject* context, Callback<Version> done);
 
-    ListenerId listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult);
+    // With `fields`, each snapshot holds only those fields (those the document has), read
+    // as getFields reads them: a long document's other fields are never decoded.
+    ListenerId listenDocument(DocumentPath path, QObject* context, Callback<DocumentSnapshot> onResult,
+                              std::optional<std::vector<std::string>> fields = std::nullopt);
     // The changes of the query's result: the first delivery adds the whole result.
     ListenerId listenQueryChanges(Query query, QObject* context, Callback<QueryChanges> onChanges);
     // The whole result each time, for callers that want it.

@@ -112,12 +112,19 @@ public:
         cloud::AsyncStore& store = app->store();
         cloud::ListenerId id;
         if (wire::field(args, "path").isText()) {
-            id = store.listenDocument(wire::toPath(wire::field(args, "path")), this, [sink](cloud::Result<cloud::DocumentSnapshot> r) {
-                if (r.ok())
-                    sink.event(wire::fromSnapshot(r.value()));
-                else
-                    sink.error(r.error().code(), r.error().message());
-            });
+            // With "fields", only those fields of the document are read and cross the channel.
+            const Value* fields = args.isMap() ? args.asMap().find("fields") : nullptr;
+            std::optional<std::vector<std::string>> named;
+            if (fields && !fields->isNull()) named = texts(*fields, "a field");
+            id = store.listenDocument(
+                wire::toPath(wire::field(args, "path")), this,
+                [sink](cloud::Result<cloud::DocumentSnapshot> r) {
+                    if (r.ok())
+                        sink.event(wire::fromSnapshot(r.value()));
+                    else
+                        sink.error(r.error().code(), r.error().message());
+                },
+                std::move(named));
         } else {
             // Only what changed crosses the channel; the client keeps the whole result.
             id = store.listenQueryChanges(wire::toQuery(wire::field(args, "query")), this, [sink](cloud::Result<cloud::QueryChanges> r) {

@@ -104,6 +104,31 @@ TEST_P(AsyncStoreTest, ADocumentListenerSeesAnotherProcessesCommit) {
     EXPECT_EQ(writer.wait(), 0);
 }
 
+// A listener of a few fields gets those fields alone, after every change of the
+// document, also of fields it does not see, and its going.
+TEST_P(AsyncStoreTest, ADocumentListenerOfSomeFieldsGetsThoseAlone) {
+    Database& db = backend->database();
+    db.commit({Write::set({"users", "u1"}, {{"walletBalance", Value(10.0)}, {"gameHistory", Value(Array(3, Value(1)))}})});
+    std::vector<DocumentSnapshot> seen;
+    store.listenDocument(
+        {"users", "u1"}, &context, [&](Result<DocumentSnapshot> r) { seen.push_back(r.value()); },
+        std::vector<std::string>{"walletBalance", "missing"});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    db.commit({Write::update({"users", "u1"}, {{"gameHistory", Value(ArrayUnion{{Value(2)}})}})});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    db.commit({Write::update({"users", "u1"}, {{"walletBalance", Value(4.5)}})});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    db.commit({Write::remove({"users", "u1"})});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 4; }));
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(seen[i].exists) << i;
+        EXPECT_EQ(seen[i].data.size(), 1u) << i;
+        EXPECT_EQ(seen[i].field("walletBalance")->asDouble(), i < 2 ? 10.0 : 4.5) << i;
+    }
+    EXPECT_LT(seen[0].version, seen[1].version);
+    EXPECT_FALSE(seen[3].exists);
+}
+
 TEST_P(AsyncStoreTest, ChangesWaitingForABusyReceiverAreMergedIntoOneDelivery) {
     if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "the merging is the facade's own: the file store shows it";
     for (int i = 0; i < 20; ++i) backend->database().commit({Write::set({"users", "p" + std::to_string(i)}, {{"b", Value(i)}})});

@@ -298,8 +298,9 @@ QCoro::Task<> SpinGameScreen::_initializeUser() {
     try {
         co_await guard(readRecord());
         _isSpinning = false;
+        // Only the balance is taken from the snapshots: a long history is not read for them.
         listener_ = ref.listen(
-            this, [this](const DocumentSnapshot& snapshot) { onSnapshot(snapshot); },
+            this, {"walletBalance"}, [this](const DocumentSnapshot& snapshot) { onSnapshot(snapshot); },
             [this](const cloud::Error& e) { _showMessage(QStringLiteral("Error loading user data: ") + QString::fromUtf8(e.what())); });
     } catch (const std::exception& e) {
         _isSpinning = false;

@@ -46,23 +46,17 @@ QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
     // A loss keeps the stake taken at the start; "-1x" books minus the stake.
     b.amount = spin->stake * b.value;
     UserModel& record = spin->user;
-    if (b.value > 0) {
-        try {
-            DocumentVersions versions;
-            b.balance = co_await changeStoredBalance(record.userId, b.amount, &versions);
-            record.walletBalance = *b.balance;
-            record.listsVersion = versionAfterOwnWrite(record.listsVersion, versions);
-        } catch (const std::exception& e) {
-            b.creditError = e.what();
-        }
-    }
     b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0,
                                           record.gameHistory, spin->stake, b.amount, b.value);
+    // A win's payout and its entry are stored together, or neither is.
+    const double payout = b.value > 0 ? b.amount : 0.0;
     try {
-        co_await record.appendToHistory(b.entry);
+        co_await record.appendToHistory(b.entry, payout);
         b.entry = record.gameHistory.back();
+        if (payout > 0) b.balance = record.walletBalance;
     } catch (const std::exception& e) {
-        b.historyError = e.what();
+        if (payout > 0) b.creditError = e.what();
+        if (payout == 0 || !dynamic_cast<const BalanceRefused*>(&e)) b.historyError = e.what();
     }
     b.user = std::move(record);
     co_return b;

@@ -55,9 +55,11 @@ struct Booking {
 // BalanceRefused among them) reach the caller; nothing is drawn then.
 QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin);
 
-// Books the spin: a positive multiplier's payout added to the stored balance, then the
-// history entry appended with its running totals from the stored history. Failures are
-// reported in the Booking.
+// Books the spin in one transaction: the history entry appended with its running totals
+// from the stored history and, for a positive multiplier, its payout added to the stored
+// balance. Failures are reported in the Booking: a refused credit as creditError alone
+// (nothing was written), any other failure of a win as both errors, of a loss as
+// historyError.
 QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin);
 
 // A spin left by its page: booked, with its failures logged.

@@ -2,6 +2,7 @@
 // totals, registration, and the partial writes racing changes made elsewhere.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "app_test.h"
@@ -391,26 +392,44 @@ TEST_F(UserModelStore, AnEntryThatIsNotFiniteIsNotBooked) {
 
 // A win and its payout are one commit: on the model's own lists and after another
 // writer alike; a credit the stored balance cannot take leaves the entry out too.
+// Both bookings of a win, with its totals (the number game's) and without (the spin
+// wheel's): entry and payout in one commit, also after another writer; a credit the
+// stored balance cannot take writes neither.
 TEST_F(UserModelStore, AWinIsBookedWithItsPayoutInOneCommit) {
-    UserModel u = createPlayer();
-    runTask(u.updateWalletBalance(true, 100));
-    u.listsVersion = storedDoc("users", u.userId).version;
-    for (const bool elsewhere : {false, true}) {
-        SCOPED_TRACE(elsewhere);
-        if (elsewhere) writeElsewhere("users", u.userId, Map{{"walletBalance", Value(1000.0)}});
+    struct Booking {
+        const char* game;
+        std::function<QCoro::Task<>(UserModel&, GameHistory, double)> book;
+        bool countsTotals;
+    };
+    const Booking bookings[] = {
+        {"WinGo", [](UserModel& u, GameHistory e, double payout) { return u.addGameHistory(std::move(e), payout); }, true},
+        {"Spin Wheel", [](UserModel& u, GameHistory e, double payout) { return u.appendToHistory(std::move(e), payout); }, false},
+    };
+    for (const Booking& booking : bookings) {
+        SCOPED_TRACE(booking.game);
+        if (clients::Auth::instance().currentUser()) signOut();
+        UserModel u = createPlayer(std::string(booking.countsTotals ? "totals" : "plain") + "@example.com");
+        runTask(u.updateWalletBalance(true, 100));
+        u.listsVersion = storedDoc("users", u.userId).version;
+        for (const bool elsewhere : {false, true}) {
+            SCOPED_TRACE(elsewhere);
+            if (elsewhere) writeElsewhere("users", u.userId, Map{{"walletBalance", Value(1000.0)}});
+            const auto before = storedDoc("users", u.userId);
+            const double balance = before.field("walletBalance")->asNumber();
+            const double wins = app::numberOrZero(before.data, "totalWinAmount");
+            runTask(booking.book(u, GameHistory::createNewEntry(elsewhere ? "w2" : "w1", booking.game, true, u.gameHistory, 50, 450), 450));
+            const auto after = storedDoc("users", u.userId);
+            EXPECT_EQ(after.version, before.version + 1);
+            EXPECT_DOUBLE_EQ(after.field("walletBalance")->asNumber(), balance + 450);
+            EXPECT_DOUBLE_EQ(u.walletBalance, balance + 450);
+            EXPECT_EQ(after.field("gameHistory")->asArray().back().asMap().find("gameId")->asText(), elsewhere ? "w2" : "w1");
+            EXPECT_DOUBLE_EQ(app::numberOrZero(after.data, "totalWinAmount"), booking.countsTotals ? wins + 450 : wins);
+        }
+        writeElsewhere("users", u.userId, Map{{"walletBalance", Value("lots")}});
         const auto before = storedDoc("users", u.userId);
-        const double balance = before.field("walletBalance")->asNumber();
-        runTask(u.addGameHistory(GameHistory::createNewEntry(elsewhere ? "w2" : "w1", "WinGo", true, u.gameHistory, 50, 450), 450));
-        const auto after = storedDoc("users", u.userId);
-        EXPECT_EQ(after.version, before.version + 1);
-        EXPECT_DOUBLE_EQ(after.field("walletBalance")->asNumber(), balance + 450);
-        EXPECT_DOUBLE_EQ(u.walletBalance, balance + 450);
-        EXPECT_EQ(after.field("gameHistory")->asArray().back().asMap().find("gameId")->asText(), elsewhere ? "w2" : "w1");
+        EXPECT_ANY_THROW(runTask(booking.book(u, GameHistory::createNewEntry("w3", booking.game, true, u.gameHistory, 50, 450), 450)));
+        EXPECT_EQ(storedDoc("users", u.userId).version, before.version);
     }
-    writeElsewhere("users", u.userId, Map{{"walletBalance", Value("lots")}});
-    const auto before = storedDoc("users", u.userId);
-    EXPECT_ANY_THROW(runTask(u.addGameHistory(GameHistory::createNewEntry("w3", "WinGo", true, u.gameHistory, 50, 450), 450)));
-    EXPECT_EQ(storedDoc("users", u.userId).version, before.version);
 }
 
 TEST_F(UserModelStore, RunningTotalsFollowTheStoredHistoryNotTheModelsCopy) {
