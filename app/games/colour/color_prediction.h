@@ -133,6 +133,10 @@ private:
     QBoxLayout* recentRow_ = nullptr;
     QWidget* historySection_ = nullptr;
     QBoxLayout* historyRows_ = nullptr;
+    // What the two lists show now: they are built again only when that changes, not at
+    // every tick of the countdown.
+    std::optional<QStringList> shownLosses_;
+    std::optional<std::vector<GameHistory>> shownHistory_;
     ColorConfettiLayer* confetti_ = nullptr;
 };
 

@@ -32,23 +32,18 @@ QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round) {
     o.drawn = fw::Random::instance().nextInt(static_cast<int>(options.size()));
     o.won = round->pick && *round->pick == options[static_cast<std::size_t>(o.drawn)].color;
     UserModel& record = round->user;
-    if (o.won) {
-        o.payout = kPayoutMultiplier * round->stake;
-        try {
-            DocumentVersions versions;
-            record.walletBalance = co_await changeStoredBalance(record.userId, o.payout, &versions);
-            record.listsVersion = versionAfterOwnWrite(record.listsVersion, versions);
-        } catch (const std::exception& e) {
+    if (o.won) o.payout = kPayoutMultiplier * round->stake;
+    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won,
+                                          record.gameHistory, round->stake, o.payout);
+    // A win's payout and its entry are stored together, or neither is.
+    try {
+        co_await record.appendToHistory(o.entry, o.payout);
+        o.entry = record.gameHistory.back();
+    } catch (const std::exception& e) {
+        if (o.won) {
             qCWarning(app::lcApp, "Error updating balance: %s", e.what());
             o.creditFailed = true;
         }
-    }
-    o.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Color Prediction", o.won,
-                                          record.gameHistory, round->stake, o.payout);
-    try {
-        co_await record.appendToHistory(o.entry);
-        o.entry = record.gameHistory.back();
-    } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Error updating game history: %s", e.what());
     }
     o.user = std::move(record);

@@ -46,9 +46,9 @@ struct Outcome {
 // nothing is drawn then.
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round);
 
-// Draws the colour, pays twice the stake for a match, and appends the history entry with
-// its running totals from the stored history. A failed payout is logged and reported in
-// the outcome; a failed history write is logged.
+// Draws the colour and, in one transaction, appends the history entry with its running
+// totals from the stored history and pays twice the stake for a match. A failed booking
+// is logged, and for a win reported in the outcome (creditFailed): nothing was written.
 QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round);
 
 }  // namespace app::color

@@ -293,6 +293,8 @@ QWidget* ColorPredictionGameScreen::_buildConfetti() {
 }
 
 void ColorPredictionGameScreen::fillRecentLosses() {
+    if (shownLosses_ == recentLosses_) return;
+    shownLosses_ = recentLosses_;
     clearLayout(recentRow_);
     for (const QString& name : recentLosses_) {
         auto* item = new QFrame;
@@ -311,8 +313,11 @@ void ColorPredictionGameScreen::fillRecentLosses() {
 }
 
 void ColorPredictionGameScreen::fillHistory() {
-    clearLayout(historyRows_);
     const std::size_t shown = std::min<std::size_t>(5, history_.size());
+    std::vector<GameHistory> newest(history_.end() - static_cast<std::ptrdiff_t>(shown), history_.end());
+    if (shownHistory_ == newest) return;
+    shownHistory_ = std::move(newest);
+    clearLayout(historyRows_);
     for (std::size_t k = 0; k < shown; ++k) {
         const GameHistory& h = history_[history_.size() - 1 - k];
         auto* row = new QFrame;
