@@ -310,6 +310,17 @@ TEST_F(ColorTest, TheHistorySectionShowsTheFiveLatestOfEveryGameWithRunningRates
     EXPECT_EQ(after[3].gameType, "WinGo");
     EXPECT_EQ(after.back().gameType, "Color Prediction");
     EXPECT_EQ(texts("historyAmount"), QStringList({"Lost ₹100.0", "Lost ₹100.0", "Lost ₹100.0", "Won ₹80.0", "Lost ₹100.0"}));
+
+    // The rows stand through a countdown's ticks: nothing they show has changed.
+    const QList<QFrame*> rows = window->findChildren<QFrame*>("historyEntry");
+    const QList<QFrame*> losses = window->findChildren<QFrame*>("recentLoss");
+    click(button("colorTileRed"));
+    click(start());
+    time->advance(3s);
+    settle();
+    EXPECT_EQ(countdown(), "7");
+    EXPECT_EQ(window->findChildren<QFrame*>("historyEntry"), rows);
+    EXPECT_EQ(window->findChildren<QFrame*>("recentLoss"), losses);
 }
 
 TEST_F(ColorTest, ClosingThePageDuringTheCountdownCancelsTheRound) {
