@@ -327,14 +327,15 @@ public:
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
         auto c = pool_.acquire();
-        return readDocument(*c, path);
+        const StoredDocument d = readStoredAlone(*c, path);
+        return {path, d.exists, d.exists ? decodeDocument(path, d.data) : Map{}, d.version};
     }
 
     DocumentSnapshot getFields(const DocumentPath& path, const std::vector<std::string>& fields) override {
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
         auto c = pool_.acquire();
-        const StoredDocument d = readStored(*c, path);
+        const StoredDocument d = readStoredAlone(*c, path);
         if (!d.exists) return {path, false, Map{}, 0};
         try {
             return {path, true, decodeFields(d.data, fields), d.version};
@@ -654,6 +655,15 @@ private:
         return d;
     }
 
+    // readStored outside a transaction: the row, its list and its parts from one snapshot,
+    // as another writer may replace the parts between two statements.
+    StoredDocument readStoredAlone(Connection& c, const DocumentPath& path) {
+        SqlTransaction tx(c, "BEGIN");
+        StoredDocument d = readStored(c, path);
+        tx.commit();
+        return d;
+    }
+
     // A document kept in parts has an empty data column: its bytes are its parts', in the
     // order of its list. Gives that list, with the bytes appended to `out`; a list or a part
     // that is missing or does not match leaves `out` empty, which reads as a damaged
@@ -754,11 +764,6 @@ private:
 
     void dropPartList(Connection& c, const DocumentPath& path) {
         c.statement("DELETE FROM document_part_lists WHERE collection = ?1 AND id = ?2").bind(1, path.collection).bind(2, path.id).run();
-    }
-
-    DocumentSnapshot readDocument(Connection& c, const DocumentPath& path) {
-        const StoredDocument d = readStored(c, path);
-        return {path, d.exists, d.exists ? decodeDocument(path, d.data) : Map{}, d.version};
     }
 
     Version readVersion(Connection& c, const DocumentPath& path) {

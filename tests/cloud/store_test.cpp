@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -372,6 +373,44 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
     EXPECT_FALSE(db.get(u1).exists);
     EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), 0);
     EXPECT_EQ(onTheFile("SELECT count(*) FROM document_part_lists"), 0);
+}
+
+// While another handle appends to a long record and changes its balance, commit after
+// commit, every read of it (whole, some fields, by a query) is one version whole: never
+// a damaged document, never a balance that does not go with its list.
+TEST_P(StoreTest, ALongRecordIsReadWholeWhileAnotherHandleRewritesIt) {
+    Array history;
+    for (int i = 0; i < 6000; ++i) history.push_back(Value(Map{{"gameId", Value("game" + std::to_string(i))}, {"n", Value(i)}}));
+    const DocumentPath u1{"users", "u1"};
+    put("users", "u1", {{"walletBalance", Value(0.0)}, {"gameHistory", Value(history)}});
+    constexpr int kCommits = 200;
+    std::atomic<bool> done{false};
+    std::thread writer([&, other = store.open()] {
+        for (int i = 1; i <= kCommits; ++i)
+            other->database().commit({Write::update(u1, {{"walletBalance", Value(static_cast<double>(i))},
+                                                         {"gameHistory", Value(ArrayUnion{{Value(Map{{"n", Value(-i)}})}})}})});
+        done = true;
+    });
+    int reads = 0;
+    auto consistent = [](const Map& data) {
+        if (!data.find("walletBalance") || !data.find("gameHistory")) return false;
+        const double balance = data.find("walletBalance")->asDouble();
+        const auto& list = data.find("gameHistory")->asArray();
+        return list.size() == 6000 + static_cast<std::size_t>(balance) &&
+               (balance == 0 || list.back().asMap().find("n")->asInteger() == -static_cast<std::int64_t>(balance));
+    };
+    while (!done || reads < 3) {
+        ASSERT_NO_THROW({
+            EXPECT_TRUE(consistent(db.get(u1).data));
+            EXPECT_TRUE(consistent(db.getFields(u1, {"walletBalance", "gameHistory"}).data));
+            const auto found = db.query(Query("users").where("walletBalance", Filter::Op::GreaterOrEqual, Value(0)));
+            ASSERT_EQ(found.documents.size(), 1u);
+            EXPECT_TRUE(consistent(found.documents[0].data));
+        });
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(db.get(u1).field("walletBalance")->asDouble(), kCommits);
 }
 
 // The union on stored bytes against the union on decoded values: the same document,
