@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,17 +153,21 @@ TEST_F(ClockTest, RunningTimersKeepTheirRemainingTimeAcrossAModeSwitch) {
     int fired = 0;
     clock.singleShot(500ms, &context, [&] { ++fired; });
     time.advance(200ms);
+    const auto beforeSwitch = std::chrono::steady_clock::now();
     clock.useRealTime();
     const auto realStart = clock.now();
+    // What passed between the switch and that reading, which the timer counts too, with
+    // a unit for the clock's rounding to whole units.
+    const auto unseen = std::chrono::ceil<fw::Clock::Duration>(std::chrono::steady_clock::now() - beforeSwitch) + 1ms;
     EXPECT_GE(realStart, start + 200ms);  // now() does not jump back
     clock.useVirtualTime();
     const auto inRealTime = clock.now() - realStart;
     // The real time between the two switches counts too; a machine that stalled this
     // thread for most of the timer's remaining 300 ms leaves nothing to check.
-    if (inRealTime >= 250ms) GTEST_SKIP() << "the thread stood still for " << inRealTime.count() << " clock units";
-    time.advance(299ms - inRealTime);
+    if (inRealTime + unseen >= 250ms) GTEST_SKIP() << "the thread stood still for " << (inRealTime + unseen).count() << " clock units";
+    time.advance(299ms - inRealTime - unseen);
     EXPECT_EQ(fired, 0);
-    time.advance(1ms);
+    time.advance(unseen + 2ms);
     EXPECT_EQ(fired, 1);
 }
 
