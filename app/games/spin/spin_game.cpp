@@ -101,14 +101,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPointF centre(kArea / 2.0, kPointerRaise + kArea / 2.0);
-
-        QRadialGradient glow(centre, kArea / 2.0);
-        glow.setColorAt(0.80, fw::Theme::withOpacity(fw::colors::amber, 0.55));
-        glow.setColorAt(0.93, fw::Theme::withOpacity(fw::colors::deepOrange, 0.25));
-        glow.setColorAt(1.0, fw::colors::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(centre, kArea / 2.0, kArea / 2.0);
+        // Only the wheel turns: the glow behind it and the hub and pointer over it are
+        // drawn once and copied at every frame of a spin.
+        p.drawImage(QPointF(0, 0),
+                    paint::cachedLayer(p, QStringLiteral("spin-wheel-glow"), size(), [&](QPainter& q) { paintGlow(q, centre); }));
 
         const qreal dpr = devicePixelRatioF();
         if (wheelPicture_.isNull() || wheelPicture_.devicePixelRatio() != dpr) {
@@ -127,7 +123,25 @@ protected:
         p.drawPixmap(QPointF(0, 0), wheelPicture_);
         p.restore();
 
-        // The hub does not turn.
+        p.drawImage(QPointF(0, 0),
+                    paint::cachedLayer(p, QStringLiteral("spin-wheel-hub"), size(), [&](QPainter& q) { paintHubAndPointer(q, centre); }));
+    }
+
+private:
+    static void paintGlow(QPainter& p, const QPointF& centre) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient glow(centre, kArea / 2.0);
+        glow.setColorAt(0.80, fw::Theme::withOpacity(fw::colors::amber, 0.55));
+        glow.setColorAt(0.93, fw::Theme::withOpacity(fw::colors::deepOrange, 0.25));
+        glow.setColorAt(1.0, fw::colors::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(centre, kArea / 2.0, kArea / 2.0);
+    }
+
+    // The hub does not turn, nor does the pointer above it.
+    static void paintHubAndPointer(QPainter& p, const QPointF& centre) {
+        p.setRenderHint(QPainter::Antialiasing);
         QRadialGradient hub(centre, kHub / 2.0);
         hub.setColorAt(0, fw::colors::amber600);
         hub.setColorAt(1, fw::colors::amber900);
@@ -144,7 +158,6 @@ protected:
         p.restore();
     }
 
-private:
     const SpinGameScreen* page_;
     QPixmap wheelPicture_;
 };
