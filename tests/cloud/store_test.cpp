@@ -399,13 +399,15 @@ TEST_P(StoreTest, ALongRecordIsReadWholeWhileAnotherHandleRewritesIt) {
         return list.size() == 6000 + static_cast<std::size_t>(balance) &&
                (balance == 0 || list.back().asMap().find("n")->asInteger() == -static_cast<std::int64_t>(balance));
     };
-    while (!done || reads < 3) {
-        ASSERT_NO_THROW({
+    while ((!done || reads < 3) && !HasFailure()) {
+        EXPECT_NO_THROW({
             EXPECT_TRUE(consistent(db.get(u1).data));
             EXPECT_TRUE(consistent(db.getFields(u1, {"walletBalance", "gameHistory"}).data));
             const auto found = db.query(Query("users").where("walletBalance", Filter::Op::GreaterOrEqual, Value(0)));
-            ASSERT_EQ(found.documents.size(), 1u);
-            EXPECT_TRUE(consistent(found.documents[0].data));
+            EXPECT_EQ(found.documents.size(), 1u);
+            if (!found.documents.empty()) {
+                EXPECT_TRUE(consistent(found.documents[0].data));
+            }
         });
         ++reads;
     }
