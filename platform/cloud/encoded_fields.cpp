@@ -244,6 +244,30 @@ Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& ke
     return out;
 }
 
+std::optional<Map> decodeLeadingFields(std::string_view prefix, const std::vector<std::string>& keys, bool whole) {
+    if (whole) return decodeFields(prefix, keys);
+    std::vector<std::string_view> wanted(keys.begin(), keys.end());
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    try {
+        Skipper r(prefix);
+        Map out;
+        std::size_t found = 0;
+        for (std::uint64_t n = r.count(); n > 0 && found < wanted.size(); --n) {
+            const std::string_view key = r.take(r.varint());
+            const std::size_t start = r.pos();
+            r.skipValue(1);
+            if (std::binary_search(wanted.begin(), wanted.end(), key) && !out.contains(key)) {
+                out.set(std::string(key), decodeValue(prefix.substr(start, r.pos() - start)));
+                ++found;
+            }
+        }
+        return out;
+    } catch (const Error&) {
+        return std::nullopt;  // the prefix ends inside the fields still to be read
+    }
+}
+
 std::vector<EncodedField> splitFields(std::string_view encodedMap) {
     Skipper r(encodedMap);
     std::vector<EncodedField> fields;

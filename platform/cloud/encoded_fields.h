@@ -17,6 +17,13 @@ namespace cloud {
 // (data-loss) on a malformed buffer, like decodeMap.
 Map decodeFields(std::string_view encodedMap, const std::vector<std::string>& keys);
 
+// decodeFields for a map of which only the first bytes are at hand (`prefix`), stopping
+// once every named field has been met: nullopt when the prefix ends before that, or
+// where it is malformed (more bytes tell which). With `whole` the prefix is the whole map
+// and this is decodeFields, its errors and trailing bytes included. For a long stored
+// document whose first fields are wanted: the rest need not be read at all.
+std::optional<Map> decodeLeadingFields(std::string_view prefix, const std::vector<std::string>& keys, bool whole);
+
 // One top-level field of an encoded map, as stored: `entry` spans its key and value.
 struct EncodedField {
     std::string_view key;

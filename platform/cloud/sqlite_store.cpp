@@ -335,10 +335,16 @@ public:
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
         auto c = pool_.acquire();
-        const StoredDocument d = readStoredAlone(*c, path);
-        if (!d.exists) return {path, false, Map{}, 0};
+        SqlTransaction tx(*c, "BEGIN");
+        Statement& st = c->statement("SELECT data, version FROM documents WHERE collection = ?1 AND id = ?2");
+        st.bind(1, path.collection).bind(2, path.id);
+        const bool exists = st.step();
+        const std::string data = exists ? std::string(st.blob(0)) : std::string();
+        const Version version = exists ? st.integer(1) : 0;
+        st.reset();
+        if (!exists) return {path, false, Map{}, 0};
         try {
-            return {path, true, decodeFields(d.data, fields), d.version};
+            return {path, true, data.empty() ? leadingFields(*c, path, fields) : decodeFields(data, fields), version};
         } catch (const Error& e) {
             throw Error(code::kDataLoss, "The document " + path.toString() + " is damaged: " + e.message());
         }
@@ -671,6 +677,20 @@ private:
     // when the document is written or deleted.
     std::vector<parts::Part> gatherParts(Connection& c, const DocumentPath& path, std::string& out) {
         out.clear();
+        const std::vector<parts::Part> list = partList(c, path);
+        std::size_t total = 0;
+        for (const auto& part : list) total += part.size;
+        out.reserve(total);
+        for (const auto& part : list)
+            if (!appendPart(c, part, out)) {
+                out.clear();
+                break;
+            }
+        return list;
+    }
+
+    // The list of a document kept in parts; empty when it is missing or damaged.
+    std::vector<parts::Part> partList(Connection& c, const DocumentPath& path) {
         Statement& listed = c.statement("SELECT parts FROM document_part_lists WHERE collection = ?1 AND id = ?2");
         listed.bind(1, path.collection).bind(2, path.id);
         std::vector<parts::Part> list;
@@ -679,23 +699,34 @@ private:
         } catch (const Error&) {
         }
         listed.reset();
-        std::size_t total = 0;
-        for (const auto& part : list) total += part.size;
-        out.reserve(total);
-        Statement& st = c.statement("SELECT data FROM document_parts WHERE part = ?1");
-        for (const auto& part : list) {
-            st.bind(1, part.row);
-            const bool found = st.step();
-            const std::string_view bytes = found ? st.blob(0) : std::string_view();
-            if (!found || bytes.size() != part.size) {
-                st.reset();
-                out.clear();
-                break;
-            }
-            out.append(bytes);
-            st.reset();
-        }
         return list;
+    }
+
+    // Appends the part's bytes; false when it is missing or not of its listed size.
+    bool appendPart(Connection& c, const parts::Part& part, std::string& out) {
+        Statement& st = c.statement("SELECT data FROM document_parts WHERE part = ?1");
+        st.bind(1, part.row);
+        const bool found = st.step();
+        const std::string_view bytes = found ? st.blob(0) : std::string_view();
+        const bool whole = found && bytes.size() == part.size;
+        if (whole) out.append(bytes);
+        st.reset();
+        return whole;
+    }
+
+    // The named fields of a document kept in parts, reading its parts from the first only
+    // until they are all met: a few fields near the start of a long record (its balance)
+    // cost a part, not the record. Inside the caller's read transaction.
+    Map leadingFields(Connection& c, const DocumentPath& path, const std::vector<std::string>& fields) {
+        const std::vector<parts::Part> list = partList(c, path);
+        std::string bytes;
+        std::size_t read = 0;
+        for (std::size_t wanted = 1;; wanted *= 2) {
+            for (; read < list.size() && read < wanted; ++read)
+                if (!appendPart(c, list[read], bytes)) return decodeFields(std::string_view(), fields);  // damaged
+            const bool whole = read == list.size();
+            if (auto found = decodeLeadingFields(bytes, fields, whole)) return std::move(*found);
+        }
     }
 
     // The encoded form of a row a scan met: as it stands, or gathered from its parts.

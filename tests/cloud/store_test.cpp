@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "encoded_fields.h"
 #include "error.h"
 #include "json.h"
 #include "store_backend.h"
@@ -355,6 +356,13 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
     const AggregateResult sums = db.aggregate(Query("users"), {"walletBalance"});
     EXPECT_EQ(sums.count, 2);
     EXPECT_EQ(sums.sums.at(0).total, 89.0);
+    // Fields near the start, past the long list, at the end, and one it lacks.
+    for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
+             {"walletBalance"}, {"name", "walletBalance"}, {"multiplierHistory"}, {"absent", "walletBalance"}}) {
+        const DocumentSnapshot s = db.getFields(u1, keys);
+        EXPECT_EQ(encodeMap(s.data), encodeMap(decodeFields(encodeMap(expected), keys))) << keys.front();
+        EXPECT_EQ(s.version, db.get(u1).version);
+    }
 
     // Short again: kept whole, its parts gone; long again, then deleted: nothing left.
     db.commit({Write::update(u1, {{"gameHistory", Value(Array{})}, {"multiplierHistory", Value(Array{})}})});
@@ -367,6 +375,7 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
         // A part lost behind the store: the record reads as damaged, by name, and can still go.
         rawSql(store.location(), "DELETE FROM document_parts WHERE part = (SELECT min(part) FROM document_parts)");
         EXPECT_EQ(messageOf([&] { db.get(u1); }).rfind("data-loss: The document users/u1 is damaged", 0), 0u);
+        EXPECT_EQ(messageOf([&] { db.getFields(u1, {"walletBalance"}); }).rfind("data-loss: The document users/u1 is damaged", 0), 0u);
         EXPECT_EQ(db.get({"users", "u2"}).field("name")->asText(), "Ravi");
     }
     db.commit({Write::remove(u1)});
@@ -413,6 +422,34 @@ TEST_P(StoreTest, ALongRecordIsReadWholeWhileAnotherHandleRewritesIt) {
     }
     writer.join();
     EXPECT_EQ(db.get(u1).field("walletBalance")->asDouble(), kCommits);
+}
+
+// Read from the first bytes of a map only: at every length either "more bytes needed" or
+// exactly what the whole map gives, and the whole map's damage is still reported.
+TEST(EncodedFields, LeadingFieldsOfEveryPrefixAreNoneOrTheWholeAnswer) {
+    const std::string whole = encodeMap({{"walletBalance", Value(12.5)},
+                                         {"gameHistory", Value(Array(40, Value(Map{{"n", Value(7)}})))},
+                                         {"name", Value("Asha")},
+                                         {"tail", Value(Array{Value(1), Value("x")})}});
+    for (const std::vector<std::string>& keys :
+         std::vector<std::vector<std::string>>{{"walletBalance"}, {"name", "walletBalance", "name"}, {"tail"}, {"absent"}}) {
+        const std::string expected = encodeMap(decodeFields(whole, keys));
+        std::size_t firstAnswer = whole.size() + 1;
+        for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+            const auto found = decodeLeadingFields(std::string_view(whole).substr(0, cut), keys, cut == whole.size());
+            if (!found) continue;
+            firstAnswer = std::min(firstAnswer, cut);
+            EXPECT_EQ(encodeMap(*found), expected) << keys.front() << " at " << cut;
+        }
+        // Fields near the start are answered from the start; one that is absent only at the end.
+        if (keys.front() == "walletBalance") {
+            EXPECT_LT(firstAnswer, 40u);
+        }
+        if (keys.front() == "absent") {
+            EXPECT_EQ(firstAnswer, whole.size());
+        }
+    }
+    EXPECT_THROW(decodeLeadingFields(whole + "x", {"walletBalance"}, true), Error);
 }
 
 // The union on stored bytes against the union on decoded values: the same document,
