@@ -49,29 +49,29 @@ T take(const char* p) {
 
 }  // namespace
 
-std::vector<std::size_t> cutPoints(std::string_view data) {
+std::size_t nextCut(std::string_view data, std::size_t start) {
+    const std::size_t n = data.size();
+    if (n - start <= kMinPart) return n;
     const auto& table = gear();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t n = data.size();
-    std::vector<std::size_t> cuts;
-    cuts.reserve(n / (kMinPart * 2) + 1);
-    std::size_t start = 0;
-    while (n - start > kMinPart) {
-        const std::size_t end = std::min(n, start + kMaxPart);
-        std::size_t cut = end;
-        std::uint64_t h = 0;
-        // The hash is filled over the window before the first place a cut may fall.
-        for (std::size_t i = start + kMinPart - kWindow; i < end; ++i) {
-            h = (h << 1) + table[bytes[i]];
-            if (i + 1 >= start + kMinPart && (h & kCutMask) == 0) {
-                cut = i + 1;
-                break;
-            }
-        }
-        cuts.push_back(cut);
-        start = cut;
+    const std::size_t end = std::min(n, start + kMaxPart);
+    std::uint64_t h = 0;
+    // The hash is filled over the window before the first place a cut may fall.
+    for (std::size_t i = start + kMinPart - kWindow; i < end; ++i) {
+        h = (h << 1) + table[bytes[i]];
+        if (i + 1 >= start + kMinPart && (h & kCutMask) == 0) return i + 1;
     }
-    if (start < n || cuts.empty()) cuts.push_back(n);
+    return end;
+}
+
+std::vector<std::size_t> cutPoints(std::string_view data) {
+    std::vector<std::size_t> cuts;
+    cuts.reserve(data.size() / (kMinPart * 2) + 1);
+    std::size_t start = 0;
+    do {
+        start = nextCut(data, start);
+        cuts.push_back(start);
+    } while (start < data.size());
     return cuts;
 }
 

@@ -33,6 +33,8 @@ struct Part {
 // Where `data` is cut: the end of each part, the last being data.size(). Parts are
 // 16 KiB to 256 KiB long (the last may be shorter), about 48 KiB on average.
 std::vector<std::size_t> cutPoints(std::string_view data);
+// The end of the part that starts at `start` (a cut), by the same rule.
+std::size_t nextCut(std::string_view data, std::size_t start);
 
 std::uint64_t hashOf(std::string_view bytes);
 

@@ -721,7 +721,9 @@ private:
         const std::vector<parts::Part> list = partList(c, path);
         std::string bytes;
         std::size_t read = 0;
-        for (std::size_t wanted = 1;; wanted *= 2) {
+        // The first part, then all of them: most fields asked for lie near the start or past
+        // the long lists.
+        for (std::size_t wanted = 1;; wanted = list.size()) {
             for (; read < list.size() && read < wanted; ++read)
                 if (!appendPart(c, list[read], bytes)) return decodeFields(std::string_view(), fields);  // damaged
             const bool whole = read == list.size();
@@ -736,6 +738,52 @@ private:
         return gathered;
     }
 
+    // Where `encoded` is cut, each end with the old part it is known to repeat, if any. The
+    // old cuts are taken as they are where the bytes before them (at the start) or after them
+    // (at the end) are the same in both forms; only the stretch between is cut anew, until a
+    // new cut meets an old one. A change of the balance thus cuts one part again, not the record.
+    struct PlannedPart {
+        std::size_t end;
+        std::optional<std::size_t> old;
+    };
+    static std::vector<PlannedPart> planParts(std::string_view encoded, const StoredDocument& before) {
+        std::vector<PlannedPart> plan;
+        const std::string_view was = before.data;
+        std::vector<std::size_t> oldEnds;
+        for (const auto& part : before.parts) oldEnds.push_back((oldEnds.empty() ? 0 : oldEnds.back()) + part.size);
+        if (was.empty() || oldEnds.empty() || oldEnds.back() != was.size()) oldEnds.clear();
+        const std::size_t shortest = std::min(encoded.size(), was.size());
+        const std::size_t same =
+            static_cast<std::size_t>(std::mismatch(encoded.begin(), encoded.begin() + shortest, was.begin()).first - encoded.begin());
+        std::size_t sameEnd = 0;  // bytes the two forms end with alike, found a block at a time
+        constexpr std::size_t kBlock = 4096;
+        const std::size_t most = shortest - same;
+        while (most - sameEnd >= kBlock &&
+               std::memcmp(encoded.data() + encoded.size() - sameEnd - kBlock, was.data() + was.size() - sameEnd - kBlock, kBlock) == 0)
+            sameEnd += kBlock;
+        while (sameEnd < most && encoded[encoded.size() - 1 - sameEnd] == was[was.size() - 1 - sameEnd]) ++sameEnd;
+        std::size_t start = 0, i = 0;
+        for (; i < oldEnds.size() && oldEnds[i] <= same; ++i) {
+            plan.push_back({oldEnds[i], i});
+            start = oldEnds[i];
+        }
+        while (start < encoded.size()) {
+            const std::size_t cut = parts::nextCut(encoded, start);
+            plan.push_back({cut, std::nullopt});
+            start = cut;
+            if (cut >= encoded.size() - sameEnd && cut < encoded.size()) {
+                const std::size_t oldCut = cut - encoded.size() + was.size();
+                const auto at = std::lower_bound(oldEnds.begin(), oldEnds.end(), oldCut);
+                if (at != oldEnds.end() && *at == oldCut) {
+                    for (auto k = static_cast<std::size_t>(at - oldEnds.begin()) + 1; k < oldEnds.size(); ++k)
+                        plan.push_back({oldEnds[k] + encoded.size() - was.size(), k});
+                    break;
+                }
+            }
+        }
+        return plan;
+    }
+
     // Stores `encoded` as the document's data at `seq`: a short one whole, a long one in
     // parts, keeping every part of `before` whose bytes come again and writing only the new
     // ones. The parts of `before` that are not kept are deleted.
@@ -746,23 +794,33 @@ private:
             // The old parts by hash, with where their bytes lie in the old form (which is
             // empty when the old document is damaged: then none is kept).
             std::unordered_multimap<std::uint64_t, std::pair<std::size_t, std::size_t>> old;
+            std::vector<std::size_t> offsets;
             std::size_t offset = 0;
             for (std::size_t i = 0; i < before.parts.size() && !before.data.empty(); ++i) {
                 old.emplace(before.parts[i].hash, std::pair{i, offset});
+                offsets.push_back(offset);
                 offset += before.parts[i].size;
             }
+            auto sameBytes = [&](std::size_t index, std::string_view bytes) {
+                return index < offsets.size() && !kept[index] && before.parts[index].size == bytes.size() &&
+                       std::string_view(before.data).substr(offsets[index], bytes.size()) == bytes;
+            };
             std::size_t start = 0;
-            for (const std::size_t end : parts::cutPoints(encoded)) {
-                const std::string_view bytes = encoded.substr(start, end - start);
-                start = end;
-                parts::Part part{0, static_cast<std::uint32_t>(bytes.size()), parts::hashOf(bytes)};
-                const auto [first, last] = old.equal_range(part.hash);
-                for (auto it = first; it != last && part.row == 0; ++it) {
-                    const auto [index, at] = it->second;
-                    if (kept[index] || before.parts[index].size != part.size) continue;
-                    if (std::string_view(before.data).substr(at, part.size) != bytes) continue;
-                    kept[index] = true;
-                    part.row = before.parts[index].row;
+            for (const PlannedPart& planned : planParts(encoded, before)) {
+                const std::string_view bytes = encoded.substr(start, planned.end - start);
+                start = planned.end;
+                parts::Part part;
+                if (planned.old && sameBytes(*planned.old, bytes)) {
+                    part = before.parts[*planned.old];
+                    kept[*planned.old] = true;
+                } else {
+                    part = {0, static_cast<std::uint32_t>(bytes.size()), parts::hashOf(bytes)};
+                    const auto [first, last] = old.equal_range(part.hash);
+                    for (auto it = first; it != last && part.row == 0; ++it) {
+                        if (!sameBytes(it->second.first, bytes)) continue;
+                        kept[it->second.first] = true;
+                        part.row = before.parts[it->second.first].row;
+                    }
                 }
                 if (part.row == 0) {
                     c.statement("INSERT INTO document_parts(data) VALUES (?1)").bindBlob(1, bytes).run();

@@ -344,8 +344,23 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
             EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), partsOfTheRecord) << round;
         }
     }
+    // Changes of one place each, at the start, in the middle and at the end: a balance of the
+    // same size writes one part; a list cut short in the middle and a longer name, a few.
+    Array shorter(history.begin(), history.begin() + 5000);
+    for (const Write& w : {Write::update(u1, {{"walletBalance", Value(87.5)}}), Write::update(u1, {{"gameHistory", Value(shorter)}}),
+                           Write::update(u1, {{"name", Value("Asha Rao")}, {"multiplierHistory", Value(ArrayUnion{{Value(0.5)}})}})}) {
+        const std::int64_t lastPart = onTheFile("SELECT max(part) FROM document_parts");
+        db.commit({w});
+        expected = *applyWrite(expected, w, Timestamp{});
+        EXPECT_EQ(encodeMap(db.get(u1).data), encodeMap(expected)) << w.data.begin()->first;
+        if (onFile) {
+            const std::string newParts = "SELECT count(*) FROM document_parts WHERE part > " + std::to_string(lastPart);
+            EXPECT_LE(rawCount(store.location(), newParts), w.data.size() == 1 && w.data.contains("walletBalance") ? 1 : 4)
+                << w.data.begin()->first;
+        }
+    }
     EXPECT_EQ(encodeMap(store.open()->database().get(u1).data), encodeMap(expected));
-    EXPECT_EQ(ids(Query("users").where("name", Filter::Op::Equal, Value("Asha"))), std::vector<std::string>{"u1"});
+    EXPECT_EQ(ids(Query("users").where("name", Filter::Op::Equal, Value("Asha Rao"))), std::vector<std::string>{"u1"});
     EXPECT_EQ(ids(Query("users").order("walletBalance", true)), (std::vector<std::string>{"u1", "u2"}));
     const auto found = db.query(Query("users").where("walletBalance", Filter::Op::Greater, Value(50)));
     ASSERT_EQ(found.documents.size(), 1u);
@@ -355,7 +370,7 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
     EXPECT_EQ(encodeMap(listed[0].snapshot.data), encodeMap(expected));
     const AggregateResult sums = db.aggregate(Query("users"), {"walletBalance"});
     EXPECT_EQ(sums.count, 2);
-    EXPECT_EQ(sums.sums.at(0).total, 89.0);
+    EXPECT_EQ(sums.sums.at(0).total, 88.5);
     // Fields near the start, past the long list, at the end, and one it lacks.
     for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
              {"walletBalance"}, {"name", "walletBalance"}, {"multiplierHistory"}, {"absent", "walletBalance"}}) {
@@ -366,7 +381,7 @@ TEST_P(StoreTest, ALongRecordReadsAsWholeWritesWouldThroughEveryChange) {
 
     // Short again: kept whole, its parts gone; long again, then deleted: nothing left.
     db.commit({Write::update(u1, {{"gameHistory", Value(Array{})}, {"multiplierHistory", Value(Array{})}})});
-    EXPECT_EQ(db.get(u1).field("walletBalance")->asDouble(), 88.0);
+    EXPECT_EQ(db.get(u1).field("walletBalance")->asDouble(), 87.5);
     EXPECT_TRUE(db.get(u1).field("gameHistory")->asArray().empty());
     EXPECT_EQ(onTheFile("SELECT count(*) FROM document_parts"), 0);
     db.commit({Write::set(u1, expected)});
