@@ -791,13 +791,13 @@ private:
         std::vector<parts::Part> list;
         std::vector<bool> kept(before.parts.size(), false);
         if (encoded.size() >= parts::kPartedFrom) {
-            // The old parts by hash, with where their bytes lie in the old form (which is
+            // The old parts by hash, and where their bytes lie in the old form (which is
             // empty when the old document is damaged: then none is kept).
-            std::unordered_multimap<std::uint64_t, std::pair<std::size_t, std::size_t>> old;
+            std::unordered_multimap<std::uint64_t, std::size_t> old;
             std::vector<std::size_t> offsets;
             std::size_t offset = 0;
             for (std::size_t i = 0; i < before.parts.size() && !before.data.empty(); ++i) {
-                old.emplace(before.parts[i].hash, std::pair{i, offset});
+                old.emplace(before.parts[i].hash, i);
                 offsets.push_back(offset);
                 offset += before.parts[i].size;
             }
@@ -817,9 +817,9 @@ private:
                     part = {0, static_cast<std::uint32_t>(bytes.size()), parts::hashOf(bytes)};
                     const auto [first, last] = old.equal_range(part.hash);
                     for (auto it = first; it != last && part.row == 0; ++it) {
-                        if (!sameBytes(it->second.first, bytes)) continue;
-                        kept[it->second.first] = true;
-                        part.row = before.parts[it->second.first].row;
+                        if (!sameBytes(it->second, bytes)) continue;
+                        kept[it->second] = true;
+                        part.row = before.parts[it->second].row;
                     }
                 }
                 if (part.row == 0) {
