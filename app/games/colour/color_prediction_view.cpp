@@ -44,6 +44,22 @@ QFrame* card(const QString& name) {
     return box;
 }
 
+// A card with an icon and a heading over the rows the page fills in.
+QFrame* headedCard(const QString& name, const char* icon, const QColor& iconColour, const char* title, QBoxLayout* rows) {
+    QFrame* box = card(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 14, 20, 14);
+    column->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(fw::Icons::label(icon, 20, iconColour));
+    heading->addWidget(textLabel(title, 13, QFont::Bold, fw::colors::white70, 1.5));
+    heading->addStretch(1);
+    column->addLayout(heading);
+    column->addLayout(rows);
+    return box;
+}
+
 QString nameOf(std::optional<QRgb> colour) {
     if (!colour) return {};
     for (const ColorOption& o : ColorPredictionGameScreen::options())
@@ -253,36 +269,16 @@ QWidget* ColorPredictionGameScreen::_buildGameSection() {
 }
 
 QWidget* ColorPredictionGameScreen::_buildRecentGamesSection() {
-    recentSection_ = card("recentLossesSection");
-    auto* column = new QVBoxLayout(recentSection_);
-    column->setContentsMargins(20, 14, 20, 14);
-    column->setSpacing(10);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(fw::Icons::label("warning", 20, fw::colors::orange));
-    heading->addWidget(textLabel("RECENT LOSSES", 13, QFont::Bold, fw::colors::white70, 1.5));
-    heading->addStretch(1);
-    column->addLayout(heading);
     recentRow_ = new QHBoxLayout;
     recentRow_->setSpacing(10);
-    column->addLayout(recentRow_);
+    recentSection_ = headedCard("recentLossesSection", "warning", fw::colors::orange, "RECENT LOSSES", recentRow_);
     return recentSection_;
 }
 
 QWidget* ColorPredictionGameScreen::_buildHistorySection() {
-    historySection_ = card("historySection");
-    auto* column = new QVBoxLayout(historySection_);
-    column->setContentsMargins(20, 14, 20, 14);
-    column->setSpacing(10);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(fw::Icons::label("history", 20, fw::colors::lightBlueAccent));
-    heading->addWidget(textLabel("GAME HISTORY", 13, QFont::Bold, fw::colors::white70, 1.5));
-    heading->addStretch(1);
-    column->addLayout(heading);
     historyRows_ = new QVBoxLayout;
     historyRows_->setSpacing(8);
-    column->addLayout(historyRows_);
+    historySection_ = headedCard("historySection", "history", fw::colors::lightBlueAccent, "GAME HISTORY", historyRows_);
     return historySection_;
 }
 
