@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "error.h"
+#include "large_blocks.h"
 #include "store_folder.h"
 
 namespace plugins {
@@ -15,6 +16,8 @@ std::shared_ptr<CloudApp> g_current;
 }  // namespace
 
 CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(settings)) {
+    // The store's long records pass through this process from now on.
+    keepLargeBlocks();
     if (settings_.storePath == cloud::defaultStorePath()) {
         try {
             cloud::createStoreFolder(settings_.storePath.parent_path());
