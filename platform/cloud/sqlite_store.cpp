@@ -267,13 +267,44 @@ public:
                 return Lease(*this, std::move(c));
             }
         }
-        auto c = std::make_unique<Connection>(path_, false, access_);
-        if (access_ == StoreAccess::ReadWrite) c->useStoreJournal();
-        return Lease(*this, std::move(c));
+        return Lease(*this, open());
     }
     void seed(std::unique_ptr<Connection> c) { giveBack(std::move(c)); }
 
+    // The one connection this process's write transactions take turns on, held while the
+    // lease lasts. A writer that waits for another of this process is woken as soon as that
+    // one is done, instead of by SQLite's busy handler, which sleeps 1, 2, 5, 10 ms and more
+    // between its tries; and as no other connection of the process commits, the writer's
+    // page cache (which any other connection's commit empties) keeps the long records it
+    // rewrites. Writers of other processes are still waited for by the busy handler.
+    class WriteLease {
+    public:
+        explicit WriteLease(ConnectionPool& pool) : pool_(pool), turn_(pool.writeMutex_) {
+            if (!pool_.writer_) pool_.writer_ = pool_.open();
+        }
+        ~WriteLease() {
+            pool_.writer_->resetStatements();
+            // Still inside a transaction (a failed rollback): the next writer starts afresh.
+            if (!sqlite3_get_autocommit(pool_.writer_->handle())) pool_.writer_.reset();
+        }
+        WriteLease(const WriteLease&) = delete;
+        WriteLease& operator=(const WriteLease&) = delete;
+        Connection* operator->() { return pool_.writer_.get(); }
+        Connection& operator*() { return *pool_.writer_; }
+
+    private:
+        ConnectionPool& pool_;
+        std::unique_lock<std::mutex> turn_;
+    };
+    WriteLease writer() { return WriteLease(*this); }
+
 private:
+    std::unique_ptr<Connection> open() {
+        auto c = std::make_unique<Connection>(path_, false, access_);
+        if (access_ == StoreAccess::ReadWrite) c->useStoreJournal();
+        return c;
+    }
+
     // Every way out of a lease ends here, so this is where statements are reset; a
     // connection still inside a transaction (a failed rollback) is closed, not reused.
     void giveBack(std::unique_ptr<Connection> c) {
@@ -288,6 +319,8 @@ private:
     StoreAccess access_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex writeMutex_;
+    std::unique_ptr<Connection> writer_;  // only while writeMutex_ is held
 };
 
 class SqliteDatabase final : public Database, public AccountStore {
@@ -407,7 +440,7 @@ public:
 
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
         for (const auto& w : writes) validateWrite(w);
-        auto c = pool_.acquire();
+        auto c = pool_.writer();
         SqlTransaction tx(*c, "BEGIN IMMEDIATE");
         for (const auto& r : reads) {
             const Version current = readVersion(*c, r.path);
@@ -531,7 +564,7 @@ public:
     }
 
     bool admitSignInAttempt(const std::string& key, Timestamp since, Timestamp at, int limit) override {
-        auto c = pool_.acquire();
+        auto c = pool_.writer();
         // IMMEDIATE: the write lock is taken before the count, across processes too.
         SqlTransaction tx(*c, "BEGIN IMMEDIATE");
         if (failedSignIns(*c, key, since) >= limit) return false;
