@@ -93,6 +93,23 @@ bool visible(QWidget& window, const char* name) {
     return w && w->isVisible();
 }
 
+// Moves the page's clock on by the real time gone since the last call, so that frames
+// and timers come at the pace they would on a screen rather than one per look.
+class RealPace {
+public:
+    explicit RealPace(fw::VirtualTimeScope& time) : time_(time), last_(bench::SteadyClock::now()) {}
+    void follow() {
+        const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(bench::SteadyClock::now() - last_);
+        if (gone.count() == 0) return;
+        time_.advance(gone);
+        last_ += gone;
+    }
+
+private:
+    fw::VirtualTimeScope& time_;
+    bench::SteadyClock::time_point last_;
+};
+
 // One round of a game as the bench drives it: `bet` from the player's action until the
 // stake is taken and shown, `result` from the end of the wait until the result dialog.
 // Each gives false when the page did not get there.
@@ -160,7 +177,7 @@ Game colourGame(fw::ScriptedRandom& script) {
 }
 
 // The bet runs from SPIN NOW until the wheel turns (the stake taken, the segment drawn);
-// the result from the wheel's stop to the dialog.
+// the result from the wheel's stop to the dialog, the page's clock going at the real pace.
 Game spinGame(fw::ScriptedRandom& script) {
     return {"spin game",
             [](QWidget& page) { return find<QAbstractButton>(page, "spinButton")->isEnabled(); },
@@ -177,8 +194,9 @@ Game spinGame(fw::ScriptedRandom& script) {
             [](QWidget& window, fw::VirtualTimeScope& time, double& ms) {
                 const auto t1 = bench::SteadyClock::now();
                 time.advance(4500ms);
+                RealPace pace(time);
                 if (!waitFor([&] {
-                        time.advance(16ms);
+                        pace.follow();
                         return visible(window, "spinResultDialog");
                     }))
                     return false;
