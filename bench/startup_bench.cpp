@@ -1,7 +1,9 @@
 // Time from process start until the window is mapped on the display, and resident
 // memory at that moment: the real program (which shows its window only on the
 // engine's first frame) next to a bare Qt window showing one label, started in
-// turns in the same run. Needs an X display (scripts/bench runs it under xvfb-run).
+// turns in the same run; and, for what the hidden first frame itself costs, next to
+// the same bare window drawing its label off screen once before it shows. Needs an X
+// display (scripts/bench runs it under xvfb-run).
 //
 //   startup_bench PROGRAM BARE_WINDOW [RUNS]
 
@@ -67,10 +69,10 @@ private:
     bool ok_ = false;
 };
 
-std::optional<Shown> startOnce(MapWatcher& watcher, const std::string& program, const std::vector<std::string>& environment) {
+std::optional<Shown> startOnce(MapWatcher& watcher, const std::vector<std::string>& command, const std::vector<std::string>& environment) {
     watcher.drain();
     const auto started = bench::SteadyClock::now();
-    ChildProcess child({program}, ChildProcess::Options{"", false, environment});
+    ChildProcess child(command, ChildProcess::Options{"", false, environment});
     if (!watcher.waitForMap(30000)) return std::nullopt;
     const Shown shown{bench::msSince(started), static_cast<double>(bench::residentKilobytes(std::to_string(child.pid()))) / 1024.0};
     child.kill(SIGTERM);
@@ -95,12 +97,13 @@ int main(int argc, char** argv) {
     TempDir dir;
     const std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcb", "ZORVANTA_STORE=" + (dir.path() / "store.db").string(),
                                                   "XDG_CONFIG_HOME=" + (dir.path() / "config").string()};
-    std::vector<double> appMs, appMb, bareMs, bareMb;
+    std::vector<double> appMs, appMb, bareMs, bareMb, drawnMs, drawnMb;
     // One run of each first, untimed: it creates the store and warms the file caches.
     for (int i = -1; i < runs; ++i) {
-        const auto a = startOnce(watcher, program, environment);
-        const auto b = startOnce(watcher, bare, environment);
-        if (!a || !b) {
+        const auto a = startOnce(watcher, {program}, environment);
+        const auto b = startOnce(watcher, {bare}, environment);
+        const auto d = startOnce(watcher, {bare, "--drawn-first"}, environment);
+        if (!a || !b || !d) {
             std::fprintf(stderr, "run %d: %s never showed its window\n", i, !a ? "the program" : "the bare window");
             return 1;
         }
@@ -109,9 +112,11 @@ int main(int argc, char** argv) {
         appMb.push_back(a->megabytes);
         bareMs.push_back(b->ms);
         bareMb.push_back(b->megabytes);
+        drawnMs.push_back(d->ms);
+        drawnMb.push_back(d->megabytes);
     }
     const bench::Figures t = bench::summarise(appMs), m = bench::summarise(appMb), bt = bench::summarise(bareMs),
-                         bm = bench::summarise(bareMb);
+                         bm = bench::summarise(bareMb), dt = bench::summarise(drawnMs), dm = bench::summarise(drawnMb);
     std::printf(
         "start -> window shown on its first frame   median %7.1f ms  p95 %7.1f ms | bare Qt window median %7.1f ms  p95 %7.1f ms  ratio "
         "%5.2f (target <= 1.4, n=%d)\n",
@@ -120,5 +125,9 @@ int main(int argc, char** argv) {
         "resident memory at that moment             median %7.1f MB  max %7.1f MB | bare Qt window median %7.1f MB  max %7.1f MB  ratio "
         "%5.2f (target <= 1.4)\n",
         m.median, m.max, bm.median, bm.max, m.median / bm.median);
+    std::printf(
+        "  the bare window drawing its label off screen before it shows: median %7.1f ms, %7.1f MB (the program's ratios to it %5.2f "
+        "and %5.2f)\n",
+        dt.median, dm.median, t.median / dt.median, m.median / dm.median);
     return 0;
 }
