@@ -5,6 +5,11 @@
 #include "home/home_screen.h"
 #include "start/splash_screen.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include "colors.h"
+
 using namespace std::chrono_literals;
 using app::GridPainter;
 using app::SplashScreen;
@@ -71,6 +76,52 @@ TEST(GridPainterLines, FollowThePageSize) {
     EXPECT_EQ(GridPainter::gridLines(QSizeF(1280, 720)).size(), 24u + 43u);
     EXPECT_TRUE(GridPainter(0.7).shouldRepaint(GridPainter(0.6)));
     EXPECT_FALSE(GridPainter(0.7).shouldRepaint(GridPainter(0.7)));
+}
+
+// The grid as it was first drawn: each set of lines in a layer of the whole page, laid
+// over the page at its opacity.
+QImage gridDrawnWhole(QSize page, qreal ratio, double glow) {
+    QImage out(page * ratio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    const auto layer = [&](const std::vector<QLineF>& lines, const QColor& colour, double opacity) {
+        QImage image(page * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter q(&image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(colour, 1));
+            q.drawLines(lines.data(), static_cast<int>(lines.size()));
+        }
+        p.setOpacity(opacity);
+        p.drawImage(QPointF(0, 0), image);
+    };
+    layer(GridPainter::gridLines(page), fw::colors::blue900, 0.15 * glow);
+    layer(GridPainter::convergingLines(page), fw::colors::purple, 0.1 * glow);
+    return out;
+}
+
+TEST(GridPainterPixels, AreThoseOfTheWholeGridDrawnAtOnce) {
+    // Page edges on a cell's side and off it, narrow pages, and a whole and a fractional ratio.
+    const QSize pages[] = {{1280, 720}, {1281, 701}, {90, 60}, {377, 690}, {20, 100}};
+    for (const qreal ratio : {1.0, 2.0, 1.25})
+        for (const QSize page : pages)
+            for (const double glow : {0.5, 1.0}) {
+                QImage painted(page * ratio, QImage::Format_ARGB32_Premultiplied);
+                painted.setDevicePixelRatio(ratio);
+                painted.fill(Qt::black);
+                {
+                    QPainter p(&painted);
+                    GridPainter(glow).paint(p, QSizeF(page));
+                }
+                const QImage expected = gridDrawnWhole(page, ratio, glow);
+                int differing = 0;
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x) differing += painted.pixel(x, y) != expected.pixel(x, y);
+                EXPECT_EQ(differing, 0) << page.width() << "x" << page.height() << " at " << ratio << ", glow " << glow;
+            }
 }
 
 }  // namespace
