@@ -331,9 +331,15 @@ void AviatorGameScreen::refreshChips() {
 void AviatorGameScreen::refreshLists() {
     const std::size_t multipliers = model_ ? model_->multiplierHistory.size() : 0;
     const std::size_t history = model_ ? model_->gameHistory.size() : 0;
-    if (shownModel_ == model_.get() && shownMultipliers_ == multipliers && shownHistory_ == history) return;
+    // Each list is built again only when it has changed: a bet adds a multiplier record
+    // alone, and building the rows costs more than the rest of a refresh.
+    const bool sameModel = shownModel_ == model_.get();
     shownModel_ = model_.get();
-    shownMultipliers_ = multipliers;
+    if (!sameModel || shownMultipliers_ != multipliers) {
+        shownMultipliers_ = multipliers;
+        _buildMultiplierHistory();
+    }
+    if (sameModel && shownHistory_ == history) return;
     shownHistory_ = history;
     if (model_) {
         const auto wins =
@@ -341,7 +347,6 @@ void AviatorGameScreen::refreshLists() {
         setText(winsLabel_, QString("W: %1").arg(wins));
         setText(lossesLabel_, QString(" / L: %1").arg(static_cast<qsizetype>(history) - wins));
     }
-    _buildMultiplierHistory();
     _buildGameHistory();
 }
 
