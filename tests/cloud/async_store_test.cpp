@@ -220,8 +220,9 @@ TEST_P(AsyncStoreTest, AListenerCarriesOnAfterTheServerCutsItsConnections) {
         "AND pid <> pg_backend_pid()");
     ChildProcess writer({STORE_WORKER, "touch", path, "users", "remote"});
     ASSERT_EQ(writer.readLine(), std::optional<std::string>("done"));
-    ASSERT_TRUE(waitUntil([&] { return exists.size() == 2; }, 10000));
-    EXPECT_TRUE(exists[1]);
+    // A listener whose connection came back may first deliver the document as it still
+    // was (not there) before the writer's commit reaches it.
+    EXPECT_TRUE(waitUntil([&] { return !exists.empty() && exists.back(); }, 10000));
     EXPECT_EQ(writer.wait(), 0);
 }
 
