@@ -52,6 +52,34 @@ QColor withOpacity(QColor c, double opacity) {
 
 double safeOpacity(double v) { return paint::safeOpacity(v); }
 
+constexpr int kGridStep = 30;
+
+// Antialiased lines one pixel wide, as the grid and the fan are drawn.
+void drawThinLines(QPainter& q, const std::vector<QLineF>& lines, const QColor& colour) {
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setPen(QPen(colour, 1));
+    q.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+// The grid's lines as cells repeated over a page at whole-pixel scale: the same pixels
+// as every line drawn at once. One cell holds the halves of the lines on its sides: lines
+// of the page at 0, 30, 60 ... put their first half in the last column or row of one cell
+// and their second half in the first of the next.
+void paintGridCells(QPainter& p, QSize page, const QColor& colour) {
+    const QImage& cell = paint::cachedLayer(p, "splash-grid-cell", QSize(kGridStep, kGridStep), [&](QPainter& q) {
+        const double s = kGridStep;
+        drawThinLines(q, {{-1, 0, s + 1, 0}, {-1, s, s + 1, s}, {0, -1, 0, s + 1}, {s, -1, s, s + 1}}, colour);
+    });
+    const QPixmap tile = QPixmap::fromImage(cell);
+    // The page has no line at its far edge: where that edge falls on a cell's side, its last
+    // column (or row) is taken from the inside of a cell, crossed by the other lines only.
+    const int w = page.width() - (page.width() % kGridStep == 0 ? 1 : 0);
+    const int h = page.height() - (page.height() % kGridStep == 0 ? 1 : 0);
+    p.drawTiledPixmap(QRect(0, 0, w, h), tile);
+    if (w < page.width()) p.drawTiledPixmap(QRect(w, 0, 1, h), tile, QPoint(1, 0));
+    if (h < page.height()) p.drawTiledPixmap(QRect(0, h, w, 1), tile, QPoint(0, 1));
+}
+
 }  // namespace
 
 // ---- GridPainter ----
@@ -77,24 +105,21 @@ void GridPainter::paint(QPainter& p, QSizeF size) const {
     // one cell repeated over the page, the fan in the box its lines span. A layer of the
     // whole page would cost 3.5 MB at 1280 x 720, written in full before the first frame.
     const QSize whole = size.toSize();
-    const auto lines = [](QPainter& q, const std::vector<QLineF>& set, const QColor& colour) {
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setPen(QPen(colour, 1));
-        q.drawLines(set.data(), static_cast<int>(set.size()));
-    };
     const std::vector<QLineF> fan = convergingLines(size);
     p.save();
     p.setOpacity(safeOpacity(0.15 * glow_));
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     if (ratio != std::floor(ratio)) {
         // Between device pixels neither the cells nor a box's offset would come out alike.
-        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, "splash-grid", whole, [&](QPainter& q) { lines(q, gridLines(size), kDarkBlue); }));
+        p.drawImage(QPointF(0, 0),
+                    paint::cachedLayer(p, "splash-grid", whole, [&](QPainter& q) { drawThinLines(q, gridLines(size), kDarkBlue); }));
         p.setOpacity(safeOpacity(0.1 * glow_));
-        p.drawImage(QPointF(0, 0), paint::cachedLayer(p, "splash-fan", whole, [&](QPainter& q) { lines(q, fan, fw::colors::purple); }));
+        p.drawImage(QPointF(0, 0),
+                    paint::cachedLayer(p, "splash-fan", whole, [&](QPainter& q) { drawThinLines(q, fan, fw::colors::purple); }));
         p.restore();
         return;
     }
-    paintGridCells(p, whole, [&](QPainter& q, const std::vector<QLineF>& set) { lines(q, set, kDarkBlue); });
+    paintGridCells(p, whole, kDarkBlue);
     QRectF span;
     for (const QLineF& l : fan) span |= QRectF(l.p1(), l.p2()).normalized();
     // Room for the antialiased pixels beside each line and its square caps.
@@ -103,31 +128,12 @@ void GridPainter::paint(QPainter& p, QSizeF size) const {
         const QString key = QStringLiteral("splash-fan|%1x%2").arg(whole.width()).arg(whole.height());
         const QImage& image = paint::cachedLayer(p, key, box.size(), [&](QPainter& q) {
             q.translate(-box.topLeft());
-            lines(q, fan, fw::colors::purple);
+            drawThinLines(q, fan, fw::colors::purple);
         });
         p.setOpacity(safeOpacity(0.1 * glow_));
         p.drawImage(box.topLeft(), image);
     }
     p.restore();
-}
-
-void GridPainter::paintGridCells(QPainter& p, QSize page, const std::function<void(QPainter&, const std::vector<QLineF>&)>& draw) {
-    // One cell holds the halves of the lines on its sides: lines of the page at 0, 30, 60 ...
-    // put their first half in the last column or row of one cell and their second half in
-    // the first of the next, so the cells repeated from the page's corner give every pixel
-    // of the whole grid.
-    const QImage& cell = paint::cachedLayer(p, "splash-grid-cell", QSize(kGridStep, kGridStep), [&](QPainter& q) {
-        const double s = kGridStep;
-        draw(q, {{-1, 0, s + 1, 0}, {-1, s, s + 1, s}, {0, -1, 0, s + 1}, {s, -1, s, s + 1}});
-    });
-    const QPixmap tile = QPixmap::fromImage(cell);
-    // The page has no line at its far edge: where that edge falls on a cell's side, its last
-    // column (or row) is taken from the inside of a cell, crossed by the other lines only.
-    const int w = page.width() - (page.width() % kGridStep == 0 ? 1 : 0);
-    const int h = page.height() - (page.height() % kGridStep == 0 ? 1 : 0);
-    p.drawTiledPixmap(QRect(0, 0, w, h), tile);
-    if (w < page.width()) p.drawTiledPixmap(QRect(w, 0, 1, h), tile, QPoint(1, 0));
-    if (h < page.height()) p.drawTiledPixmap(QRect(0, h, w, 1), tile, QPoint(0, 1));
 }
 
 // ---- SplashScreen ----

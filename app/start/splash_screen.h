@@ -7,7 +7,6 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 #include "page.h"
@@ -28,11 +27,6 @@ public:
     // The lines it draws, for a page of the given size.
     static std::vector<QLineF> gridLines(QSizeF size);
     static std::vector<QLineF> convergingLines(QSizeF size);
-
-    // The grid's lines as cells of kGridStep repeated over a page at whole-pixel scale,
-    // each cell's lines drawn by `draw`: the same pixels as gridLines drawn at once.
-    static constexpr int kGridStep = 30;
-    static void paintGridCells(QPainter& p, QSize page, const std::function<void(QPainter&, const std::vector<QLineF>&)>& draw);
 
 private:
     double glow_;
