@@ -238,13 +238,16 @@ int main(int argc, char** argv) {
             ++ticks;
             lastTick = now;
         });
-        frames.start(16);
         const double startMb = residentMegabytes();
         double lowMb = startMb, highMb = startMb;
         const double cpu0 = threadCpuMilliseconds();
         const auto started = SteadyClock::now();
         ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--live-writer", storePath, std::to_string(players),
                              std::to_string(live)});
+        // Frames are counted from here: starting the writer (a fork of this process, on
+        // this thread) is the benchmark's own work, not the page's.
+        lastTick = monotonicMicros();
+        frames.start(16);
         for (int s = 0; s < live; ++s) {
             waitFor([] { return false; }, 1000);
             const double mb = residentMegabytes();

@@ -3,10 +3,40 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+// This process's environment with `added` ("NAME=value") put in, replacing a variable of
+// the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& added) {
+    std::vector<std::string> out;
+    auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const auto& a : added) replaced = replaced || name(a) == name(entry);
+        if (!replaced) out.push_back(entry);
+    }
+    out.insert(out.end(), added.begin(), added.end());
+    return out;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdinText)
     : ChildProcess(argv, Options{stdinText, false, {}}) {}
@@ -15,18 +45,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     const std::string& stdinText = options.stdinText;
     int outPipe[2], inPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        ::dup2(inPipe[0], 0);
-        ::dup2(outPipe[1], 1);
-        if (options.mergeStderr) ::dup2(outPipe[1], 2);
-        for (const auto& e : options.environment) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
+    // Spawned rather than forked: a fork marks every page of this process copy-on-write,
+    // and the next frame of a page being measured would then fault on each page it writes.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (options.mergeStderr) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+    const std::vector<std::string> environment = environmentWith(options.environment);
+    std::vector<char*> args = pointers(argv), env = pointers(environment);
+    const int rc = ::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]}) ::close(fd);
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + argv.at(0) + ": " + std::strerror(rc));
     }
     ::close(outPipe[1]);
     ::close(inPipe[0]);
