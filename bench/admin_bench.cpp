@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
         const auto started = SteadyClock::now();
         ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--live-writer", storePath, std::to_string(players),
                              std::to_string(live)});
-        // Frames are counted from here: starting the writer (a fork of this process, on
-        // this thread) is the benchmark's own work, not the page's.
+        // Frames are counted from here: starting the writer, on this thread, is the
+        // benchmark's own work, not the page's.
         lastTick = monotonicMicros();
         frames.start(16);
         for (int s = 0; s < live; ++s) {
