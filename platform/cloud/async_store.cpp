@@ -1,7 +1,5 @@
 #include "async_store.h"
 
-#include <QThreadPool>
-
 #include "context_mailbox.h"
 #include "live_query.h"
 
@@ -139,8 +137,7 @@ struct AsyncStore::Listener {
 };
 
 AsyncStore::AsyncStore(std::shared_ptr<Database> db, int workers)
-    : db_(std::move(db)), signal_(db_->changeSignal()), pool_(std::make_unique<QThreadPool>()) {
-    pool_->setMaxThreadCount(workers);
+    : db_(std::move(db)), signal_(db_->changeSignal()), pool_(std::make_unique<WorkerThreads>(workers)) {
     commitWatch_ = db_->watchCommits([this] { poke(); });
     watcher_ = std::thread([this] { watch(); });
 }

@@ -29,8 +29,7 @@
 #include "database.h"
 #include "error.h"
 #include "query_changes.h"
-
-class QThreadPool;
+#include "worker_threads.h"
 
 namespace cloud {
 
@@ -97,7 +96,7 @@ private:
 
     std::shared_ptr<Database> db_;
     std::unique_ptr<ChangeSignal> signal_;
-    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<WorkerThreads> pool_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

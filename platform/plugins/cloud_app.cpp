@@ -28,7 +28,6 @@ CloudApp::CloudApp(cloud::DeploymentSettings settings) : settings_(std::move(set
     backend_ = cloud::openStore(settings_.storePath.string());
     store_ = std::make_unique<cloud::AsyncStore>(std::shared_ptr<cloud::Database>(backend_, &backend_->database()));
     auth_ = std::make_unique<cloud::AuthService>(backend_->accounts(), settings_.sessionFile);
-    accountsThread_.setMaxThreadCount(1);
 }
 
 std::shared_ptr<CloudApp> CloudApp::open(cloud::DeploymentSettings settings) {

@@ -5,8 +5,6 @@
 // authentication plug-ins. The core plug-in creates it when the module asks for
 // initialisation; the other two find it through current().
 
-#include <QThreadPool>
-
 #include <memory>
 #include <mutex>
 
@@ -14,6 +12,7 @@
 #include "auth_service.h"
 #include "deployment_settings.h"
 #include "store_backend.h"
+#include "worker_threads.h"
 
 namespace plugins {
 
@@ -28,7 +27,7 @@ public:
     cloud::AsyncStore& store() { return *store_; }
     // The accounts service is used from one thread only: accountsThread().
     cloud::AuthService& accounts() { return *auth_; }
-    QThreadPool& accountsThread() { return accountsThread_; }
+    cloud::WorkerThreads& accountsThread() { return accountsThread_; }
 
     // Opens the app (as the constructor does) behind a shared pointer whose last copy may
     // go on any thread: the app always ends on the application's thread, where it can wait
@@ -45,7 +44,7 @@ private:
     std::shared_ptr<cloud::StoreBackend> backend_;
     std::unique_ptr<cloud::AsyncStore> store_;
     std::unique_ptr<cloud::AuthService> auth_;
-    QThreadPool accountsThread_;
+    cloud::WorkerThreads accountsThread_{1};
 };
 
 // The error a plug-in answers with before the app exists.

@@ -1,13 +1,13 @@
 #include "core_plugin.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include "cloud_app.h"
 #include "error.h"
 #include "messenger.h"
 #include "plugin_registrar.h"
 #include "user_message.h"
+#include "worker_threads.h"
 
 namespace plugins {
 namespace {
@@ -28,8 +28,12 @@ void CorePluginRegister(engine::PluginRegistrar& registrar) {
     // The app ends with the engine, while the event loop and Qt are still there.
     registrar.keep(std::shared_ptr<void>(nullptr, [](void*) { CloudApp::setCurrent(nullptr); }));
     const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+    // Opening the store touches the disk and may connect to a server: not on the UI thread,
+    // and on a thread that has ended (its TLS state with it) when the plug-in goes.
+    auto opener = std::make_shared<cloud::WorkerThreads>(1);
+    registrar.keep(opener);
     registrar.messenger().setMethodHandler(
-        kCoreChannel, [programFolder](const std::string& method, const cloud::Value&, engine::MethodResult result) {
+        kCoreChannel, [programFolder, opener](const std::string& method, const cloud::Value&, engine::MethodResult result) {
             if (method != "initializeApp") {
                 result.notImplemented();
                 return;
@@ -39,8 +43,7 @@ void CorePluginRegister(engine::PluginRegistrar& registrar) {
                 existing->accountsThread().start([existing, result] { result.success(appInfo(*existing)); });
                 return;
             }
-            // Opening the store touches the disk: not on the UI thread.
-            QThreadPool::globalInstance()->start([programFolder, result] {
+            opener->start([programFolder, result] {
                 try {
                     auto app = CloudApp::open(cloud::loadDeploymentSettings(programFolder));
                     CloudApp::setCurrent(app);
