@@ -89,11 +89,39 @@ run_sanitizer_suite() {
     ctest --preset asan -j "$(nproc)" --timeout 600
 }
 
-# A throw-away PostgreSQL cluster for one test run: data and socket under the build
-# folder, a private port on 127.0.0.1 only, password sign-in through a pgpass file.
-# Exports ZORVANTA_TEST_POSTGRES (a superuser URI without the password) and PGPASSFILE,
-# and makes the login roles zorvanta_owner and zorvanta_app.
+# A throw-away PostgreSQL cluster in DIR (data/, socket/, log/): a private PORT on 127.0.0.1 only,
+# password sign-in for the superuser "postgres", whose line is written to DIR/pgpass, and a
+# self-signed certificate for 127.0.0.1 of its own (DIR/data/server.crt), so that clients can ask
+# for TLS. Further arguments are server options (-c name=value ...).
 PG_TEST_BIN="/usr/lib/postgresql/15/bin"
+start_postgres_cluster() {
+    local dir="$1" port="$2"
+    shift 2
+    mkdir -p "$dir/data" "$dir/socket" "$dir/log"
+    local password
+    password="$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+    (umask 077 && printf '%s\n' "$password" >"$dir/pwfile" &&
+        printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$dir/pgpass")
+    chown -R postgres:postgres "$dir/data" "$dir/socket" "$dir/log" "$dir/pwfile"
+    runuser -u postgres -- "$PG_TEST_BIN/initdb" -D "$dir/data" -U postgres --pwfile="$dir/pwfile" \
+        --auth=scram-sha-256 --no-sync --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log"
+    rm -f "$dir/pwfile"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout "$dir/data/server.key" \
+        -out "$dir/data/server.crt" 2>/dev/null
+    chown postgres:postgres "$dir/data/server.key" "$dir/data/server.crt"
+    chmod 600 "$dir/data/server.key"
+    runuser -u postgres -- "$PG_TEST_BIN/pg_ctl" -D "$dir/data" -l "$dir/log/server.log" -w -s \
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$dir/socket' $*" start
+}
+
+stop_postgres_cluster() {
+    [ -f "$1/data/postmaster.pid" ] || return 0
+    runuser -u postgres -- "$PG_TEST_BIN/pg_ctl" -D "$1/data" -m fast -w -s stop || true
+}
+
+# The cluster of one test run, under the build folder. Exports ZORVANTA_TEST_POSTGRES (a
+# superuser URI without the password) and PGPASSFILE, and makes the login roles
+# zorvanta_owner and zorvanta_app.
 # A second argument "durable" keeps fsync on, for benchmarks.
 start_test_postgres() {
     local preset="$1" port="${ZORVANTA_TEST_PG_PORT:-55437}"
@@ -102,22 +130,8 @@ start_test_postgres() {
     PG_TEST_DIR="$ROOT/build/$preset/pgtest"
     stop_test_postgres
     rm -rf "$PG_TEST_DIR"
-    mkdir -p "$PG_TEST_DIR/data" "$PG_TEST_DIR/socket" "$PG_TEST_DIR/log"
-    local password
-    password="$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-    (umask 077 && printf '%s\n' "$password" >"$PG_TEST_DIR/pwfile" &&
-        printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$PG_TEST_DIR/pgpass")
-    chown -R postgres:postgres "$PG_TEST_DIR/data" "$PG_TEST_DIR/socket" "$PG_TEST_DIR/log" "$PG_TEST_DIR/pwfile"
-    runuser -u postgres -- "$PG_TEST_BIN/initdb" -D "$PG_TEST_DIR/data" -U postgres --pwfile="$PG_TEST_DIR/pwfile" \
-        --auth=scram-sha-256 --no-sync --encoding=UTF8 --locale=C.UTF-8 >"$PG_TEST_DIR/initdb.log"
-    rm -f "$PG_TEST_DIR/pwfile"
-    # A certificate of its own, so that tests can ask for TLS (sslmode=require).
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout "$PG_TEST_DIR/data/server.key" \
-        -out "$PG_TEST_DIR/data/server.crt" 2>/dev/null
-    chown postgres:postgres "$PG_TEST_DIR/data/server.key" "$PG_TEST_DIR/data/server.crt"
-    chmod 600 "$PG_TEST_DIR/data/server.key"
-    runuser -u postgres -- "$PG_TEST_BIN/pg_ctl" -D "$PG_TEST_DIR/data" -l "$PG_TEST_DIR/log/server.log" -w -s \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='$PG_TEST_DIR/socket' -c max_connections=400 -c ssl=on $speed" start
+    # shellcheck disable=SC2086 # the options are words of their own
+    start_postgres_cluster "$PG_TEST_DIR" "$port" -c max_connections=400 -c ssl=on $speed
     export PGPASSFILE="$PG_TEST_DIR/pgpass"
     export ZORVANTA_TEST_POSTGRES="postgresql://postgres@127.0.0.1:$port/postgres"
     # The two roles of a deployment, for the access tests: an owner role (the console's)
@@ -131,6 +145,6 @@ start_test_postgres() {
 }
 
 stop_test_postgres() {
-    [ -n "${PG_TEST_DIR:-}" ] && [ -f "$PG_TEST_DIR/data/postmaster.pid" ] || return 0
-    runuser -u postgres -- "$PG_TEST_BIN/pg_ctl" -D "$PG_TEST_DIR/data" -m fast -w -s stop || true
+    [ -n "${PG_TEST_DIR:-}" ] || return 0
+    stop_postgres_cluster "$PG_TEST_DIR"
 }

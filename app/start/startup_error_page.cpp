@@ -1,4 +1,5 @@
 #include "start/startup_error_page.h"
+#include "error.h"
 #include "widgets/plain_label.h"
 
 #include <QLabel>
@@ -21,7 +22,11 @@ StartupErrorPage::StartupErrorPage(const QString& reason, QWidget* parent) : QWi
     // other than the one it gets, and cut its last line.
     why->setFixedWidth(640);
     why->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* hint = plainLabel("Check the store location (ZORVANTA_STORE or zorvanta.ini) and start the program again.");
+    // A full server is at the right location: its operator has to make room.
+    const bool full = reason.contains(QLatin1String(cloud::kServerFullWords));
+    auto* hint = plainLabel(full ? "The store's server is full. Ask its operator to make room, then start the program again."
+                                 : "Check the store location (ZORVANTA_STORE or zorvanta.ini) and start the program again.");
+    hint->setObjectName("hint");
     hint->setStyleSheet("color: #B0B0B0;");
     hint->setWordWrap(true);
     hint->setFixedWidth(640);

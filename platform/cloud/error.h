@@ -20,6 +20,10 @@ inline constexpr const char* kDeadlineExceeded = "deadline-exceeded";
 inline constexpr const char* kCancelled = "cancelled";
 }  // namespace code
 
+// The words with which a store's message says that its server is full (no connection
+// left, no disk, no memory): the location is right, the server's operator has to make room.
+inline constexpr const char* kServerFullWords = "is full:";
+
 class Error : public std::runtime_error {
 public:
     Error(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}

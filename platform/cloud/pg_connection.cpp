@@ -10,6 +10,19 @@ namespace {
 
 constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kTextArray = 1009, kByteaArray = 1001;
 
+// What a server that is full has run out of, by SQLSTATE (class 53, insufficient resources).
+const char* fullOf(const std::string& state) {
+    if (state == "53100") return "its disk has no room left";
+    if (state == "53200") return "it has no memory left";
+    if (state == "53300") return "no connection is left for the role";
+    return "it has run out of what it needs";
+}
+
+// The start of a message that says so: the operator has to make room, the location is right.
+std::string serverFull(const std::string& location, const char* what) {
+    return "The server of the store " + location + " " + kServerFullWords + " " + what;
+}
+
 // Maps a failed statement or connection to the store's codes. Anything that says
 // the server cannot be used right now is "unavailable": the caller may try again.
 [[noreturn]] void fail(PGconn* conn, const PGresult* r, const std::string& what, const std::string& location) {
@@ -18,7 +31,8 @@ constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kText
     if (detail.empty() && conn) detail = PQerrorMessage(conn);
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
     const std::string s = state ? state : "";
-    if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0 || s.rfind("53", 0) == 0)
+    if (s.rfind("53", 0) == 0) throw Error(code::kUnavailable, serverFull(location, fullOf(s)) + " while " + what + " (" + detail + ")");
+    if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0)
         throw Error(code::kUnavailable, "The store " + location + " cannot be reached: " + what + " (" + detail + ")");
     if (s == "40001" || s == "40P01")
         throw Error(code::kAborted, "The store " + location + " gave up " + what + " because of a conflict (" + detail + ")");
@@ -28,6 +42,17 @@ constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kText
     if (s.rfind("XX001", 0) == 0 || s.rfind("XX002", 0) == 0)
         throw Error(code::kDataLoss, "The store " + location + " is damaged (" + detail + ")");
     throw Error(code::kInternal, "Store failure while " + what + " (" + detail + ")");
+}
+
+// Why a server refused a connection for want of room, from its message (a connection
+// has no SQLSTATE to read); null when it did not.
+const char* fullAtConnection(const std::string& detail) {
+    const auto says = [&](const char* words) { return detail.find(words) != std::string::npos; };
+    if (says("too many connections for") || says("too many clients already") || says("connection slots are reserved"))
+        return "no connection is left for the role";
+    if (says("No space left on device")) return "its disk has no room left";
+    if (says("FATAL:  out of memory")) return "it has no memory left";
+    return nullptr;
 }
 
 // Why a server that asked for the password refused the connection, from its message.
@@ -111,17 +136,21 @@ Connection::Connection(const std::string& uri) : location_(describe(uri)) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string detail = conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
-        // Say what the operator has to mend: the password, the role's rights, the server
-        // or its address. A password was sent also when the server refused the connection
-        // only after accepting it; libpq tells those apart by the server's words alone.
-        std::string why = "cannot be reached";
-        if (conn_ && PQconnectionNeedsPassword(conn_))
-            why = "needs a password for its role, and none is in the PostgreSQL password file (PGPASSFILE or ~/.pgpass)";
+        // Say what the operator has to mend: the password, the role's rights, room on the
+        // server, the server or its address. A password was sent also when the server
+        // refused the connection only after accepting it; libpq tells those apart by the
+        // server's words alone.
+        std::string message = "The store " + location_ + " cannot be reached";
+        if (const char* full = conn_ ? fullAtConnection(detail) : nullptr)
+            message = serverFull(location_, full);
+        else if (conn_ && PQconnectionNeedsPassword(conn_))
+            message = "The store " + location_ +
+                      " needs a password for its role, and none is in the PostgreSQL password file (PGPASSFILE or ~/.pgpass)";
         else if (conn_ && PQconnectionUsedPassword(conn_))
-            why = refusalAfterPassword(detail);
+            message = "The store " + location_ + " " + refusalAfterPassword(detail);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw Error(code::kUnavailable, "The store " + location_ + " " + why + " (" + detail + ")");
+        throw Error(code::kUnavailable, message + " (" + detail + ")");
     }
     // Plans made for the values at hand: an index range that holds a handful of rows
     // is read through the index, whatever a generic plan would guess.

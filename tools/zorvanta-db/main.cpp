@@ -25,6 +25,7 @@
 #include "document.h"
 #include "error.h"
 #include "json.h"
+#include "server_limits.h"
 #include "store_backend.h"
 #include "store_folder.h"
 #include "write_apply.h"
@@ -219,7 +220,11 @@ fs::path programFolder(const char* argv0) {
 
 std::unique_ptr<cloud::StoreBackend> openStore(const CommandLine& cl, const CommandInfo& command, const char* argv0) {
     const fs::path path = cl.store ? *cl.store : cloud::loadDeploymentSettings(programFolder(argv0)).storePath;
-    if (cloud::isServerLocation(path.string())) return cloud::openPostgresStore(path.string());
+    if (cloud::isServerLocation(path.string())) {
+        auto server = cloud::openPostgresStore(path.string());
+        zdb::warnAboutMissingServerLimits(path.string());
+        return server;
+    }
     std::error_code ec;
     if (command.use != StoreUse::Create) {
         // Reading or changing what is not there must not leave an empty store behind.
