@@ -164,6 +164,25 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
     if (name.startsWith('a')) {
         EXPECT_NE(window->findChild<app::admin::Text*>("userName")->shownText(), name);
     }
+    // The balance dialog's title: one line inside the dialog, cut with "…" when too long.
+    QWidget* userCard = window->findChild<QWidget*>(QString::fromStdString("userCard_" + uid));
+    QTest::mouseClick(userCard->findChild<QWidget*>("userCardHeader"), Qt::LeftButton);
+    settle();
+    click(userCard->findChild<QAbstractButton*>("adjustBalanceButton"));
+    app::admin::Text* title = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        title = window->findChild<app::admin::Text*>("adjustBalanceTitle");
+        return title && title->isVisible();
+    }));
+    QWidget* dialog = fw::DialogLayer::find(window.get())->current();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->shownText()), title->contentsRect().width());
+    EXPECT_TRUE(QRect(QPoint(0, 0), dialog->size()).contains(QRect(title->mapTo(dialog, QPoint(0, 0)), title->size())));
+    EXPECT_LE(title->height(), 2 * title->fontMetrics().height());
+    if (name.startsWith('a')) {
+        EXPECT_TRUE(endsCut(title->shownText())) << title->shownText().toStdString();
+    }
+    fw::DialogLayer::find(window.get())->close();
+    settle();
     click(find<QAbstractButton>("tabWithdrawals"));
     expectCard(QString::fromStdString("withdrawalCard_" + uid), {"requestName", "requestSubtitle"},
                {"requestAmount", "approveButton", "rejectButton"});
