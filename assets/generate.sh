@@ -308,9 +308,12 @@ neon_text() {  # font size x y text fill glow
         -font "$1" -pointsize "$2" -fill "$6" -annotate "+$3+$4" "$5" \
         -fill "$7" -annotate "+$(($3 - 3))+$(($4 - 3))" "$5"
 }
-mapfile -t TEXT1 < <(neon_text "$DIRT" 150 70 235 'PLAY & WIN' '#ff3cac' '#ffffff')
-mapfile -t TEXT2 < <(neon_text "$DIRT" 120 70 200 'FLY HIGH' '#ff3b47' '#ffffff')
-mapfile -t TEXT3 < <(neon_text "$DIRT" 130 70 220 'SPIN & WIN' '#ffbe0b' '#fffbe6')
+# The home slider shows a 200 high band across the middle of these 400 high pictures
+# (y 100 to 300 in a window 1280 wide) and writes its title over the band's lower left
+# corner (from y 249 down): headline and caption stay between y 110 and 245.
+mapfile -t TEXT1 < <(neon_text "$DIRT" 130 70 200 'PLAY & WIN' '#ff3cac' '#ffffff')
+mapfile -t TEXT2 < <(neon_text "$DIRT" 120 70 196 'FLY HIGH' '#ff3b47' '#ffffff')
+mapfile -t TEXT3 < <(neon_text "$DIRT" 130 70 200 'SPIN & WIN' '#ffbe0b' '#fffbe6')
 
 # 1: neon casino night - chips, dice and a glowing headline.
 CHIPS=""
@@ -329,7 +332,7 @@ save_jpeg "$ASSETS/image1.jpeg" \
     \( -size 1280x400 xc:none -draw "$CHIPS $DICE" \
        \( +clone -channel RGBA -blur 0x12 +channel \) +swap -composite \) -composite \
     "${TEXT1[@]}" \
-    -font "$MEDIUM" -pointsize 34 -fill '#7df9ff' -annotate +76+300 'Neon nights. Big rewards.'
+    -font "$MEDIUM" -pointsize 30 -fill '#7df9ff' -annotate +76+238 'Neon nights. Big rewards.'
 
 # 2: sky at sunset with the plane climbing on its multiplier curve.
 SKY_CURVE=(0 390 420 384 760 320 930 150)
@@ -344,7 +347,7 @@ save_jpeg "$ASSETS/image2.jpeg" \
     \( "$WORK/plane_red.miff" -background none -rotate -30 -resize 85% \) \
     -geometry +862+8 -compose Over -composite \
     "${TEXT2[@]}" \
-    -font "$MEDIUM" -pointsize 34 -fill '#ffffff' -annotate +76+262 'Cash out before it flies away.'
+    -font "$MEDIUM" -pointsize 30 -fill '#ffffff' -annotate +76+238 'Cash out before it flies away.'
 
 # 3: a prize wheel with motion swooshes, half off the right edge.
 SWOOSH=""
@@ -363,7 +366,7 @@ save_jpeg "$ASSETS/image3.jpeg" \
        +swap -composite \) -composite \
     -draw "$("${GEOM[@]}" pointer 1030 30 34)" \
     "${TEXT3[@]}" \
-    -font "$MEDIUM" -pointsize 34 -fill '#ffffff' -annotate +76+282 'Every spin is a new chance.'
+    -font "$MEDIUM" -pointsize 30 -fill '#ffffff' -annotate +76+238 'Every spin is a new chance.'
 
 # --------------------------------------------------------------------- QR --
 # Whole-pixel modules (no resampling blur), centred on a white square; the

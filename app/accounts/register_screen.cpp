@@ -31,6 +31,7 @@
 #include "navigator.h"
 #include "theme.h"
 #include "tween.h"
+#include "widgets/css.h"
 #include "widgets/glow_label.h"
 #include "widgets/message_bars.h"
 #include "widgets/paint_helpers.h"
@@ -394,12 +395,12 @@ QWidget* RegisterScreen::_buildFormField(QLineEdit* controller, const QString& l
     controller->setMinimumHeight(32);
     controller->setInputMethodHints(options.keyboardType);
     controller->setEchoMode(options.obscureText.value_or(false) ? QLineEdit::Password : QLineEdit::Normal);
-    QPalette palette = controller->palette();
-    palette.setColor(QPalette::Base, fw::colors::transparent);
-    palette.setColor(QPalette::Text, fw::colors::white);
-    palette.setColor(QPalette::PlaceholderText, fw::colors::white30);
-    palette.setColor(QPalette::Highlight, Theme::withOpacity(fw::colors::pinkAccent, 0.5));
-    controller->setPalette(palette);
+    // White text straight on the frame's fill, set by a style sheet of the field's own: the
+    // page's scroll area has a style sheet, and under it the X11 platform drew a palette's
+    // transparent base white, which hid the white text.
+    controller->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; "
+                                             "selection-background-color: %2; selection-color: %1; }")
+                                  .arg(css(fw::colors::white), css(Theme::withOpacity(fw::colors::pinkAccent, 0.5))));
     row->addWidget(controller, 1);
     // Named after the field: "passwordField" has "passwordToggle" and "passwordError".
     const QString base = controller->objectName().chopped(QStringLiteral("Field").size());

@@ -171,7 +171,7 @@ void Text::setElided(bool elided) {
     update();
 }
 
-QString Text::shownText() const { return elided_ ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text(); }
+QString Text::shownText() const { return elided_ ? elidedLine(*this) : text(); }
 
 QSize Text::minimumSizeHint() const {
     const QSize hint = QLabel::minimumSizeHint();
@@ -363,6 +363,12 @@ void StatChip::setIconColor(QColor colour) { icon_->setColour(fixed(colour)); }
 
 QString StatChip::value() const { return value_->text(); }
 
+StatChip* _buildStatChip(const QString& icon, const QString& label, const QString& value, QColor iconColor) {
+    auto* chip = new StatChip(icon, label, iconColor);
+    chip->setValue(value);
+    return chip;
+}
+
 // ---- StatCard ----
 
 StatCard::StatCard(const QColor& colour, const QString& icon, const QString& title, const QString& value, QWidget* parent)
@@ -418,8 +424,15 @@ Notice::Notice(const QString& icon, const QString& text, QWidget* parent) : QWid
     text_ = new Text(text, icon.isEmpty() ? 14 : 18, QFont::Normal,
                      icon.isEmpty() ? Paint([](const Scheme& s) { return s.text; }) : fixed(c::grey));
     text_->setAlignment(Qt::AlignCenter);
-    text_->setWordWrap(true);
-    column->addWidget(text_, 0, Qt::AlignHCenter);
+    if (icon.isEmpty()) {
+        // An error's text may be long: it wraps within the page's whole width, which is
+        // what its height is measured for.
+        text_->setWordWrap(true);
+        column->addWidget(text_);
+    } else {
+        // The empty list's few words stay on one line, whole.
+        column->addWidget(text_, 0, Qt::AlignHCenter);
+    }
     column->addStretch();
 }
 

@@ -193,6 +193,10 @@ private:
     Text* value_;
 };
 
+// A figure chip showing `value`; the request cards and the user cards make theirs with
+// it and set their values as they are bound to a player.
+StatChip* _buildStatChip(const QString& icon, const QString& label, const QString& value, QColor iconColor = fw::colors::blue);
+
 // An overview figure card (radius 12): the icon (28, in the card's colour) and the
 // title in grey on one line, the value large and bold under them.
 class StatCard final : public Surface {

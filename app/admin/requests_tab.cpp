@@ -8,6 +8,7 @@
 #include "colors.h"
 #include "format.h"
 #include "theme.h"
+#include "widgets/isolated_text.h"
 #include "widgets/money_text.h"
 #include "widgets/tight_layout.h"
 
@@ -80,15 +81,15 @@ public:
 
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
-        balance_ = named(new StatChip("account_balance_wallet", "Balance"), "balanceChip");
+        balance_ = named(_buildStatChip("account_balance_wallet", "Balance", QString()), "balanceChip");
         chips->addWidget(balance_, 1);
         if (deposit) {
-            second_ = named(new StatChip("emoji_events", "Wins", c::amber), "winsChip");
-            third_ = named(new StatChip("cancel", "Losses", c::red), "lossesChip");
+            second_ = named(_buildStatChip("emoji_events", "Wins", QString(), c::amber), "winsChip");
+            third_ = named(_buildStatChip("cancel", "Losses", QString(), c::red), "lossesChip");
             chips->addWidget(second_, 1);
             chips->addWidget(third_, 1);
         } else {
-            second_ = named(new StatChip("trending_up", "Total Won", c::green), "totalWonChip");
+            second_ = named(_buildStatChip("trending_up", "Total Won", QString(), c::green), "totalWonChip");
             chips->addWidget(second_, 1);
         }
         column->addLayout(chips);
@@ -122,8 +123,8 @@ public:
         row_ = index;
         const bool deposit = kind_ == RequestKind::deposit;
         setObjectName(QString::fromLatin1(deposit ? "depositCard_" : "withdrawalCard_") + QString::fromStdString(row.id));
-        name_->setText(row.name);
-        subtitle_->setText(deposit ? QStringLiteral("ID: ") + shortId(row.id) : QStringLiteral("UPI: ") + row.upiId);
+        name_->setText(isolated(row.name));
+        subtitle_->setText(deposit ? QStringLiteral("ID: ") + shortId(row.id) : QStringLiteral("UPI: ") + isolated(row.upiId));
         amount_->setText(rupees(row.amount));
         balance_->setValue(rupees(row.balance));
         if (deposit) {

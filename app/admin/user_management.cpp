@@ -19,6 +19,7 @@
 #include "format.h"
 #include "models/user_model.h"
 #include "models/wallet_balance.h"
+#include "widgets/isolated_text.h"
 
 namespace app {
 namespace {
@@ -68,10 +69,11 @@ QCoro::Task<> AdminDashboard::_showAdjustBalanceDialog(std::string id, QString n
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 24, 16, 12);
     column->setSpacing(14);
-    auto* title =
-        admin::named(new admin::Text(QStringLiteral("Adjust Balance for ") + name, 20, QFont::Bold, [](const Scheme& s) { return s.text; }),
-                     "adjustBalanceTitle");
-    title->setWordWrap(true);
+    auto* title = admin::named(
+        new admin::Text(QStringLiteral("Adjust Balance for ") + isolated(name), 20, QFont::Bold, [](const Scheme& s) { return s.text; }),
+        "adjustBalanceTitle");
+    // One line inside the dialog: a long name is cut with "…".
+    title->setElided(true);
     column->addWidget(title);
     column->addWidget(admin::named(new admin::Text(QStringLiteral("Current Balance: ₹") + fw::Format::fixed(balance, 2), 14, QFont::Normal,
                                                    [](const Scheme& s) { return s.text; }),

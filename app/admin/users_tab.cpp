@@ -18,6 +18,7 @@
 #include "home/tab_guard.h"
 #include "models/user_model.h"
 #include "theme.h"
+#include "widgets/isolated_text.h"
 #include "widgets/money_text.h"
 #include "widgets/tight_layout.h"
 
@@ -84,9 +85,9 @@ public:
         auto* detail = tightLayout<QVBoxLayout>(12, details_);
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
-        wins_ = named(new StatChip("emoji_events", "Wins", c::amber), "winsChip");
-        losses_ = named(new StatChip("cancel", "Losses", c::red), "lossesChip");
-        winRate_ = named(new StatChip("bar_chart", "Win Rate", c::blue), "winRateChip");
+        wins_ = named(_buildStatChip("emoji_events", "Wins", QString(), c::amber), "winsChip");
+        losses_ = named(_buildStatChip("cancel", "Losses", QString(), c::red), "lossesChip");
+        winRate_ = named(_buildStatChip("bar_chart", "Win Rate", QString(), c::blue), "winRateChip");
         chips->addWidget(wins_, 1);
         chips->addWidget(losses_, 1);
         chips->addWidget(winRate_, 1);
@@ -113,8 +114,8 @@ public:
         roleIcon_->setIcon(row.isAdmin ? "admin_panel_settings" : "person");
         roleIcon_->setColour(fixed(tone));
         avatar_->setFill(fixed(fw::Theme::withOpacity(tone, 0.2)));
-        name_->setText(row.name);
-        email_->setText(row.email);
+        name_->setText(isolated(row.name));
+        email_->setText(isolated(row.email));
         balance_->setText(rupees(row.balance));
         chevron_->setIcon(open ? "expand_less" : "expand_more");
         details_->setVisible(open);

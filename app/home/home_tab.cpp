@@ -21,6 +21,7 @@
 #include "navigator.h"
 #include "page.h"
 #include "theme.h"
+#include "widgets/isolated_text.h"
 #include "widgets/money_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -117,7 +118,7 @@ QWidget* HomeScreenContent::_buildWelcomeSection(const std::optional<UserModel>&
 
     auto* greeting = new QVBoxLayout;
     greeting->setSpacing(4);
-    const QString name = user ? QString::fromStdString(user->username) : QStringLiteral("Gamer");
+    const QString name = user ? isolated(QString::fromStdString(user->username)) : QStringLiteral("Gamer");
     // One line, cut with "…": a long name never pushes the balance chip off the row.
     auto* welcome = new ElidedLabel("Welcome, " + name + "!");
     welcome->setFont(paint::font(20, QFont::Bold));

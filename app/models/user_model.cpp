@@ -11,6 +11,7 @@
 #include "database_client.h"
 #include "error.h"
 #include "models/wallet_balance.h"
+#include "widgets/isolated_text.h"
 
 namespace app {
 namespace {
@@ -76,7 +77,8 @@ std::int64_t count(const Map& m, const char* key) {
 TimePoint readTimestamp(const Map& m) {
     const std::string t = text(m, "timestamp");
     const auto parsed = fw::Format::parseIso(QString::fromStdString(t));
-    if (!parsed) malformed("timestamp " + t + " is not a date and time");
+    // The text is the player's own and may reach a message bar: isolated from the words around it.
+    if (!parsed) malformed("timestamp " + isolated(QString::fromStdString(t)).toStdString() + " is not a date and time");
     return *parsed;
 }
 

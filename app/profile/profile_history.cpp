@@ -77,9 +77,13 @@ QString ProfileHistoryModel::formatDate(const TimePoint& date) {
 QSize ProfileHistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {0, kRowHeight + kRowGap}; }
 
 void ProfileHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    _buildGameHistoryItem(p, option.rect, index);
+}
+
+void ProfileHistoryDelegate::_buildGameHistoryItem(QPainter* p, const QRect& row, const QModelIndex& index) {
     const bool won = index.data(ProfileHistoryModel::WinRole).toBool();
     const QColor tone = won ? fw::colors::green : fw::colors::red;
-    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -kRowGap - 0.5);
+    const QRectF frame = QRectF(row).adjusted(0.5, 0.5, -0.5, -kRowGap - 0.5);
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);

@@ -45,6 +45,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // One entry's row in `row`: the won or lost badge, the game and its date, the amount
+    // and the multiplier's tag, on a frame tinted green or red.
+    static void _buildGameHistoryItem(QPainter* painter, const QRect& row, const QModelIndex& index);
 };
 
 }  // namespace app

@@ -36,6 +36,7 @@
 #include "profile/profile_history.h"
 #include "profile/tab_parts.h"
 #include "theme.h"
+#include "widgets/isolated_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/tight_layout.h"
@@ -632,7 +633,7 @@ void ProfileScreen::refresh() {
 
     const UserModel* m = _userModel ? &*_userModel : nullptr;
     avatar_->setBadge(!_isEditing ? ProfileAvatar::Badge::None : hasPicture() ? ProfileAvatar::Badge::Edit : ProfileAvatar::Badge::Add);
-    nameLabel_->setText(m ? toQ(m->username) : QString("Player"));
+    nameLabel_->setText(m ? isolated(toQ(m->username)) : QString("Player"));
     nameLabel_->setVisible(!_isEditing);
     _usernameController->setVisible(_isEditing);
     roleBadge_->setText(m && m->userRole == UserRole::admin ? "ADMIN PLAYER" : "PRO PLAYER");

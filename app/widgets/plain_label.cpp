@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "widgets/isolated_text.h"
+
 namespace app {
 
 QString labelLook(const QLabel& label) {
@@ -41,7 +43,13 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : PlainLabel(pare
     setText(text);
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+QString elidedLine(const QLabel& label) {
+    const QString shown = label.fontMetrics().elidedText(label.text(), Qt::ElideRight, label.contentsRect().width());
+    // A cut may fall inside a player's isolated name: what it opened is closed after "…".
+    return shown == label.text() ? shown : closedBidi(shown);
+}
+
+QString ElidedLabel::shownText() const { return elidedLine(*this); }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 

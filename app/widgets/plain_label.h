@@ -31,6 +31,9 @@ protected:
 // "<i>x</i>" or "<img src=...>" reads as typed, never as markup.
 QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
 
+// The label's text on one line as its width allows: whole, or cut with "…" at its end.
+QString elidedLine(const QLabel& label);
+
 // A one-line plain-text label that never asks for more width than it gets: a text wider
 // than the label is drawn cut with "…" at its end. text() keeps the whole text.
 class ElidedLabel final : public PlainLabel {

@@ -22,7 +22,7 @@ Value playerMessage(const std::string& id) { return Value(Map{{"player", Value(i
 Value sourceMessage(const std::string& id, const std::string& asset) { return Value(Map{{"player", Value(id)}, {"asset", Value(asset)}}); }
 Value pickMessage() {
     Array extensions;
-    for (const char* e : {"png", "jpg", "jpeg", "gif", "webp", "bmp"}) extensions.emplace_back(e);
+    for (const char* e : {"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"}) extensions.emplace_back(e);
     const Value types(Array{Value(Map{{"label", Value("Images")}, {"extensions", Value(std::move(extensions))}})});
     return Value(Map{{"title", Value("Choose a picture")}, {"types", types}});
 }

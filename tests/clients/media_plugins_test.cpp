@@ -84,10 +84,12 @@ TEST_F(MediaPluginsTest, PicksAFileThroughTheDialogOrNothingWhenCancelled) {
     std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n", 6);
 
     // The dialog is a window of its own: answer it once it is up.
+    QStringList filters;
     auto answer = [&](bool choose) {
         QTimer::singleShot(50, [&, choose] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    filters = d->nameFilters();
                     if (choose) {
                         // What the dialog reports when a file is chosen; how Qt's own dialog
                         // gets there is Qt's business.
@@ -104,6 +106,7 @@ TEST_F(MediaPluginsTest, PicksAFileThroughTheDialogOrNothingWhenCancelled) {
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->name, "me.png");
     EXPECT_EQ(picked->bytes, std::string("\x89PNG\r\n", 6));
+    EXPECT_EQ(filters, QStringList{"Images (*.jpg *.jpeg *.png *.bmp *.webp *.gif *.tif *.tiff *.apng)"});
 
     answer(false);
     EXPECT_FALSE(runTask(pickImage()));

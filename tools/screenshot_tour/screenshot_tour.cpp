@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounts/login_screen.h"
@@ -275,6 +277,17 @@ public:
         else
             complain(QStringLiteral("no field ") + field);
     }
+    // Scrolls the scroll area around `w` until `w` is in view.
+    void scrollTo(QWidget* w) {
+        if (!w) return complain("nothing to scroll to");
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(w, 0, 16);
+                frames(2);
+                return;
+            }
+        complain(QStringLiteral("no scroll area around ") + w->objectName());
+    }
     void clickWidget(QWidget* w) {
         if (!w) return complain("nothing to click");
         QTest::mouseClick(w, Qt::LeftButton);
@@ -390,6 +403,16 @@ Take page(const char* ready = nullptr) {
     };
 }
 
+// The page as `take` brings it, with text typed into its fields (name, text), so that the
+// picture shows how typed text looks in each.
+Take typed(Take take, std::vector<std::pair<const char*, QString>> fields) {
+    return [take = std::move(take), fields = std::move(fields)](Tour& t) {
+        take(t);
+        for (const auto& [field, text] : fields) t.fill(field, text);
+        t.frames(4);
+    };
+}
+
 // The home shell on one of its tabs (by the bottom bar's button).
 Take shellTab(const char* tab, const char* ready, Inner inner = {}) {
     return [=](Tour& t) {
@@ -443,8 +466,14 @@ std::vector<Shot> shots(const QString& scratch) {
              t.open(new app::SplashScreen);
              t.frames(160);  // the logo has landed and the tagline shown; it leaves at 3 s
          }},
-        {"login", nullptr, page<app::LoginScreen>()},
-        {"register", nullptr, page<app::RegisterScreen>()},
+        {"login", nullptr,
+         typed(page<app::LoginScreen>(), {{"emailField", "priya.sharma@example.in"}, {"passwordField", "priya-plays-7"}})},
+        {"register", nullptr,
+         typed(page<app::RegisterScreen>(), {{"usernameField", "Ananya Rao"},
+                                             {"emailField", "ananya.rao@example.in"},
+                                             {"phoneField", "+91 98765 43210"},
+                                             {"passwordField", "ananya-wins-4"},
+                                             {"confirmPasswordField", "ananya-wins-4"}})},
         {"startup-error", nullptr, [scratch](Tour& t) { startupError(t, scratch); }},
         {"shell-failure", &kNoRecord, page<app::HomeScreen>("shellFailure")},
         {"home", &kPlayer, page<app::HomeScreen>("shellTabs")},
@@ -461,19 +490,29 @@ std::vector<Shot> shots(const QString& scratch) {
          [](Tour& t) {
              shellTab("tabWallet", "walletContent", {"walletTabs", 1, "withdrawalTab"})(t);
              t.fill("withdrawAmountField", "1000");
+             // The tab scrolled so that the UPI field, under the amount, is in the picture too.
+             t.scrollTo(t.find<QWidget>("upiField"));
              t.frames(4);
          }},
-        {"deposit", &kPlayer, page<app::QRCodeScreen>()},
+        {"deposit", &kPlayer, typed(page<app::QRCodeScreen>(), {{"amountField", "500"}})},
         {"profile", &kPlayer, shellTab("tabProfile", "profileScroll")},
         {"profile-history", &kPlayer, shellTab("tabProfile", "profileScroll", {"profileTabs", 1, "historyTab"})},
         {"profile-stats", &kPlayer, shellTab("tabProfile", "profileScroll", {"profileTabs", 2, "statsTab"})},
         {"help", &kPlayer, shellTab("tabHelp", "helpContent")},
         {"help-rules", &kPlayer, shellTab("tabHelp", "helpContent", {"helpTabs", 1})},
         {"help-support", &kPlayer, shellTab("tabHelp", "helpContent", {"helpTabs", 2})},
-        {"aviator", &kPlayer, page<app::AviatorGameScreen>()},
-        {"color-prediction", &kPlayer, page<app::ColorPredictionGameScreen>()},
+        {"aviator", &kPlayer, typed(page<app::AviatorGameScreen>(), {{"stakeField", "20"}})},
+        {"color-prediction", &kPlayer, typed(page<app::ColorPredictionGameScreen>(), {{"stakeField", "150"}})},
         {"wingo", &kPlayer, page<app::WinGoScreen>("winGoGame")},
-        {"spin", &kPlayer, page<app::SpinGameScreen>()},
+        {"wingo-custom", &kPlayer,
+         [](Tour& t) {
+             page<app::WinGoScreen>("winGoGame")(t);
+             t.press("betCustom");
+             t.settle([&] { return dialogShown(t); });
+             t.fill("customAmountField", "75");
+             t.frames(4);
+         }},
+        {"spin", &kPlayer, typed(page<app::SpinGameScreen>(), {{"betField", "100"}})},
         {"spin-history", &kPlayer,
          [](Tour& t) {
              page<app::SpinGameScreen>()(t);

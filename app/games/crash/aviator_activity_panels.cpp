@@ -18,6 +18,7 @@
 #include "games/crash/aviator_game.h"
 #include "icons.h"
 #include "random.h"
+#include "widgets/isolated_text.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
 #include "widgets/tight_layout.h"
@@ -66,7 +67,7 @@ void topUpPlayers(std::vector<ActivePlayer>& rows, fw::Random& random) {
     while (rows.size() < static_cast<std::size_t>(kPanelMinimum)) {
         const QString name = kFillerPlayers[random.nextInt(5)];
         const double multiplier = 1.0 + 3.0 * random.nextDouble();
-        rows.push_back(ActivePlayer{name, multiplier, "filler_" + QString::number(rows.size())});
+        rows.push_back(ActivePlayer{name, multiplier, "placeholder_" + QString::number(rows.size())});
     }
 }
 
@@ -160,7 +161,7 @@ QWidget* ActiveBetsPanel::_buildPlayerListItem(const QString& name, double multi
     row->setObjectName("activeBetRow");
     auto* line = tightLayout<QHBoxLayout>(-1, row);
     // A long name is cut with "…" and leaves the value its room.
-    line->addWidget(styled(new ElidedLabel(name), fw::colors::white70, "activeBetName", QFont::Normal), 1);
+    line->addWidget(styled(new ElidedLabel(isolated(name)), fw::colors::white70, "activeBetName", QFont::Normal), 1);
     auto* value = rowLabel(QString(), fw::colors::white, "activeBetValue", QFont::Bold);
     setValue(value, multiplier);
     line->addWidget(value);
@@ -232,7 +233,7 @@ QWidget* WinnersPanel::_buildLeaderboardItem(const QString& name, const QColor& 
     person->setAlignment(Qt::AlignCenter);
     person->setStyleSheet("QLabel { background: #616161; border-radius: 22px; }");
     column->addWidget(person, 0, Qt::AlignHCenter);
-    auto* nameLabel = new ElidedLabel(name);
+    auto* nameLabel = new ElidedLabel(isolated(name));
     nameLabel->setObjectName("winnerName");
     nameLabel->setFont(paint::font(14, QFont::Bold));
     nameLabel->setAlignment(Qt::AlignHCenter);

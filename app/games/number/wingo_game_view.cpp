@@ -47,6 +47,7 @@ using wingo::ResultFrame;
 using wingo::StepDisc;
 
 const QColor kLightYellow = QColor::fromRgba(0xFFFFF176);
+constexpr int kRecentStripHeight = 80;
 const QColor kGreen = QColor::fromRgba(0xFF81C784);
 const QColor kOrange = QColor::fromRgba(0xFFFFB74D);
 const QColor kBlue = QColor::fromRgba(0xFF2196F3);
@@ -310,7 +311,7 @@ QWidget* WinGoScreen::buildStakeChips() {
 QWidget* WinGoScreen::buildRecentResults() {
     recentStack_ = new QStackedWidget;
     recentStack_->setObjectName("recentResults");
-    recentStack_->setFixedHeight(96);
+    recentStack_->setFixedHeight(kRecentStripHeight);
     QLabel* empty = textLabel("No game history yet. Play to see results!", 14, QFont::Normal, fw::colors::white70);
     QFont italic = empty->font();
     italic.setItalic(true);
@@ -323,7 +324,7 @@ QWidget* WinGoScreen::buildRecentResults() {
     recentLayout_ = new QHBoxLayout(recentRow_);
     recentLayout_->setContentsMargins(0, 0, 0, 0);
     recentLayout_->setSpacing(8);
-    recentStack_->addWidget(horizontalStrip(recentRow_, 96));
+    recentStack_->addWidget(horizontalStrip(recentRow_, kRecentStripHeight));
     recentStack_->setCurrentIndex(0);
     return recentStack_;
 }

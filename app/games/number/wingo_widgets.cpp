@@ -198,7 +198,8 @@ void TimerRing::paintEvent(QPaintEvent*) {
 
 ResultCard::ResultCard(int selectedNumber, int generatedNumber, bool win, QString amountText, QWidget* parent)
     : QWidget(parent), selected_(selectedNumber), generated_(generatedNumber), win_(win), amountText_(std::move(amountText)) {
-    setFixedSize(90, 80);
+    // Below the strip's 80 there is room for its scroll bar when the cards run past the width.
+    setFixedSize(90, 72);
 }
 
 void ResultCard::paintEvent(QPaintEvent*) {

@@ -73,10 +73,14 @@ QSize WalletEntryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
 }
 
 void WalletEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    _buildTransactionItem(p, option.rect, index);
+}
+
+void WalletEntryDelegate::_buildTransactionItem(QPainter* p, const QRect& row, const QModelIndex& index) {
     const QString type = index.data(WalletEntriesModel::TypeRole).toString();
     const WalletEntryLook look = WalletEntryLook::of(type);
     // Room at the right for the list's scroll bar.
-    const QRectF card = QRectF(option.rect).adjusted(0, 0, -scrollBarRoom, -gap);
+    const QRectF card = QRectF(row).adjusted(0, 0, -scrollBarRoom, -gap);
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);

@@ -75,6 +75,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // One entry's card in `row`, with the room below it and the scroll bar's at its right.
+    static void _buildTransactionItem(QPainter* painter, const QRect& row, const QModelIndex& index);
 };
 
 }  // namespace app

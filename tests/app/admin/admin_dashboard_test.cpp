@@ -20,6 +20,7 @@
 #include "format.h"
 #include "program_copy.h"
 #include "store_backend.h"
+#include "widgets/isolated_text.h"
 
 using namespace std::chrono_literals;
 using cloud::Map;
@@ -144,6 +145,36 @@ TEST_F(AdminDashboardTest, WithNoPlayersEveryFigureIsZeroAndTheUsersPageSaysSo) 
     EXPECT_EQ(find<app::admin::Notice>("usersEmpty")->label()->text(), "No users found");
 }
 
+// The empty lists' texts stand whole, on one line.
+TEST_F(AdminDashboardTest, EveryEmptyListSaysSoOnOneWholeLine) {
+    open();
+    const struct {
+        const char* tab;
+        const char* notice;
+        const char* text;
+    } cases[] = {
+        {"tabDeposits", "requestsEmpty", "No deposit requests available"},
+        {"tabWithdrawals", "requestsEmpty", "No withdrawal requests available"},
+        {"tabUsers", "usersEmpty", "No users found"},
+    };
+    for (const auto& c : cases) {
+        click(find<QAbstractButton>(c.tab));
+        app::admin::Notice* notice = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            notice = nullptr;
+            for (auto* n : window->findChildren<app::admin::Notice*>(c.notice))
+                if (n->isVisible()) notice = n;
+            return notice != nullptr;
+        })) << c.tab;
+        settle();
+        const QLabel* label = notice->label();
+        EXPECT_EQ(label->text(), c.text);
+        const QFontMetrics metrics = label->fontMetrics();
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << c.tab;
+        EXPECT_GE(label->contentsRect().height(), metrics.height()) << c.tab;
+    }
+}
+
 TEST_F(AdminDashboardTest, TheOverviewCountsActivePlayersByTheirNewestGameAndPendingRequestsOfEitherKind) {
     Map noStamp = game("x");
     noStamp.erase("timestamp");
@@ -221,9 +252,9 @@ TEST_F(AdminDashboardTest, TheUsersPageListsPlayersByBalanceHighestFirst) {
     EXPECT_EQ(order,
               (std::vector<std::pair<int, QString>>{{order[0].first, "₹250.00"}, {order[1].first, "₹10.00"}, {order[2].first, "₹0.00"}}));
 
-    EXPECT_EQ(text(card("none"), "userName"), "Unknown User");
-    EXPECT_EQ(text(card("none"), "userEmail"), "No email");
-    EXPECT_EQ(text(card("ten"), "userEmail"), "ten@example.com");
+    EXPECT_EQ(text(card("none"), "userName"), app::isolated("Unknown User"));
+    EXPECT_EQ(text(card("none"), "userEmail"), app::isolated("No email"));
+    EXPECT_EQ(text(card("ten"), "userEmail"), app::isolated("ten@example.com"));
     auto* adminIcon = card("big")->findChild<app::admin::Icon*>("userRoleIcon");
     EXPECT_EQ(adminIcon->iconName(), "admin_panel_settings");
     EXPECT_EQ(adminIcon->colour(), fw::colors::purple);
@@ -296,7 +327,7 @@ TEST_F(AdminDashboardTest, TheBalanceDialogChecksTheAmountAndAppliesItToTheStore
         click(button(card(c.id), "adjustBalanceButton"));
         QWidget* dialog = fw::DialogLayer::find(window.get())->current();
         ASSERT_EQ(dialog->objectName(), "adjustBalanceDialog");
-        EXPECT_EQ(text(dialog, "adjustBalanceTitle"), QString("Adjust Balance for %1").arg(c.id));
+        EXPECT_EQ(text(dialog, "adjustBalanceTitle"), "Adjust Balance for " + app::isolated(QString::fromStdString(c.id)));
         EXPECT_EQ(text(dialog, "currentBalanceLabel"), "Current Balance: ₹" + fw::Format::fixed(c.storedBalance, 2));
         auto* add = button(dialog, "addFundsChip");
         auto* remove = button(dialog, "removeFundsChip");
@@ -438,7 +469,7 @@ TEST_F(AdminDashboardTest, UserActionsApplyToThePressedCardAfterTheListReSorted)
     pressChangeRelease(button(card("bob"), "adjustBalanceButton"), "amy", 300.0, "userCard_amy");
     QWidget* dialog = fw::DialogLayer::find(window.get())->current();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(text(dialog, "adjustBalanceTitle"), "Adjust Balance for Bob");
+    EXPECT_EQ(text(dialog, "adjustBalanceTitle"), "Adjust Balance for " + app::isolated("Bob"));
     EXPECT_EQ(text(dialog, "currentBalanceLabel"), "Current Balance: ₹200.00");
     type(dialog->findChild<QLineEdit*>("amountField"), "5");
     click(button(dialog, "confirmAdjustButton"));

@@ -15,6 +15,7 @@
 #include "format.h"
 #include "models/wallet_balance.h"
 #include "store_backend.h"
+#include "widgets/isolated_text.h"
 
 using namespace std::chrono_literals;
 using cloud::Map;
@@ -151,7 +152,7 @@ TEST_F(RequestApprovalTest, DepositsTabListsEveryPositiveRequestWhateverItsNumbe
 
     QWidget* ravi = card("depositCard_intRequest1");
     ASSERT_NE(ravi, nullptr);
-    EXPECT_EQ(text(ravi, "requestName"), "Ravi");
+    EXPECT_EQ(text(ravi, "requestName"), app::isolated("Ravi"));
     EXPECT_EQ(text(ravi, "requestSubtitle"), "ID: intReque...");
     EXPECT_EQ(text(ravi, "requestAmount"), "₹300.00");
     EXPECT_EQ(chip(ravi, "balanceChip")->value(), "₹120.00");
@@ -160,7 +161,7 @@ TEST_F(RequestApprovalTest, DepositsTabListsEveryPositiveRequestWhateverItsNumbe
     EXPECT_TRUE(button(ravi, "approveButton")->isEnabled());
 
     QWidget* anonymous = card("depositCard_dbl");
-    EXPECT_EQ(text(anonymous, "requestName"), "Unknown Gamer");
+    EXPECT_EQ(text(anonymous, "requestName"), app::isolated("Unknown Gamer"));
     EXPECT_EQ(text(anonymous, "requestSubtitle"), "ID: dbl...");  // a short id is shown whole
     EXPECT_EQ(text(anonymous, "requestAmount"), "₹99.50");
     EXPECT_EQ(chip(anonymous, "balanceChip")->value(), "₹0.00");
@@ -308,8 +309,8 @@ TEST_F(RequestApprovalTest, AWithdrawalCardEnablesApprovalOnlyWhenTheBalanceCove
 
     QWidget* equal = card("withdrawalCard_equal");
     ASSERT_NE(equal, nullptr);
-    EXPECT_EQ(text(equal, "requestName"), "Eq");
-    EXPECT_EQ(text(equal, "requestSubtitle"), "UPI: eq@upi");
+    EXPECT_EQ(text(equal, "requestName"), app::isolated("Eq"));
+    EXPECT_EQ(text(equal, "requestSubtitle"), "UPI: " + app::isolated("eq@upi"));
     EXPECT_EQ(text(equal, "requestAmount"), "₹500.00");
     EXPECT_EQ(chip(equal, "balanceChip")->value(), "₹500.00");
     EXPECT_EQ(chip(equal, "balanceChip")->icon()->colour(), fw::colors::green);
@@ -318,8 +319,8 @@ TEST_F(RequestApprovalTest, AWithdrawalCardEnablesApprovalOnlyWhenTheBalanceCove
     EXPECT_TRUE(button(equal, "approveButton")->isEnabled());
 
     QWidget* shortOf = card("withdrawalCard_short");
-    EXPECT_EQ(text(shortOf, "requestName"), "Unknown Gamer");
-    EXPECT_EQ(text(shortOf, "requestSubtitle"), "UPI: Not provided");
+    EXPECT_EQ(text(shortOf, "requestName"), app::isolated("Unknown Gamer"));
+    EXPECT_EQ(text(shortOf, "requestSubtitle"), "UPI: " + app::isolated("Not provided"));
     EXPECT_EQ(chip(shortOf, "balanceChip")->icon()->colour(), fw::colors::red);
     EXPECT_TRUE(shortOf->findChild<QWidget*>("insufficientWarning")->isVisible());
     EXPECT_FALSE(button(shortOf, "approveButton")->isEnabled());
@@ -501,7 +502,7 @@ TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
         const char* button;
         Map behind;         // the request of 500 to a@upi changes while the button is down
         const char* label;  // and the pressed card shows it before the release
-        const char* shows;
+        QString shows;
         const char* message;
     };
     const Case cases[] = {
@@ -515,7 +516,7 @@ TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
          "approveButton",
          {{"upiId", Value("thief@upi")}},
          "requestSubtitle",
-         "UPI: thief@upi",
+         "UPI: " + app::isolated("thief@upi"),
          "Error: The request now pays to another UPI ID; review the updated card before approving."},
         {"tabWithdrawals",
          "approveButton",
@@ -533,7 +534,7 @@ TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
     const Map drawn{
         {"walletBalance", Value(600.0)}, {"depositRequest", Value(500.0)}, {"withdrawalRequest", Value(500.0)}, {"upiId", Value("a@upi")}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tab) + " " + c.button + " " + c.shows);
+        SCOPED_TRACE(std::string(c.tab) + " " + c.button + " " + c.shows.toStdString());
         player("p", drawn);
         open(c.tab);
         const std::string name = c.tab == std::string("tabDeposits") ? "depositCard_p" : "withdrawalCard_p";

@@ -12,6 +12,7 @@
 #include "auth_client.h"
 #include "home/home_screen.h"
 #include "home/image_slider.h"
+#include "widgets/isolated_text.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(HomeShellTest, ShowsTheIndicatorUntilTheRecordArrivesThenTheHomeTabWithIt
     EXPECT_FALSE(loadingShown());
     EXPECT_EQ(tabs()->count(), 5);
     EXPECT_EQ(tabs()->currentIndex(), 0);
-    EXPECT_EQ(label("welcomeName"), "Welcome, Player One!");
+    EXPECT_EQ(label("welcomeName"), "Welcome, " + app::isolated("Player One") + "!");
     EXPECT_EQ(label("balanceAmount"), "₹1500.00");
     EXPECT_EQ(label("statTotalWins"), "3");
     EXPECT_EQ(label("statWinRate"), "37.5%");
@@ -265,7 +266,7 @@ TEST_F(HomeShellTest, TryAgainLoadsTheRecordOnceItExists) {
     click(find<QAbstractButton>("retryButton"));
     EXPECT_TRUE(loadingShown());
     ASSERT_TRUE(settleUntil([&] { return tabsShown(); }));
-    EXPECT_EQ(label("welcomeName"), "Welcome, Late Comer!");
+    EXPECT_EQ(label("welcomeName"), "Welcome, " + app::isolated("Late Comer") + "!");
     EXPECT_EQ(label("balanceAmount"), "₹42.00");
 }
 

@@ -16,6 +16,7 @@
 #include "home/game_card.h"
 #include "home/home_tab.h"
 #include "home/image_slider.h"
+#include "widgets/isolated_text.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(HomeContentTest, TheFiguresCountWinsOfAllEntriesAndRoundTheMoney) {
         user.walletBalance = c.balance;
         user.totalWinAmount = c.winAmount;
         auto* content = showContent(user);
-        EXPECT_EQ(label(content, "welcomeName"), "Welcome, Asha!");
+        EXPECT_EQ(label(content, "welcomeName"), "Welcome, " + app::isolated("Asha") + "!");
         EXPECT_EQ(label(content, "balanceAmount"), c.shownBalance);
         EXPECT_EQ(label(content, "statTotalWins"), c.totalWins);
         EXPECT_EQ(label(content, "statWinRate"), c.winRate);

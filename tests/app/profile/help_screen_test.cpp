@@ -111,6 +111,26 @@ TEST_F(HelpTest, AFailedRoleReadShowsItsBarAndKeepsThePage) {
     EXPECT_TRUE(button("emailSupportButton")->isEnabled());
 }
 
+// One mail at a time: while the mail program is being asked, both mail buttons wait and
+// a press opens nothing more; its answer lets them go again.
+TEST_F(HelpTest, WhileTheMailProgramIsAskedBothMailButtonsWait) {
+    createPlayer();
+    std::vector<engine::MethodResult> asked;
+    messenger.setMethodHandler(plugins::kUrlLauncherChannel,
+                               [&](const std::string&, const Value&, engine::MethodResult result) { asked.push_back(result); });
+    openHelp();
+    click(button("emailButton"));
+    ASSERT_TRUE(settleUntil([&] { return asked.size() == 1; }));
+    EXPECT_FALSE(button("emailButton")->isEnabled());
+    EXPECT_FALSE(button("emailSupportButton")->isEnabled());
+    click(button("emailSupportButton"));
+    settle();
+    EXPECT_EQ(asked.size(), 1u);
+    asked[0].success(Value(true));
+    EXPECT_TRUE(settleUntil([&] { return button("emailSupportButton")->isEnabled(); }));
+    EXPECT_TRUE(button("emailButton")->isEnabled());
+}
+
 TEST_F(HelpTest, MessageOnlyButtonsShowTheirGreenBarAndOpenNothing) {
     const app::UserModel player = createPlayer();
     Map admin{{"userRole", Value("admin")}};

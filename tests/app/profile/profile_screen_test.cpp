@@ -13,9 +13,11 @@
 
 #include "accounts/login_screen.h"
 #include "app_test.h"
+#include "database_plugin.h"
 #include "file_selector_plugin.h"
 #include "profile/profile_history.h"
 #include "profile/profile_screen.h"
+#include "widgets/isolated_text.h"
 
 using app::ProfileHistoryModel;
 using cloud::Array;
@@ -111,7 +113,7 @@ TEST_F(ProfileTest, ShowsTheFiguresAndListsFromTheDocument) {
                       game("WinGo", false, 10, 0, "2025-02-03T09:00:00.000"), game("WinGo", false, 10, 0, "2025-02-04T09:00:00.000"),
                       game("Color Prediction", true, 100, 200, "2025-01-01T08:00:00.000")})}});
     openProfile();
-    EXPECT_EQ(text("usernameLabel"), "Player One");
+    EXPECT_EQ(text("usernameLabel"), app::isolated("Player One"));
     EXPECT_EQ(text("roleBadge"), "ADMIN PLAYER");
     EXPECT_EQ(text("winsValue"), "3");
     EXPECT_EQ(text("balanceValue"), "₹1250.00");
@@ -235,7 +237,7 @@ TEST_F(ProfileTest, SavesTheTextsAsTypedAndAnEmptyUpiAsNull) {
     EXPECT_TRUE(stored("upiId")->isNull());
     EXPECT_TRUE(stored("profilePhotoBase64")->isNull());  // no picture chosen: not touched
     EXPECT_FALSE(tool("saveButton")->isVisible());        // edit mode ends
-    EXPECT_EQ(text("usernameLabel"), "  Ace  ");
+    EXPECT_EQ(text("usernameLabel"), app::isolated("  Ace  "));
     EXPECT_TRUE(find<QLineEdit>("emailField")->isReadOnly());
 
     // The account still signs in with its own address.
@@ -310,6 +312,26 @@ TEST_F(ProfileTest, ASaveThatFailsKeepsEditMode) {
     EXPECT_TRUE(bar.startsWith("Failed to update profile: ")) << bar.toStdString();
     EXPECT_GT(bar.size(), QString("Failed to update profile: ").size());
     EXPECT_TRUE(tool("saveButton")->isVisible());
+    EXPECT_TRUE(tool("saveButton")->isEnabled());
+}
+
+// One save at a time: while its write is on the way the check mark waits, and a press
+// writes nothing more; the answer (here a failure) lets it go again.
+TEST_F(ProfileTest, WhileASaveIsWrittenTheCheckMarkWaits) {
+    player = createPlayer();
+    openProfile();
+    click(tool("editButton"));
+    std::vector<engine::MethodResult> writes;
+    messenger.setMethodHandler(plugins::kDatabaseChannel,
+                               [&](const std::string&, const Value&, engine::MethodResult result) { writes.push_back(result); });
+    click(tool("saveButton"));
+    ASSERT_TRUE(settleUntil([&] { return writes.size() == 1; }));
+    EXPECT_FALSE(tool("saveButton")->isEnabled());
+    click(tool("saveButton"));
+    settle();
+    EXPECT_EQ(writes.size(), 1u);
+    const QString bar = barAfter([&] { writes[0].error("unavailable", "store offline"); });
+    EXPECT_EQ(bar, "Failed to update profile: store offline");
     EXPECT_TRUE(tool("saveButton")->isEnabled());
 }
 

@@ -145,7 +145,7 @@ TEST(AviatorPanels, InventedRowsStayWithinTheirRanges) {
     aviator::topUpPlayers(rows, script);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].name, "Alex");
-    EXPECT_EQ(rows[1].userId, "filler_1");
+    EXPECT_EQ(rows[1].userId, "placeholder_1");
     EXPECT_DOUBLE_EQ(rows[1].multiplier, 1.0);
     EXPECT_EQ(rows[2].name, "Casey");
     EXPECT_LT(rows[2].multiplier, 4.0);
@@ -272,18 +272,24 @@ protected:
             15000);
     }
 
+    // A panel's name, which it shows isolated from the text around it.
+    static QString shownName(const QLabel* label) {
+        const QString text = label->text();
+        EXPECT_TRUE(text.startsWith(QChar(0x2068)) && text.endsWith(QChar(0x2069))) << text.toStdString();
+        return text.mid(1, text.size() - 2);
+    }
     // The rows of ACTIVE BETS above "You": name and value.
     std::vector<std::pair<QString, QString>> activeRows() {
         std::vector<std::pair<QString, QString>> rows;
         for (QWidget* row : find<QWidget>("activeBets")->findChildren<QWidget*>("activeBetRow"))
-            rows.emplace_back(row->findChild<QLabel*>("activeBetName")->text(), row->findChild<QLabel*>("activeBetValue")->text());
+            rows.emplace_back(shownName(row->findChild<QLabel*>("activeBetName")), row->findChild<QLabel*>("activeBetValue")->text());
         return rows;
     }
     QString you() { return find<QWidget>("activeBetYou")->findChild<QLabel*>("activeBetValue")->text(); }
     std::vector<std::pair<QString, QString>> winnerCards() {
         std::vector<std::pair<QString, QString>> cards;
         for (QWidget* card : find<QWidget>("todaysWinners")->findChildren<QWidget*>("winnerCard"))
-            cards.emplace_back(card->findChild<QLabel*>("winnerName")->text(), card->findChild<QLabel*>("winnerMultiplier")->text());
+            cards.emplace_back(shownName(card->findChild<QLabel*>("winnerName")), card->findChild<QLabel*>("winnerMultiplier")->text());
         return cards;
     }
     QStringList texts(const char* parent, const char* child) {

@@ -269,6 +269,10 @@ TEST_F(WinGoTest, AWinThenALossBookHistoryBalanceAndTheVisitsResults) {
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isWin());
     EXPECT_EQ(first->amountText(), "₹450");
+    // The strip is 80 high and its cards fit inside it whole.
+    auto* strip = find<QWidget>("recentResults");
+    EXPECT_EQ(strip->height(), 80);
+    EXPECT_LE(first->mapTo(strip, QPoint(0, first->height())).y(), strip->height());
 
     playAgain();
     EXPECT_FALSE(dialogOpen());
