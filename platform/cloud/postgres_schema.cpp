@@ -488,8 +488,10 @@ BEGIN
 END $$;
 
 -- The position after the value at p_at, stepping through nested values without recursion
--- (a long history is stepped over, not decoded). todo[i]: values still to step over at
--- level i; maps[i]: each of them comes with its name.
+-- or queries (a long history is stepped over, not decoded: every statement here is a plain
+-- expression). todo[i]: values still to step over at level i; maps[i]: each of them comes
+-- with its name. need: 0 a tag next, 1 a name's length, 2 a varint to skip, 3 a length
+-- of bytes to skip, 4 a count of values.
 CREATE OR REPLACE FUNCTION zorvanta.value_end(p_data bytea, p_at integer, p_depth integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
@@ -499,7 +501,10 @@ DECLARE
   maps boolean[] := ARRAY[false];
   level integer := 1;
   tag integer;
+  b integer;
   v bigint;
+  shift integer;
+  need integer;
 BEGIN
   WHILE level > 0 LOOP
     IF todo[level] = 0 THEN
@@ -507,33 +512,50 @@ BEGIN
       CONTINUE;
     END IF;
     todo[level] := todo[level] - 1;
-    IF maps[level] THEN
-      SELECT r.p_at, r.value INTO pos, v FROM zorvanta.read_length(p_data, pos) r;
-      pos := pos + v;
-    END IF;
-    IF pos >= size THEN PERFORM zorvanta.malformed('a value runs past the end'); END IF;
-    tag := get_byte(p_data, pos);
-    pos := pos + 1;
-    IF tag IN (0, 1, 2, 10) THEN
-      NULL;
-    ELSIF tag IN (3, 5) THEN
-      SELECT r.p_at INTO pos FROM zorvanta.read_varint(p_data, pos) r;
-    ELSIF tag = 4 THEN
-      IF pos + 8 > size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
-      pos := pos + 8;
-    ELSIF tag IN (6, 7) THEN
-      SELECT r.p_at, r.value INTO pos, v FROM zorvanta.read_length(p_data, pos) r;
-      pos := pos + v;
-    ELSIF tag IN (8, 9, 11) THEN
-      SELECT r.p_at, r.value INTO pos, v FROM zorvanta.read_varint(p_data, pos) r;
-      IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
-      level := level + 1;
-      IF p_depth + level - 1 > 64 THEN PERFORM zorvanta.malformed('nested too deeply'); END IF;
-      todo[level] := v;
-      maps[level] := tag = 9;
-    ELSE
-      PERFORM zorvanta.malformed('unknown tag');
-    END IF;
+    need := CASE WHEN maps[level] THEN 1 ELSE 0 END;
+    LOOP
+      IF need <> 0 THEN  -- a varint, most often of one byte (read_varint inline: a call here is a query)
+        IF pos >= size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+        v := get_byte(p_data, pos);
+        pos := pos + 1;
+        IF v >= 128 THEN
+          v := v & 127;
+          shift := 7;
+          LOOP
+            IF pos >= size OR shift > 63 THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+            b := get_byte(p_data, pos);
+            pos := pos + 1;
+            v := v | ((b & 127)::bigint << shift);
+            EXIT WHEN b < 128;
+            shift := shift + 7;
+          END LOOP;
+        END IF;
+        IF need = 1 OR need = 3 THEN
+          IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a length runs past the end'); END IF;
+          pos := pos + v::integer;
+        ELSIF need = 4 THEN
+          IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
+          level := level + 1;
+          IF p_depth + level - 1 > 64 THEN PERFORM zorvanta.malformed('nested too deeply'); END IF;
+          todo[level] := v;
+          maps[level] := tag = 9;
+        END IF;
+        EXIT WHEN need <> 1;
+      END IF;
+      IF pos >= size THEN PERFORM zorvanta.malformed('a value runs past the end'); END IF;
+      tag := get_byte(p_data, pos);
+      pos := pos + 1;
+      need := CASE WHEN tag IN (3, 5) THEN 2 WHEN tag IN (6, 7) THEN 3 WHEN tag IN (8, 9, 11) THEN 4 ELSE 0 END;
+      IF need = 0 THEN
+        IF tag = 4 THEN
+          IF pos + 8 > size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+          pos := pos + 8;
+        ELSIF tag NOT IN (0, 1, 2, 10) THEN
+          PERFORM zorvanta.malformed('unknown tag');
+        END IF;
+        EXIT;
+      END IF;
+    END LOOP;
   END LOOP;
   RETURN pos;
 END $$;
@@ -663,11 +685,14 @@ BEGIN
   next := pos;
 END $$;
 
+DROP FUNCTION IF EXISTS zorvanta.document_fields(bytea);
 -- Every top-level field of a document: its name, where its value lies and its index key.
-CREATE OR REPLACE FUNCTION zorvanta.document_fields(p_data bytea)
+-- The bytes are taken out of their stored (compressed) form once, not at every byte read.
+CREATE OR REPLACE FUNCTION zorvanta.document_fields(p_stored bytea)
 RETURNS TABLE(field text, value_start integer, value_end integer, key bytea) LANGUAGE plpgsql IMMUTABLE
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
+  p_data bytea := p_stored || ''::bytea;
   pos integer;
   n bigint;
   len bigint;
