@@ -3,6 +3,7 @@
 // Where e-mail and password accounts are kept. Only hashes are stored: the
 // argon2id hash of the password and a hash of each session token.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,13 +47,14 @@ public:
     virtual int countFailedSignIns(const std::string& emailKey, Timestamp since) = 0;
     virtual void clearFailedSignIns(const std::string& emailKey) = 0;
 
-    // Counts the failures since `since` and, while there are fewer than `limit`, records
-    // one more at `at`, as one step: parallel attempts cannot all pass the count before
-    // any of them is recorded. Returns false, recording nothing, at the limit. A sign-in
-    // takes its attempt this way before the password is checked and clears the failures
-    // when it succeeds. This default is two steps; a backend that can, does it atomically.
-    virtual bool admitSignInAttempt(const std::string& emailKey, Timestamp since, Timestamp at, int limit) {
-        if (countFailedSignIns(emailKey, since) >= limit) return false;
+    // Counts the failures of the `window` before `at` and, while there are fewer than
+    // `limit`, records one more at `at`, as one step: parallel attempts cannot all pass the
+    // count before any of them is recorded. Returns false, recording nothing, at the limit.
+    // A sign-in takes its attempt this way before the password is checked and clears the
+    // failures when it succeeds. This default is two steps; a backend that can, does it
+    // atomically (and may leave out failures stamped by a clock that disagrees with `at`).
+    virtual bool admitSignInAttempt(const std::string& emailKey, Timestamp at, std::chrono::microseconds window, int limit) {
+        if (countFailedSignIns(emailKey, Timestamp{at.micros - window.count()}) >= limit) return false;
         recordFailedSignIn(emailKey, at);
         return true;
     }
@@ -64,15 +66,14 @@ public:
     // makes itself: insertSession, sessionUid and deleteSession take the session token
     // itself, not its hash.
     [[nodiscard]] virtual bool checksPasswords() const { return false; }
-    // "$argon2id$v=19$m=..,t=..,p=..$SALT" of the account stored under either key, if any.
-    virtual std::optional<std::string> passwordSettings(const std::string& /*emailKey*/, const std::string& /*olderKey*/) {
-        return std::nullopt;
-    }
-    // As one step: counts the attempt against `emailKey` (refusing at `limit` failures since
+    // Such a store keys addresses itself: these take the trimmed address as typed.
+    // "$argon2id$v=19$m=..,t=..,p=..$SALT" of the account the address signs in to, if any.
+    virtual std::optional<std::string> passwordSettings(const std::string& /*email*/) { return std::nullopt; }
+    // As one step: counts the attempt against the address (refusing at `limit` failures since
     // `windowMicros` ago), compares `proof`, clears the count on success and, given a
     // session token, starts that session; the store then acts for that account.
-    virtual CheckedSignIn signInWithProof(const std::string& /*emailKey*/, const std::string& /*olderKey*/, const std::string& /*proof*/,
-                                          const std::string* /*sessionToken*/, std::int64_t /*windowMicros*/, int /*limit*/) {
+    virtual CheckedSignIn signInWithProof(const std::string& /*email*/, const std::string& /*proof*/, const std::string* /*sessionToken*/,
+                                          std::int64_t /*windowMicros*/, int /*limit*/) {
         return {"user-not-found", {}, {}};
     }
 };

@@ -3,9 +3,11 @@
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unicode/ucasemap.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -32,9 +34,12 @@ void ensureSodium() {
     if (sodium_init() < 0) throw Error(code::kInternal, "The cryptography library could not be initialised");
 }
 
+// The ASCII white space, whatever the process's locale says (the server trims the same).
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 std::string trim(const std::string& s) {
-    const auto first = std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto last = std::find_if_not(s.rbegin(), s.rend(), [](unsigned char c) { return std::isspace(c); }).base();
+    const auto first = std::find_if_not(s.begin(), s.end(), isAsciiSpace);
+    const auto last = std::find_if_not(s.rbegin(), s.rend(), isAsciiSpace).base();
     return first < last ? std::string(first, last) : std::string();
 }
 
@@ -105,10 +110,12 @@ std::string passwordProof(const std::string& settings, const std::string& passwo
 
 namespace {
 
-// The key accounts were stored under before addresses were folded beyond ASCII.
+// The key accounts were stored under before addresses were folded beyond ASCII: A to Z
+// lowered, every other byte kept, in every locale (std::tolower follows the locale: under
+// a Turkish one it leaves 'I' as it is).
 std::string asciiLowerKey(const std::string& email) {
     std::string key = trim(email);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return key;
 }
 
@@ -125,14 +132,13 @@ std::optional<AccountRecord> findByEmail(AccountStore& store, const std::string&
 // session. The address has been checked.
 AuthUser signInChecked(AccountStore& store, const std::string& email, const std::string& password, const SignInPolicy& policy,
                        const std::string* sessionToken) {
-    const std::string key = emailKey(email);
-    const std::string older = asciiLowerKey(email);
+    const std::string address = trim(email);
     return reachingStore([&] {
-        const auto settings = store.passwordSettings(key, older);
+        const auto settings = store.passwordSettings(address);
         // No account: nothing to compute, but the attempt is counted all the same.
         const std::string proof = settings ? passwordProof(*settings, password) : std::string();
         const auto window = std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count();
-        const CheckedSignIn result = store.signInWithProof(key, older, proof, sessionToken, window, policy.maxFailures);
+        const CheckedSignIn result = store.signInWithProof(address, proof, sessionToken, window, policy.maxFailures);
         if (result.outcome == "ok") return AuthUser{result.uid, result.email};
         if (result.outcome == authcode::kTooManyRequests) throw tooManyRequests();
         if (result.outcome == authcode::kUserNotFound) throw userNotFound();
@@ -156,6 +162,25 @@ std::string emailKey(const std::string& email) {
     return key;
 }
 
+std::vector<std::pair<std::string, std::string>> caseFoldings() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;  // no character
+        UChar one[2];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(one, length, c);
+        UChar folded[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n = u_strFoldCase(folded, 8, one, length, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status) || (n == length && std::equal(one, one + length, folded))) continue;
+        std::string from, to;
+        icu::UnicodeString(one, length).toUTF8String(from);
+        icu::UnicodeString(folded, n).toUTF8String(to);
+        out.emplace_back(std::move(from), std::move(to));
+    }
+    return out;
+}
+
 void checkEmailAddress(const std::string& email) {
     if (!looksLikeEmail(trim(email))) throw Error(authcode::kInvalidEmail, "The email address is badly formatted.");
 }
@@ -171,7 +196,10 @@ AuthUser createAccount(AccountStore& store, const std::string& emailIn, const st
     const std::string email = trim(emailIn);
     const std::string key = emailKey(email);
     return reachingStore([&] {
-        if (findByEmail(store, email)) throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
+        // A store that checks passwords finds the address's account itself (and answers
+        // nobody's before a sign-in): it refuses a taken address below.
+        if (!store.checksPasswords() && findByEmail(store, email))
+            throw Error(authcode::kEmailAlreadyInUse, "The email address is already in use by another account.");
         AccountRecord record{randomAlphanumeric(kUidLength), email, key, hashPassword(password), now()};
         try {
             store.insertAccount(record);
@@ -193,9 +221,8 @@ AuthUser verifyCredentials(AccountStore& store, const std::string& emailIn, cons
     return reachingStore([&] {
         // The attempt counts as a failure from before the password is checked, so that
         // parallel guesses cannot all slip under the limit; a success clears it again.
-        const Timestamp at = now();
-        const auto windowStart = Timestamp{at.micros - std::chrono::duration_cast<std::chrono::microseconds>(policy.window).count()};
-        if (!store.admitSignInAttempt(key, windowStart, at, policy.maxFailures)) throw tooManyRequests();
+        const Timestamp at = policy.clock ? policy.clock() : now();
+        if (!store.admitSignInAttempt(key, at, policy.window, policy.maxFailures)) throw tooManyRequests();
         const auto account = findByEmail(store, emailIn);
         if (!account) throw userNotFound();
         if (crypto_pwhash_str_verify(account->passwordHash.c_str(), password.data(), password.size()) != 0) throw wrongPassword();

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "account_store.h"
 
@@ -32,12 +35,19 @@ struct AuthUser {
 struct SignInPolicy {
     int maxFailures = 5;              // failed attempts for one address ...
     std::chrono::minutes window{15};  // ... within this window refuse further attempts
+    // This program's clock for the failures it records and counts (empty: the system's).
+    // A store that checks passwords itself counts by its own clock.
+    std::function<Timestamp()> clock{};
 };
 
 inline constexpr std::size_t kMinPasswordLength = 6;
 
 // Trimmed and case-folded for every script: the form in which addresses are compared.
 std::string emailKey(const std::string& email);
+
+// Every character whose full case folding (emailKey's) is not itself, with what it folds
+// to, both in UTF-8: a server store keys addresses with this table.
+std::vector<std::pair<std::string, std::string>> caseFoldings();
 
 // The checks account creation makes before it touches the store, for callers that
 // want them early: invalid-email, then weak-password.

@@ -26,6 +26,9 @@ CREATE TABLE IF NOT EXISTS zorvanta.sessions(
   created_at bigint NOT NULL);
 CREATE TABLE IF NOT EXISTS zorvanta.failed_sign_ins(email_key text COLLATE "C" NOT NULL, at bigint NOT NULL);
 CREATE INDEX IF NOT EXISTS failed_sign_ins_by_key ON zorvanta.failed_sign_ins(email_key, at);
+-- The full case folding of every character that folds (filled from the installing program's
+-- Unicode tables): addresses are keyed on the server as the programs key them.
+CREATE TABLE IF NOT EXISTS zorvanta.case_folds(ch text COLLATE "C" PRIMARY KEY, folded text COLLATE "C" NOT NULL);
 )sql";
 
 // Every function runs as its owner with search_path "zorvanta, pg_temp" (pg_temp last, so
@@ -105,13 +108,72 @@ BEGIN
   RETURN u;
 END $$;
 
--- An administrator: an account whose address is listed (as "email") in "admin".
-CREATE OR REPLACE FUNCTION zorvanta.is_admin(p_uid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
+-- ---- addresses ----
+
+-- An address as the programs compare it: without the ASCII white space around it.
+CREATE OR REPLACE FUNCTION zorvanta.trimmed_address(p_email text) RETURNS text LANGUAGE sql IMMUTABLE
 SET search_path = zorvanta, pg_temp AS $$
-  SELECT EXISTS (SELECT 1 FROM zorvanta.accounts a JOIN zorvanta.field_index f
-                   ON f.collection = 'admin' AND f.field = 'email' AND f.key = zorvanta.text_key(a.email)
-                 WHERE a.uid = p_uid)
+  SELECT btrim(p_email, ' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13))
 $$;
+
+-- The key an address's account is kept under: the trimmed address, every character fully
+-- case folded (the programs' own key). Depends on no locale of the server.
+CREATE OR REPLACE FUNCTION zorvanta.address_key(p_email text) RETURNS text LANGUAGE sql STABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT coalesce(string_agg(coalesce(f.folded, c.ch), '' ORDER BY c.n), '')
+  FROM regexp_split_to_table(zorvanta.trimmed_address(p_email), '') WITH ORDINALITY AS c(ch, n)
+  LEFT JOIN zorvanta.case_folds f ON f.ch = c.ch
+$$;
+
+-- The key earlier versions kept some accounts under: only the ASCII letters lower-cased.
+CREATE OR REPLACE FUNCTION zorvanta.older_address_key(p_email text) RETURNS text LANGUAGE sql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT translate(zorvanta.trimmed_address(p_email), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')
+$$;
+
+-- The account an address signs in to (all NULL when none): the one kept under the address's
+-- key, else one that an earlier version kept under the older key and whose own address has
+-- this key. Run by the store's functions only (it reads the table as its caller).
+CREATE OR REPLACE FUNCTION zorvanta.account_for(p_email text) RETURNS zorvanta.accounts LANGUAGE plpgsql STABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  k text := zorvanta.address_key(p_email);
+  a zorvanta.accounts;
+BEGIN
+  SELECT * INTO a FROM zorvanta.accounts x WHERE x.email_key = k;
+  IF a.uid IS NULL THEN
+    SELECT * INTO a FROM zorvanta.accounts x
+      WHERE x.email_key = zorvanta.older_address_key(p_email) AND zorvanta.address_key(x.email) = k;
+  END IF;
+  RETURN a;
+END $$;
+
+-- The text in an index key of a whole text value (NULL for any other key).
+CREATE OR REPLACE FUNCTION zorvanta.key_text(p_key bytea) RETURNS text LANGUAGE sql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT CASE WHEN octet_length(p_key) >= 3 AND octet_length(p_key) < 256 AND get_byte(p_key, 0) = 80
+                   AND substring(p_key FROM octet_length(p_key) - 1) = '\x0001'::bytea
+                   AND position('\x00'::bytea IN substring(p_key FROM 2 FOR octet_length(p_key) - 3)) = 0
+              THEN convert_from(substring(p_key FROM 2 FOR octet_length(p_key) - 3), 'UTF8') END
+$$;
+
+-- An administrator: an account whose address has the key of an address listed (as "email")
+-- in "admin", however either is spelt. Run by the store's functions only.
+CREATE OR REPLACE FUNCTION zorvanta.admin_account(p_uid text) RETURNS boolean LANGUAGE sql STABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM zorvanta.accounts a JOIN zorvanta.field_index f ON f.collection = 'admin' AND f.field = 'email'
+                 WHERE a.uid = p_uid AND zorvanta.address_key(zorvanta.key_text(f.key)) = zorvanta.address_key(a.email))
+$$;
+
+-- Whether the signed-in account is an administrator; nobody else's is asked.
+CREATE OR REPLACE FUNCTION zorvanta.is_admin(p_uid text) RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  IF NOT zorvanta.is_owner() AND p_uid IS DISTINCT FROM zorvanta.bound_uid() THEN
+    RAISE EXCEPTION 'Only the signed-in account''s own rights are answered' USING ERRCODE = '42501';
+  END IF;
+  RETURN zorvanta.admin_account(p_uid);
+END $$;
 
 -- ---- what the caller may do ----
 
@@ -126,16 +188,45 @@ BEGIN
   RETURN u;
 END $$;
 
--- Players read what the pages read; administrators and the owner read everything.
-CREATE OR REPLACE FUNCTION zorvanta.check_read(p_collection text) RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER
+-- Whether the caller reads a whole collection: administrators and the owner read everything;
+-- a player the game records the crash game shows ("active_games", "game_history"). The
+-- list of administrators is asked by the login page of every signed-in account: a player is
+-- answered nothing (false), never refused. Other collections are refused: a player reads
+-- only their own record and other players' names and pictures (read_fields).
+CREATE OR REPLACE FUNCTION zorvanta.may_read(p_collection text) RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
   u text;
 BEGIN
-  IF zorvanta.is_owner() THEN RETURN; END IF;
+  IF zorvanta.is_owner() THEN RETURN true; END IF;
   u := zorvanta.require_signed_in();
-  IF p_collection IN ('users', 'admin', 'active_games', 'game_history') OR zorvanta.is_admin(u) THEN RETURN; END IF;
+  IF p_collection IN ('active_games', 'game_history') OR zorvanta.admin_account(u) THEN RETURN true; END IF;
+  IF p_collection = 'admin' THEN RETURN false; END IF;
   RAISE EXCEPTION 'A player does not read the collection "%"', p_collection USING ERRCODE = '42501';
+END $$;
+
+CREATE OR REPLACE FUNCTION zorvanta.check_read(p_collection text) RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  IF NOT zorvanta.may_read(p_collection) THEN
+    RAISE EXCEPTION 'A player does not read the list of administrators' USING ERRCODE = '42501';
+  END IF;
+END $$;
+
+-- Whether the caller reads one document whole (false: answered as if it were not there).
+CREATE OR REPLACE FUNCTION zorvanta.may_read_document(p_collection text, p_id text) RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  IF p_collection = 'users' AND NOT zorvanta.is_owner() AND zorvanta.require_signed_in() = p_id THEN RETURN true; END IF;
+  RETURN zorvanta.may_read(p_collection);
+END $$;
+
+CREATE OR REPLACE FUNCTION zorvanta.check_read_document(p_collection text, p_id text) RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  IF NOT zorvanta.may_read_document(p_collection, p_id) THEN
+    RAISE EXCEPTION 'A player does not read the list of administrators' USING ERRCODE = '42501';
+  END IF;
 END $$;
 
 -- Whether the caller may change the document as it is stored now (before the write).
@@ -149,7 +240,7 @@ BEGIN
   IF p_collection = 'admin' THEN
     RAISE EXCEPTION 'The list of administrators is kept with the maintenance console' USING ERRCODE = '42501';
   END IF;
-  IF zorvanta.is_admin(u) THEN RETURN; END IF;
+  IF zorvanta.admin_account(u) THEN RETURN; END IF;
   IF p_collection = 'users' AND p_id = u THEN RETURN; END IF;
   IF p_collection = 'active_games' THEN
     IF EXISTS (SELECT 1 FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id)
@@ -168,15 +259,53 @@ CREATE OR REPLACE FUNCTION zorvanta.read_document(p_collection text, p_id text)
 RETURNS TABLE(data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  IF NOT zorvanta.may_read_document(p_collection, p_id) THEN RETURN; END IF;
   RETURN QUERY SELECT d.data, d.version FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id;
+END $$;
+
+-- The named top-level fields of one document (those it has), as a document of their own.
+-- Of another player's record a player reads the name and the picture only, as the crash
+-- game's panels show them. A damaged document goes whole to a caller who may read it
+-- whole, whose program reports the damage.
+CREATE OR REPLACE FUNCTION zorvanta.read_fields(p_collection text, p_id text, p_fields text[])
+RETURNS TABLE(data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  d zorvanta.documents;
+  restricted boolean := p_collection = 'users' AND NOT zorvanta.is_owner() AND zorvanta.require_signed_in() IS DISTINCT FROM p_id
+                        AND NOT zorvanta.admin_account(zorvanta.bound_uid());
+  kept bytea := '';
+  n bigint := 0;
+  f record;
+BEGIN
+  IF restricted THEN
+    IF EXISTS (SELECT 1 FROM unnest(p_fields) AS x(name) WHERE x.name IS NULL OR x.name NOT IN ('displayName', 'profileImage')) THEN
+      RAISE EXCEPTION 'Of another player''s record a player reads only "displayName" and "profileImage"' USING ERRCODE = '42501';
+    END IF;
+  ELSIF NOT zorvanta.may_read_document(p_collection, p_id) THEN
+    RETURN;
+  END IF;
+  SELECT * INTO d FROM zorvanta.documents x WHERE x.collection = p_collection AND x.id = p_id;
+  IF d.id IS NULL THEN RETURN; END IF;
+  BEGIN
+    FOR f IN SELECT e.field, e.value_start, e.value_end FROM zorvanta.document_fields(d.data) e WHERE e.field = ANY (p_fields) LOOP
+      kept := kept || zorvanta.varint_bytes(octet_length(convert_to(f.field, 'UTF8'))) || convert_to(f.field, 'UTF8')
+              || substring(d.data FROM f.value_start + 1 FOR f.value_end - f.value_start);
+      n := n + 1;
+    END LOOP;
+  EXCEPTION WHEN SQLSTATE '22P03' OR SQLSTATE '22021' THEN
+    IF restricted THEN RAISE; END IF;
+    RETURN QUERY SELECT d.data, d.version;
+    RETURN;
+  END;
+  RETURN QUERY SELECT zorvanta.varint_bytes(n) || kept, d.version;
 END $$;
 
 CREATE OR REPLACE FUNCTION zorvanta.collection_documents(p_collection text)
 RETURNS TABLE(id text, data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   RETURN QUERY SELECT d.id::text, d.data, d.version FROM zorvanta.documents d WHERE d.collection = p_collection ORDER BY d.id;
 END $$;
 
@@ -189,7 +318,7 @@ CREATE OR REPLACE FUNCTION zorvanta.scan_index(p_collection text, p_field text, 
 RETURNS TABLE(id text, data bytea, version bigint, key bytea) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   IF p_descending THEN
     RETURN QUERY SELECT f.id::text, d.data, d.version, f.key FROM zorvanta.field_index f CROSS JOIN LATERAL (
         SELECT x.data, x.version FROM zorvanta.documents x WHERE x.collection = f.collection AND x.id = f.id OFFSET 0) d
@@ -211,7 +340,7 @@ CREATE OR REPLACE FUNCTION zorvanta.documents_after(p_collection text, p_after_i
 RETURNS TABLE(id text, data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   RETURN QUERY SELECT d.id::text, d.data, d.version FROM zorvanta.documents d
     WHERE d.collection = p_collection AND (p_after_id IS NULL OR d.id > p_after_id)
     ORDER BY d.id LIMIT CASE WHEN p_page < 0 THEN NULL ELSE p_page END;
@@ -262,7 +391,7 @@ CREATE OR REPLACE FUNCTION zorvanta.aggregate_index(p_collection text, p_fields 
 RETURNS TABLE(sum_no bigint, total double precision, numbers bigint, others bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp SET work_mem = '64MB' AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   BEGIN
     RETURN QUERY
     WITH matched AS (
@@ -292,7 +421,7 @@ END $$;
 CREATE OR REPLACE FUNCTION zorvanta.document_version(p_collection text, p_id text) RETURNS bigint LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 BEGIN
-  PERFORM zorvanta.check_read(p_collection);
+  PERFORM zorvanta.check_read_document(p_collection, p_id);
   RETURN COALESCE((SELECT d.version FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id), 0);
 END $$;
 
@@ -307,21 +436,334 @@ BEGIN
     FROM unnest(string_to_array(p_paths, '//')) AS p ORDER BY h) AS l;
 END $$;
 
+-- ---- what a document holds ----
+-- A document is the store's value encoding of a map: the number of fields, then each
+-- field's name (a length and its bytes) and its value (a tag and what follows it). The
+-- server reads it itself, so that the index it keeps follows the documents and not what a
+-- program says about them. Positions count from 0. A malformed document is refused (22P03).
+
+CREATE OR REPLACE FUNCTION zorvanta.malformed(p_why text) RETURNS void LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  RAISE EXCEPTION 'Malformed document: %', p_why USING ERRCODE = '22P03';
+END $$;
+
+-- The varint at p_at: its 64 bits (as a bigint) and the position after it.
+CREATE OR REPLACE FUNCTION zorvanta.read_varint(p_data bytea, INOUT p_at integer, OUT value bigint) LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  b integer;
+  shift integer := 0;
+BEGIN
+  value := 0;
+  LOOP
+    IF p_at >= octet_length(p_data) OR shift > 63 THEN PERFORM zorvanta.malformed('a number runs past its end'); END IF;
+    b := get_byte(p_data, p_at);
+    p_at := p_at + 1;
+    value := value | ((b & 127)::bigint << shift);
+    EXIT WHEN b < 128;
+    shift := shift + 7;
+  END LOOP;
+END $$;
+
+-- A length at p_at that fits in what follows it.
+CREATE OR REPLACE FUNCTION zorvanta.read_length(p_data bytea, INOUT p_at integer, OUT value bigint) LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  SELECT r.p_at, r.value INTO p_at, value FROM zorvanta.read_varint(p_data, p_at) r;
+  IF value < 0 OR value > octet_length(p_data) - p_at THEN PERFORM zorvanta.malformed('a length runs past the end'); END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION zorvanta.varint_bytes(p_value bigint) RETURNS bytea LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  acc bytea := '';
+  v bigint := p_value;
+BEGIN
+  WHILE v >= 128 LOOP
+    acc := acc || set_byte('\x00'::bytea, 0, ((v & 127) | 128)::integer);
+    v := v >> 7;
+  END LOOP;
+  RETURN acc || set_byte('\x00'::bytea, 0, v::integer);
+END $$;
+
+-- The position after the value at p_at, stepping through nested values without recursion
+-- or queries (a long history is stepped over, not decoded: every statement here is a plain
+-- expression). todo[i]: values still to step over at level i; maps[i]: each of them comes
+-- with its name. need: 0 a tag next, 1 a name's length, 2 a varint to skip, 3 a length
+-- of bytes to skip, 4 a count of values.
+CREATE OR REPLACE FUNCTION zorvanta.value_end(p_data bytea, p_at integer, p_depth integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  size integer := octet_length(p_data);
+  pos integer := p_at;
+  todo bigint[] := ARRAY[1];
+  maps boolean[] := ARRAY[false];
+  level integer := 1;
+  tag integer;
+  b integer;
+  v bigint;
+  shift integer;
+  need integer;
+BEGIN
+  WHILE level > 0 LOOP
+    IF todo[level] = 0 THEN
+      level := level - 1;
+      CONTINUE;
+    END IF;
+    todo[level] := todo[level] - 1;
+    need := CASE WHEN maps[level] THEN 1 ELSE 0 END;
+    LOOP
+      IF need <> 0 THEN  -- a varint, most often of one byte (read_varint inline: a call here is a query)
+        IF pos >= size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+        v := get_byte(p_data, pos);
+        pos := pos + 1;
+        IF v >= 128 THEN
+          v := v & 127;
+          shift := 7;
+          LOOP
+            IF pos >= size OR shift > 63 THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+            b := get_byte(p_data, pos);
+            pos := pos + 1;
+            v := v | ((b & 127)::bigint << shift);
+            EXIT WHEN b < 128;
+            shift := shift + 7;
+          END LOOP;
+        END IF;
+        IF need = 1 OR need = 3 THEN
+          IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a length runs past the end'); END IF;
+          pos := pos + v::integer;
+        ELSIF need = 4 THEN
+          IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
+          level := level + 1;
+          IF p_depth + level - 1 > 64 THEN PERFORM zorvanta.malformed('nested too deeply'); END IF;
+          todo[level] := v;
+          maps[level] := tag = 9;
+        END IF;
+        EXIT WHEN need <> 1;
+      END IF;
+      IF pos >= size THEN PERFORM zorvanta.malformed('a value runs past the end'); END IF;
+      tag := get_byte(p_data, pos);
+      pos := pos + 1;
+      need := CASE WHEN tag IN (3, 5) THEN 2 WHEN tag IN (6, 7) THEN 3 WHEN tag IN (8, 9, 11) THEN 4 ELSE 0 END;
+      IF need = 0 THEN
+        IF tag = 4 THEN
+          IF pos + 8 > size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+          pos := pos + 8;
+        ELSIF tag NOT IN (0, 1, 2, 10) THEN
+          PERFORM zorvanta.malformed('unknown tag');
+        END IF;
+        EXIT;
+      END IF;
+    END LOOP;
+  END LOOP;
+  RETURN pos;
+END $$;
+
+-- Bytes as the index keys hold texts: each 00 followed by FF, then 00 01.
+CREATE OR REPLACE FUNCTION zorvanta.terminated(p_bytes bytea) RETURNS bytea LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  rest bytea := p_bytes;
+  acc bytea := '';
+  at integer;
+BEGIN
+  LOOP
+    at := position('\x00'::bytea IN rest);
+    EXIT WHEN at = 0;
+    acc := acc || substring(rest FROM 1 FOR at) || '\xff'::bytea;
+    rest := substring(rest FROM at + 1);
+  END LOOP;
+  RETURN acc || rest || '\x0001'::bytea;
+END $$;
+
+-- The 64 bits of a double in the order-preserving form of the index keys (-0 as 0).
+CREATE OR REPLACE FUNCTION zorvanta.orderable_bits(p_bits bigint) RETURNS bytea LANGUAGE sql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT int8send(CASE WHEN p_bits = (-9223372036854775807 - 1) THEN (-9223372036854775807 - 1)
+                       WHEN p_bits < 0 THEN ~p_bits ELSE p_bits | (-9223372036854775807 - 1) END)
+$$;
+
+-- The index key of the value at p_at as the programs make it (sortKey), given that p_used
+-- bytes of the key come before it: nothing more is added once 256 are there (the caller
+-- cuts the whole key to 256). next is the position after the value.
+CREATE OR REPLACE FUNCTION zorvanta.value_key(p_data bytea, p_at integer, p_used integer, p_depth integer, OUT key bytea, OUT next integer)
+LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  top constant bigint := -9223372036854775807 - 1;
+  size integer := octet_length(p_data);
+  tag integer;
+  pos integer;
+  v bigint;
+  n bigint;
+  i bigint;
+  d double precision;
+  names bytea[] := '{}';
+  starts integer[] := '{}';
+  e record;
+  r record;
+BEGIN
+  IF p_depth > 64 THEN PERFORM zorvanta.malformed('nested too deeply'); END IF;
+  IF p_used >= 256 THEN
+    key := '';
+    next := zorvanta.value_end(p_data, p_at, p_depth);
+    RETURN;
+  END IF;
+  IF p_at >= size THEN PERFORM zorvanta.malformed('a value runs past the end'); END IF;
+  tag := get_byte(p_data, p_at);
+  pos := p_at + 1;
+  IF tag = 0 THEN
+    key := '\x10';
+  ELSIF tag IN (1, 2) THEN
+    key := CASE WHEN tag = 2 THEN '\x2001'::bytea ELSE '\x2000'::bytea END;
+  ELSIF tag = 3 THEN
+    SELECT x.p_at, x.value INTO pos, v FROM zorvanta.read_varint(p_data, pos) x;
+    i := ((v >> 1) & 9223372036854775807) # (-(v & 1));
+    -- An integer sorts by its nearest double, then by its exact distance from it.
+    d := i::double precision;
+    key := '\x3001'::bytea || zorvanta.orderable_bits(('x' || encode(float8send(d), 'hex'))::bit(64)::bigint)
+           || int8send(CASE WHEN d >= 9223372036854775808::double precision THEN (i - 9223372036854775807) - 1 ELSE i - d::bigint END # top);
+  ELSIF tag = 4 THEN
+    IF pos + 8 > size THEN PERFORM zorvanta.malformed('a number runs past the end'); END IF;
+    v := 0;
+    FOR b IN 0..7 LOOP
+      v := v | (get_byte(p_data, pos + b)::bigint << (8 * b));
+    END LOOP;
+    pos := pos + 8;
+    IF (v & 9218868437227405312) = 9218868437227405312 AND (v & 4503599627370495) <> 0 THEN
+      key := '\x3000';  -- NaN, below every other number
+    ELSE
+      key := '\x3001'::bytea || zorvanta.orderable_bits(v) || '\x8000000000000000'::bytea;
+    END IF;
+  ELSIF tag = 5 THEN
+    SELECT x.p_at, x.value INTO pos, v FROM zorvanta.read_varint(p_data, pos) x;
+    key := '\x40'::bytea || int8send((((v >> 1) & 9223372036854775807) # (-(v & 1))) # top);
+  ELSIF tag IN (6, 7) THEN
+    SELECT x.p_at, x.value INTO pos, v FROM zorvanta.read_length(p_data, pos) x;
+    key := CASE WHEN tag = 6 THEN '\x50'::bytea ELSE '\x60'::bytea END || zorvanta.terminated(substring(p_data FROM pos + 1 FOR v::integer));
+    pos := pos + v::integer;
+  ELSIF tag IN (8, 11) THEN
+    SELECT x.p_at, x.value INTO pos, n FROM zorvanta.read_varint(p_data, pos) x;
+    IF n < 0 OR n > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
+    key := CASE WHEN tag = 8 THEN '\x70'::bytea ELSE '\xa0'::bytea END;
+    FOR k IN 1..n LOOP
+      IF p_used + octet_length(key) >= 256 THEN
+        next := zorvanta.value_end(p_data, p_at, p_depth);
+        RETURN;
+      END IF;
+      SELECT * INTO r FROM zorvanta.value_key(p_data, pos, p_used + octet_length(key), p_depth + 1) x;
+      key := key || r.key;
+      pos := r.next;
+    END LOOP;
+    key := key || '\x00'::bytea;
+  ELSIF tag = 9 THEN
+    -- Entries in the order of their names' bytes.
+    SELECT x.p_at, x.value INTO pos, n FROM zorvanta.read_varint(p_data, pos) x;
+    IF n < 0 OR n > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
+    FOR k IN 1..n LOOP
+      SELECT x.p_at, x.value INTO pos, v FROM zorvanta.read_length(p_data, pos) x;
+      names := names || substring(p_data FROM pos + 1 FOR v::integer);
+      pos := pos + v::integer;
+      starts := starts || pos;
+      pos := zorvanta.value_end(p_data, pos, p_depth + 1);
+    END LOOP;
+    next := pos;
+    key := '\x80';
+    FOR e IN SELECT x.name, x.start FROM unnest(names, starts) AS x(name, start) ORDER BY x.name LOOP
+      IF p_used + octet_length(key) >= 256 THEN RETURN; END IF;
+      key := key || '\x01'::bytea || zorvanta.terminated(e.name);
+      key := key || (zorvanta.value_key(p_data, e.start, p_used + octet_length(key), p_depth + 1)).key;
+    END LOOP;
+    key := key || '\x00'::bytea;
+    RETURN;
+  ELSIF tag = 10 THEN
+    key := '\x90';
+  ELSE
+    PERFORM zorvanta.malformed('unknown tag');
+  END IF;
+  next := pos;
+END $$;
+
+DROP FUNCTION IF EXISTS zorvanta.document_fields(bytea);
+-- Every top-level field of a document: its name, where its value lies and its index key.
+-- The bytes are taken out of their stored (compressed) form once, not at every byte read.
+CREATE OR REPLACE FUNCTION zorvanta.document_fields(p_stored bytea)
+RETURNS TABLE(field text, value_start integer, value_end integer, key bytea) LANGUAGE plpgsql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  p_data bytea := p_stored || ''::bytea;
+  pos integer;
+  n bigint;
+  len bigint;
+  r record;
+BEGIN
+  SELECT x.p_at, x.value INTO pos, n FROM zorvanta.read_varint(p_data, 0) x;
+  IF n < 0 OR n > octet_length(p_data) - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
+  FOR k IN 1..n LOOP
+    SELECT x.p_at, x.value INTO pos, len FROM zorvanta.read_length(p_data, pos) x;
+    field := convert_from(substring(p_data FROM pos + 1 FOR len::integer), 'UTF8');
+    pos := pos + len::integer;
+    SELECT * INTO r FROM zorvanta.value_key(p_data, pos, 0, 1) x;
+    value_start := pos;
+    value_end := r.next;
+    key := substring(r.key FROM 1 FOR 256);
+    pos := r.next;
+    RETURN NEXT;
+  END LOOP;
+  IF pos <> octet_length(p_data) THEN PERFORM zorvanta.malformed('bytes after the last field'); END IF;
+END $$;
+
 -- Writes one document (p_data NULL: deletes it) and its index rows, field names and keys
--- in two arrays of one length. Its version is stamped by finish_commit.
+-- in two arrays of one length. The keys must be the document's own (the server reads the
+-- document and refuses any other), so that every query and sum follows the documents. Its
+-- version is stamped by finish_commit.
 CREATE OR REPLACE FUNCTION zorvanta.write_document(p_collection text, p_id text, p_data bytea, p_fields text[], p_keys bytea[])
 RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
   u text;
+  player boolean;
+  fields text[];
+  keys bytea[];
+  sent_fields text[];
+  sent_keys bytea[];
+  role_key bytea;
 BEGIN
   PERFORM zorvanta.check_path(p_collection, p_id);
-  -- A player's game record must carry the player's own uid after the write too.
-  IF p_collection = 'active_games' AND p_data IS NOT NULL AND NOT zorvanta.is_owner() THEN
+  IF p_data IS NOT NULL THEN
+    SELECT coalesce(array_agg(f.field ORDER BY f.field, f.key), '{}'), coalesce(array_agg(f.key ORDER BY f.field, f.key), '{}')
+      INTO fields, keys FROM zorvanta.document_fields(p_data) f;
+    IF cardinality(fields) <> (SELECT count(DISTINCT x) FROM unnest(fields) AS x) THEN
+      PERFORM zorvanta.malformed('a field twice');
+    END IF;
+    SELECT coalesce(array_agg(x.f ORDER BY x.f, x.k), '{}'), coalesce(array_agg(x.k ORDER BY x.f, x.k), '{}')
+      INTO sent_fields, sent_keys FROM unnest(p_fields, p_keys) AS x(f, k);
+    IF fields IS DISTINCT FROM sent_fields OR keys IS DISTINCT FROM sent_keys THEN
+      RAISE EXCEPTION 'The index keys sent with %/% are not the document''s own', p_collection, p_id USING ERRCODE = '42501';
+    END IF;
+  END IF;
+  IF NOT zorvanta.is_owner() THEN
     u := zorvanta.bound_uid();
-    IF NOT zorvanta.is_admin(u)
-       AND p_keys[array_position(p_fields, 'userId')] IS DISTINCT FROM zorvanta.text_key(u) THEN
+    player := NOT zorvanta.admin_account(u);
+    -- A player's game record must carry the player's own uid after the write too.
+    IF player AND p_collection = 'active_games' AND p_data IS NOT NULL
+       AND keys[array_position(fields, 'userId')] IS DISTINCT FROM zorvanta.text_key(u) THEN
       RAISE EXCEPTION 'A game record must carry the player''s own userId' USING ERRCODE = '42501';
+    END IF;
+    -- A player's role is the administrators' to change: a new record is a "user", and a
+    -- player's own write keeps the role as it is stored.
+    IF player AND p_collection = 'users' AND p_data IS NOT NULL THEN
+      role_key := keys[array_position(fields, 'userRole')];
+      IF EXISTS (SELECT 1 FROM zorvanta.documents d WHERE d.collection = 'users' AND d.id = p_id) THEN
+        IF role_key IS DISTINCT FROM (SELECT f.key FROM zorvanta.field_index f WHERE f.collection = 'users' AND f.id = p_id AND f.field = 'userRole')
+           AND NOT (role_key = zorvanta.text_key('user') AND NOT EXISTS (
+                      SELECT 1 FROM zorvanta.field_index f WHERE f.collection = 'users' AND f.id = p_id AND f.field = 'userRole')) THEN
+          RAISE EXCEPTION 'A player''s userRole is changed by an administrator only' USING ERRCODE = '42501';
+        END IF;
+      ELSIF role_key IS DISTINCT FROM zorvanta.text_key('user') THEN
+        RAISE EXCEPTION 'A new player record has the userRole "user"' USING ERRCODE = '42501';
+      END IF;
     END IF;
   END IF;
   DELETE FROM zorvanta.field_index f WHERE f.collection = p_collection AND f.id = p_id;
@@ -330,7 +772,7 @@ BEGIN
     RETURN;
   END IF;
   INSERT INTO zorvanta.field_index(collection, field, key, id)
-    SELECT p_collection, x.f, x.k, p_id FROM unnest(p_fields, p_keys) AS x(f, k) ON CONFLICT DO NOTHING;
+    SELECT p_collection, x.f, x.k, p_id FROM unnest(fields, keys) AS x(f, k) ON CONFLICT DO NOTHING;
   INSERT INTO zorvanta.documents(collection, id, data, version) VALUES (p_collection, p_id, p_data, 0)
     ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, version = excluded.version;
 END $$;
@@ -365,17 +807,28 @@ BEGIN
   RETURN v_seq;
 END $$;
 
--- The change log holds paths only: every program may follow it.
+-- The change log's numbers: every program may follow them, signed in or not.
 CREATE OR REPLACE FUNCTION zorvanta.change_bounds(OUT latest bigint, OUT pruned_through bigint) LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
   SELECT (SELECT value FROM zorvanta.meta WHERE key = 'sequence'), (SELECT value FROM zorvanta.meta WHERE key = 'pruned_through')
 $$;
 
+-- The paths changed in a span of the log, for a signed-in account: a player learns of the
+-- changes to what a player reads whole (their own record and the game records) only.
 CREATE OR REPLACE FUNCTION zorvanta.changed_paths(p_after bigint, p_through bigint)
-RETURNS TABLE(collection text, id text) LANGUAGE sql STABLE SECURITY DEFINER
+RETURNS TABLE(collection text, id text) LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
-  SELECT c.collection, c.id FROM zorvanta.changes c WHERE c.seq > p_after AND c.seq <= p_through ORDER BY c.seq
-$$;
+DECLARE
+  u text;
+  everything boolean := zorvanta.is_owner();
+BEGIN
+  IF NOT everything THEN
+    u := zorvanta.require_signed_in();
+    everything := zorvanta.admin_account(u);
+  END IF;
+  RETURN QUERY SELECT c.collection::text, c.id::text FROM zorvanta.changes c WHERE c.seq > p_after AND c.seq <= p_through
+    AND (everything OR c.collection IN ('active_games', 'game_history') OR (c.collection = 'users' AND c.id = u)) ORDER BY c.seq;
+END $$;
 
 CREATE OR REPLACE FUNCTION zorvanta.schema_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
@@ -401,50 +854,92 @@ BEGIN
   RETURN left(p_hash, length(p_hash) - length(last)) || 'sha256:' || zorvanta.token_hash(last);
 END $$;
 
+-- A new account, kept under its address's key as the server makes it (a program sends the
+-- key it made and is refused if it differs; the owner role may also give the older key of
+-- accounts kept by earlier versions). One account per address, however spelt.
 CREATE OR REPLACE FUNCTION zorvanta.create_account(p_uid text, p_email text, p_key text, p_hash text, p_at bigint)
 RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  k text := zorvanta.address_key(p_email);
 BEGIN
+  IF p_uid IS NULL OR p_uid !~ '^[A-Za-z0-9]{28}$' THEN
+    RAISE EXCEPTION 'An account''s uid is 28 letters and digits' USING ERRCODE = '22023';
+  END IF;
+  IF p_email IS NULL OR zorvanta.trimmed_address(p_email) !~ '^[^[:space:]@]+@[^[:space:]@]+\.[^[:space:]@]+$'
+     OR length(zorvanta.trimmed_address(p_email)) > 254 THEN
+    RAISE EXCEPTION 'The email address is badly formatted' USING ERRCODE = '22023';
+  END IF;
+  IF p_key IS DISTINCT FROM k AND NOT (zorvanta.is_owner() AND p_key = zorvanta.older_address_key(p_email)) THEN
+    RAISE EXCEPTION 'The key "%" is not the address''s own', p_key USING ERRCODE = '42501';
+  END IF;
+  IF NOT zorvanta.is_owner() AND EXISTS (SELECT 1 FROM zorvanta.field_index f WHERE f.collection = 'admin' AND f.field = 'email'
+                                         AND zorvanta.address_key(zorvanta.key_text(f.key)) = k) THEN
+    RAISE EXCEPTION 'An administrator''s account is made with the maintenance console' USING ERRCODE = '42501';
+  END IF;
+  -- Registrations and sign-ins of one address take turns.
+  PERFORM pg_advisory_xact_lock(1, hashtext(k));
+  IF (zorvanta.account_for(p_email)).uid IS NOT NULL THEN
+    RAISE EXCEPTION 'An account with this e-mail address exists already' USING ERRCODE = '23505';
+  END IF;
+  -- A record left without an account is nobody's to take over.
+  IF NOT zorvanta.is_owner() AND EXISTS (SELECT 1 FROM zorvanta.documents d WHERE d.collection = 'users' AND d.id = p_uid) THEN
+    RAISE EXCEPTION 'The record users/% belongs to another account', p_uid USING ERRCODE = '42501';
+  END IF;
   INSERT INTO zorvanta.accounts(uid, email, email_key, password_hash, created_at)
-    VALUES (p_uid, p_email, p_key, zorvanta.password_verifier(p_hash), p_at);
+    VALUES (p_uid, zorvanta.trimmed_address(p_email), p_key, zorvanta.password_verifier(p_hash), p_at);
   -- Guesses at an address nobody had do not count against its new account.
-  DELETE FROM zorvanta.failed_sign_ins f WHERE f.email_key = p_key;
+  DELETE FROM zorvanta.failed_sign_ins f WHERE f.email_key = k;
 END $$;
 
--- Accounts by address key or by uid. Only the owner role sees the stored password hash.
+-- Accounts by address key or by uid: the owner role's, and a signed-in account's own.
+-- Only the owner role sees the stored password hash.
+CREATE OR REPLACE FUNCTION zorvanta.visible_accounts(p_key text, p_uid text)
+RETURNS TABLE(uid text, email text, email_key text, password_hash text, created_at bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp AS $$
+DECLARE
+  owner boolean := zorvanta.is_owner();
+  u text;
+BEGIN
+  IF NOT owner THEN u := zorvanta.require_signed_in(); END IF;
+  RETURN QUERY SELECT a.uid::text, a.email, a.email_key::text, CASE WHEN owner THEN a.password_hash ELSE '' END, a.created_at
+    FROM zorvanta.accounts a WHERE (a.email_key = p_key OR a.uid = p_uid) AND (owner OR a.uid = u);
+END $$;
+
 CREATE OR REPLACE FUNCTION zorvanta.account_by_key(p_key text)
 RETURNS TABLE(uid text, email text, email_key text, password_hash text, created_at bigint) LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
-  SELECT a.uid, a.email, a.email_key, CASE WHEN zorvanta.is_owner() THEN a.password_hash ELSE '' END, a.created_at
-  FROM zorvanta.accounts a WHERE a.email_key = p_key
+  SELECT * FROM zorvanta.visible_accounts(p_key, NULL)
 $$;
 
 CREATE OR REPLACE FUNCTION zorvanta.account_by_uid(p_uid text)
 RETURNS TABLE(uid text, email text, email_key text, password_hash text, created_at bigint) LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
-  SELECT a.uid, a.email, a.email_key, CASE WHEN zorvanta.is_owner() THEN a.password_hash ELSE '' END, a.created_at
-  FROM zorvanta.accounts a WHERE a.uid = p_uid
+  SELECT * FROM zorvanta.visible_accounts(NULL, p_uid)
 $$;
 
--- The settings and salt of the account's password hash, for the program to compute its proof.
-CREATE OR REPLACE FUNCTION zorvanta.password_settings(p_key text, p_older_key text) RETURNS text LANGUAGE sql STABLE SECURITY DEFINER
+-- The settings and salt of the password hash of the account the address signs in to, for the
+-- program to compute its proof (NULL when there is none).
+DROP FUNCTION IF EXISTS zorvanta.password_settings(text, text);
+CREATE OR REPLACE FUNCTION zorvanta.password_settings(p_email text) RETURNS text LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
-  SELECT substring(a.password_hash FROM '^(.*)\$[^$]*$') FROM zorvanta.accounts a
-  WHERE a.email_key = p_key OR a.email_key = p_older_key ORDER BY a.email_key = p_key DESC LIMIT 1
+  SELECT substring(a.password_hash FROM '^(.*)\$[^$]*$') FROM zorvanta.account_for(p_email) a WHERE a.uid IS NOT NULL
 $$;
 
--- A sign-in as one step: the attempt is counted first (attempts on one address take
--- turns, from any program), the proof is compared, a success clears the count and, with
--- a token, starts a session and binds this connection to it. The outcome is "ok",
--- "too-many-requests", "user-not-found" or "wrong-password"; the count stays recorded
--- for the refusals. Programs get the fixed limit (5 failures in 15 minutes); the owner
--- role may pass its own.
-CREATE OR REPLACE FUNCTION zorvanta.sign_in(p_key text, p_older_key text, p_proof text, p_token text,
-                                            p_window_micros bigint, p_limit bigint)
+-- A sign-in as one step: the attempt is counted first, against the address's key, which
+-- every spelling of the address and the account it signs in to share (attempts on one
+-- address take turns, from any program); the proof is compared, a success clears the count
+-- and, with a token, starts a session and binds this connection to it. The outcome is "ok",
+-- "too-many-requests", "user-not-found" or "wrong-password"; the count stays recorded for
+-- the refusals. Programs get the fixed limit (5 failures in 15 minutes); the owner role may
+-- pass its own. The server's clock alone counts.
+DROP FUNCTION IF EXISTS zorvanta.sign_in(text, text, text, text, bigint, bigint);
+CREATE OR REPLACE FUNCTION zorvanta.sign_in(p_email text, p_proof text, p_token text, p_window_micros bigint, p_limit bigint)
 RETURNS TABLE(outcome text, account_uid text, account_email text) LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
   now_micros bigint := (extract(epoch FROM clock_timestamp()) * 1000000)::bigint;
+  k text := zorvanta.address_key(p_email);
   a zorvanta.accounts;
   stored_last text;
   proof_ok boolean;
@@ -453,17 +948,14 @@ BEGIN
     p_window_micros := 15 * 60 * 1000000::bigint;
     p_limit := 5;
   END IF;
-  PERFORM pg_advisory_xact_lock(1, hashtext(p_key));
-  IF (SELECT count(*) FROM zorvanta.failed_sign_ins f WHERE f.email_key = p_key AND f.at >= now_micros - p_window_micros) >= p_limit THEN
+  PERFORM pg_advisory_xact_lock(1, hashtext(k));
+  IF (SELECT count(*) FROM zorvanta.failed_sign_ins f WHERE f.email_key = k AND f.at >= now_micros - p_window_micros) >= p_limit THEN
     RETURN QUERY SELECT 'too-many-requests'::text, NULL::text, NULL::text;
     RETURN;
   END IF;
-  INSERT INTO zorvanta.failed_sign_ins(email_key, at) VALUES (p_key, now_micros);
+  INSERT INTO zorvanta.failed_sign_ins(email_key, at) VALUES (k, now_micros);
   DELETE FROM zorvanta.failed_sign_ins f WHERE f.at < now_micros - 86400 * 1000000::bigint;
-  SELECT * INTO a FROM zorvanta.accounts x WHERE x.email_key = p_key;
-  IF a.uid IS NULL AND p_older_key IS NOT NULL AND p_older_key <> p_key THEN
-    SELECT * INTO a FROM zorvanta.accounts x WHERE x.email_key = p_older_key;
-  END IF;
+  a := zorvanta.account_for(p_email);
   IF a.uid IS NULL THEN
     RETURN QUERY SELECT 'user-not-found'::text, NULL::text, NULL::text;
     RETURN;
@@ -481,7 +973,7 @@ BEGIN
     RETURN QUERY SELECT 'wrong-password'::text, NULL::text, NULL::text;
     RETURN;
   END IF;
-  DELETE FROM zorvanta.failed_sign_ins f WHERE f.email_key = p_key;
+  DELETE FROM zorvanta.failed_sign_ins f WHERE f.email_key = k;
   IF p_token IS NOT NULL THEN
     INSERT INTO zorvanta.sessions(token_hash, uid, created_at) VALUES (zorvanta.token_hash(p_token), a.uid, now_micros);
     PERFORM zorvanta.bind_session(p_token);
@@ -557,7 +1049,28 @@ END $$;
 -- The first version's sessions are kept under the program's own hash of the token, which
 -- nothing looks up any more: their players sign in again.
 DELETE FROM zorvanta.sessions WHERE (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'schema_version') < 2;
-UPDATE zorvanta.meta SET value = 3 WHERE key = 'schema_version';
+-- Index rows written before the server read the documents itself are made again from the
+-- documents (a damaged document keeps the rows it had).
+DO $$
+DECLARE
+  d record;
+BEGIN
+  IF (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'schema_version') >= 4 THEN RETURN; END IF;
+  FOR d IN SELECT x.collection, x.id, x.data FROM zorvanta.documents x LOOP
+    BEGIN
+      DELETE FROM zorvanta.field_index f WHERE f.collection = d.collection AND f.id = d.id;
+      INSERT INTO zorvanta.field_index(collection, field, key, id)
+        SELECT d.collection, k.field, k.key, d.id FROM zorvanta.document_fields(d.data) k ON CONFLICT DO NOTHING;
+    EXCEPTION WHEN OTHERS THEN
+      NULL;
+    END;
+  END LOOP;
+END $$;
+UPDATE zorvanta.meta SET value = 4 WHERE key = 'schema_version';
 )sql";
+
+const char* const kFillCaseFolds =
+    "INSERT INTO zorvanta.case_folds(ch, folded) SELECT * FROM unnest($1::text[], $2::text[]) "
+    "ON CONFLICT (ch) DO UPDATE SET folded = excluded.folded";
 
 }  // namespace cloud::pg

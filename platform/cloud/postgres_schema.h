@@ -11,20 +11,26 @@
 //    password proof) or `bind_session` (after finding the session token's hash) keep the
 //    token's hash in a temporary table of that connection, owned by the owner role, which
 //    the program role can neither write nor replace and which ends with the connection;
-//  - a bound player reads the collections the pages read and writes users/<own uid> and
-//    "active_games" records whose userId is their uid, before and after the write;
-//  - an account whose address is listed in "admin" also writes every other player's
-//    documents and "transactions"; nobody but the owner role writes "admin".
+//  - a bound player reads their own record whole, other players' names and pictures, and
+//    the game records; writes users/<own uid> (never its userRole) and "active_games"
+//    records whose userId is their uid, before and after the write;
+//  - an account whose address has the key of an address listed in "admin" reads everything
+//    and also writes every other player's documents and "transactions"; nobody but the
+//    owner role writes "admin";
+//  - the server reads every document it is sent and keeps the index keys it finds there,
+//    and keys addresses itself (zorvanta.address_key: full case folding from a table).
 // The owner role (and a superuser) passes every check: the console works on everything.
 
 namespace cloud::pg {
 
 // The schema version these statements make.
-inline constexpr long long kStoreSchemaVersion = 3;
+inline constexpr long long kStoreSchemaVersion = 4;
 
 // Tables, created when missing (the first version's tables stay as they are).
 extern const char* const kStoreTables;
 // Every function, replaced whole; then EXECUTE for the roles that may use the schema.
 extern const char* const kStoreFunctions;
+// Fills zorvanta.case_folds: $1 the characters, $2 what each folds to (text arrays).
+extern const char* const kFillCaseFolds;
 
 }  // namespace cloud::pg

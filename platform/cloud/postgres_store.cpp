@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "auth_service.h"
 #include "encoded_fields.h"
 #include "error.h"
 #include "index_scan.h"
@@ -173,6 +174,17 @@ public:
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
         return withBound([&](pg::Connection& c) { return readDocument(c, path); });
+    }
+
+    // On the server, so that only the named fields leave it (of another player's record a
+    // player may read only some).
+    DocumentSnapshot getFields(const DocumentPath& path, const std::vector<std::string>& fields) override {
+        validateSegment(path.collection, "collection name");
+        validateSegment(path.id, "document id");
+        return withBound([&](pg::Connection& c) {
+            return snapshotOf(path, c.run("SELECT data, version FROM zorvanta.read_fields($1, $2, $3)",
+                                          {text(path.collection), text(path.id), pg::textArray(fields)}));
+        });
     }
 
     QueryResult query(const Query& q) override {
@@ -414,20 +426,19 @@ public:
 
     [[nodiscard]] bool checksPasswords() const override { return true; }
 
-    std::optional<std::string> passwordSettings(const std::string& key, const std::string& olderKey) override {
+    std::optional<std::string> passwordSettings(const std::string& email) override {
         return withBound([&](pg::Connection& c) -> std::optional<std::string> {
-            const auto rows = c.run("SELECT zorvanta.password_settings($1, $2)", {text(key), text(olderKey)});
+            const auto rows = c.run("SELECT zorvanta.password_settings($1)", {text(email)});
             if (rows.isNull(0, 0)) return std::nullopt;
             return rows.text(0, 0);
         });
     }
 
-    CheckedSignIn signInWithProof(const std::string& key, const std::string& olderKey, const std::string& proof, const std::string* token,
-                                  std::int64_t windowMicros, int limit) override {
+    CheckedSignIn signInWithProof(const std::string& email, const std::string& proof, const std::string* token, std::int64_t windowMicros,
+                                  int limit) override {
         return withBound([&](pg::Connection& c) {
-            const auto rows =
-                c.run("SELECT outcome, account_uid, account_email FROM zorvanta.sign_in($1, $2, $3, $4, $5, $6)",
-                      {text(key), text(olderKey), text(proof), token ? text(*token) : pg::nullText(), int8(windowMicros), int8(limit)});
+            const auto rows = c.run("SELECT outcome, account_uid, account_email FROM zorvanta.sign_in($1, $2, $3, $4, $5)",
+                                    {text(email), text(proof), token ? text(*token) : pg::nullText(), int8(windowMicros), int8(limit)});
             CheckedSignIn result{rows.text(0, 0), {}, {}};
             if (result.outcome == "ok") {
                 result.uid = rows.text(0, 1);
@@ -504,6 +515,13 @@ private:
                 PQclear(r);
                 if (!ok) throw Error(code::kFailedPrecondition, "The store " + location_ + " could not be set up (" + detail + ")");
             }
+            // The server keys addresses as this program does, from this program's tables.
+            std::vector<std::string> from, to;
+            for (auto& [c1, c2] : caseFoldings()) {
+                from.push_back(std::move(c1));
+                to.push_back(std::move(c2));
+            }
+            c.run(pg::kFillCaseFolds, {pg::textArray(from), pg::textArray(to)});
         }
         tx.commit();
     }
@@ -577,7 +595,11 @@ private:
     }
 
     DocumentSnapshot readDocument(pg::Connection& c, const DocumentPath& path) {
-        const auto rows = c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(path.collection), text(path.id)});
+        return snapshotOf(path, c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(path.collection), text(path.id)}));
+    }
+
+    // A document read as (data, version): no row, no document.
+    static DocumentSnapshot snapshotOf(const DocumentPath& path, const pg::Result& rows) {
         DocumentSnapshot s{path, false, {}, 0};
         if (rows.rows()) {
             s.exists = true;

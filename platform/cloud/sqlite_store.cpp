@@ -563,11 +563,18 @@ public:
         return failedSignIns(*c, key, since);
     }
 
-    bool admitSignInAttempt(const std::string& key, Timestamp since, Timestamp at, int limit) override {
+    // Programs sharing the file may not agree on the time: a failure stamped further from
+    // this program's clock than the window, behind or ahead, is not this program's to count
+    // (so a clock a day ahead neither locks an address for a day nor is locked by others).
+    bool admitSignInAttempt(const std::string& key, Timestamp at, std::chrono::microseconds window, int limit) override {
         auto c = pool_.writer();
         // IMMEDIATE: the write lock is taken before the count, across processes too.
         SqlTransaction tx(*c, "BEGIN IMMEDIATE");
-        if (failedSignIns(*c, key, since) >= limit) return false;
+        Statement& st = c->statement("SELECT count(*) FROM failed_sign_ins WHERE email_key = ?1 AND at >= ?2 AND at <= ?3");
+        st.bind(1, key).bind(2, at.micros - window.count()).bind(3, at.micros + window.count());
+        const int failures = st.step() ? static_cast<int>(st.integer(0)) : 0;
+        st.reset();
+        if (failures >= limit) return false;
         insertFailedSignIn(*c, key, at);
         tx.commit();
         return true;
@@ -996,8 +1003,14 @@ private:
 
     void insertFailedSignIn(Connection& c, const std::string& key, Timestamp at) {
         c.statement("INSERT INTO failed_sign_ins(email_key, at) VALUES (?1, ?2)").bind(1, key).bind(2, at.micros).run();
-        // Old failures no longer count; keep the table small.
-        c.statement("DELETE FROM failed_sign_ins WHERE at < ?1").bind(1, at.micros - std::int64_t{86400} * 1000000).run();
+        // Failures a day old by this clock no longer count; keep the table small. An
+        // address's newest failures (in the order they were recorded, which no clock
+        // decides) stay whatever their time: a clock far ahead cannot erase them.
+        c.statement(
+             "DELETE FROM failed_sign_ins WHERE at < ?1 AND rowid NOT IN (SELECT f.rowid FROM failed_sign_ins f "
+             "WHERE f.email_key = failed_sign_ins.email_key ORDER BY f.rowid DESC LIMIT 16)")
+            .bind(1, at.micros - std::int64_t{86400} * 1000000)
+            .run();
     }
 
     int failedSignIns(Connection& c, const std::string& key, Timestamp since) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "auth_client.h"
+#include "auth_service.h"
 #include "database_client.h"
 #include "home/home_screen.h"
 #include "message_bar_host.h"
@@ -146,10 +147,11 @@ protected:
         return *model;
     }
     // An administrator as the login page knows one (listed in "admin", which the console
-    // keeps), signed up and signed in.
+    // keeps, with the account the console makes), signed in.
     clients::User createAdministrator(const std::string& email = "admin@example.com") {
         storeDoc("admin", email, cloud::Map{{"email", cloud::Value(email)}});
-        return runTask(clients::Auth::instance().createUserWithEmailAndPassword(email, "secret1"));
+        cloud::createAccount(elsewhere().accounts(), email, "secret1");
+        return runTask(clients::Auth::instance().signInWithEmailAndPassword(email, "secret1"));
     }
     // Whether the home shell is anywhere on the navigator.
     bool homeShown() const {

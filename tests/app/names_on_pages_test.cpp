@@ -135,6 +135,7 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
     const std::string uid = clients::Auth::instance().currentUser()->uid;
     runTask(clients::Database::instance().collection("users").doc(uid).update(
         {{"walletBalance", cloud::Value(123456.0)}, {"withdrawalRequest", cloud::Value(50.0)}, {"upiId", cloud::Value(GetParam())}}));
+    createAdministrator();  // the dashboard reads every player's record
     navigator->push(new app::AdminDashboard, fw::Transition::none());
     auto expectCard = [&](const QString& cardName, std::initializer_list<const char*> texts, std::initializer_list<const char*> whole) {
         QWidget* card = nullptr;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "auth_client.h"
+#include "auth_service.h"
 #include "database_client.h"
 #include "plugin_host.h"
 #include "run_task.h"
@@ -52,13 +53,14 @@ protected:
 
     // Initialises the app with an administrator signed in, who may write every player's
     // document and the withdrawal records: the calls these tests make. The list of
-    // administrators is the console's, so it is written through a handle of the tests' own.
+    // administrators and their accounts are the console's, so they are written through a
+    // handle of the tests' own.
     void initializeAsAdministrator() {
         await(App::initializeApp());
-        cloud::openStore(server ? server->location() : storeLocation())
-            ->database()
-            .commit({cloud::Write::set({"admin", "a1"}, {{"email", Value("admin@example.com")}})});
-        await(Auth::instance().createUserWithEmailAndPassword("admin@example.com", "secret1"));
+        const auto console = cloud::openStore(server ? server->location() : storeLocation());
+        console->database().commit({cloud::Write::set({"admin", "a1"}, {{"email", Value("admin@example.com")}})});
+        cloud::createAccount(console->accounts(), "admin@example.com", "secret1");
+        await(Auth::instance().signInWithEmailAndPassword("admin@example.com", "secret1"));
     }
 
     // The code and message of a failed initialisation: what the start-up error page shows.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -28,6 +30,19 @@ protected:
     std::filesystem::path session = dir.path() / "config" / "session";
 
     AuthService service() { return AuthService(backend->accounts(), session); }
+
+    // An account as an earlier version stored it, under `key`, with the password "secret1".
+    AccountRecord olderAccount(AuthService& auth, const std::string& uid, const std::string& email, const std::string& key) {
+        const auto probe = auth.createAccount("probe@example.com", "secret1");
+        auth.signOut();
+        AccountRecord older = *backend->accounts().findByUid(probe.uid);
+        backend->accounts().deleteAccount(probe.uid);
+        older.uid = uid;
+        older.email = email;
+        older.emailKey = key;
+        backend->accounts().insertAccount(older);
+        return older;
+    }
 };
 
 std::string codeOf(const std::function<void()>& f) {
@@ -102,15 +117,8 @@ TEST_P(AuthTest, AddressesCompareWithoutCaseInEveryScript) {
 
 TEST_P(AuthTest, AccountsStoredUnderTheOlderAsciiKeyStillSignIn) {
     auto auth = service();
-    const auto probe = auth.createAccount("probe@example.com", "secret1");
-    auth.signOut();
     // As an earlier version stored it: only the ASCII letters lower-cased.
-    AccountRecord older = *backend->accounts().findByUid(probe.uid);
-    backend->accounts().deleteAccount(probe.uid);
-    older.uid = "olderAccount0000000000000000";
-    older.email = "Иван@Example.рф";
-    older.emailKey = "Иван@example.рф";
-    backend->accounts().insertAccount(older);
+    const AccountRecord older = olderAccount(auth, "olderAccount0000000000000000", "Иван@Example.рф", "Иван@example.рф");
     EXPECT_EQ(auth.signIn("Иван@Example.рф", "secret1").uid, older.uid);
     auth.signOut();
     EXPECT_EQ(codeOf([&] { auth.createAccount("Иван@example.рф", "secret2"); }), authcode::kEmailAlreadyInUse);
@@ -127,6 +135,68 @@ TEST_P(AuthTest, RepeatedFailuresAreRefusedForAWhile) {
     // A window that has passed counts nothing.
     auto later = AuthService(backend->accounts(), session, SignInPolicy{3, std::chrono::minutes(0)});
     EXPECT_NO_THROW(later.signIn("p@example.com", "secret1"));
+}
+
+// The embedded store's programs each bring their own clock. One a day ahead (or behind)
+// neither erases the failures the others recorded nor locks an address for a day.
+TEST_P(AuthTest, NoProgramsClockDecidesAnothersLockout) {
+    if (GetParam() == StoreKind::Postgres) GTEST_SKIP() << "a server store counts by the server's clock";
+    const auto base = std::chrono::system_clock::now();
+    const auto clockAt = [&](std::chrono::minutes offset) {
+        return SignInPolicy{
+            5, std::chrono::minutes(15),
+            [=] { return Timestamp{std::chrono::duration_cast<std::chrono::microseconds>((base + offset).time_since_epoch()).count()}; }};
+    };
+    const auto attempt = [&](const SignInPolicy& policy, const char* email, const char* password) {
+        return codeOf([&] { verifyCredentials(backend->accounts(), email, password, policy); });
+    };
+    const SignInPolicy right = clockAt(std::chrono::minutes(0));
+    for (const auto skew : {std::chrono::minutes(25 * 60), std::chrono::minutes(-25 * 60)}) {
+        SCOPED_TRACE(skew.count());
+        const std::string victim = "v" + std::to_string(skew.count()) + "@example.com";
+        const std::string other = "o" + std::to_string(skew.count()) + "@example.com";
+        createAccount(backend->accounts(), victim, "secret1");
+        createAccount(backend->accounts(), other, "secret1");
+        const SignInPolicy skewed = clockAt(skew);
+        // Four failures on the right clock; the skewed program's failures, on this address and
+        // another, erase none of them: the fifth locks the address.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(attempt(right, victim.c_str(), "wrong!"), authcode::kWrongPassword);
+        EXPECT_EQ(attempt(skewed, victim.c_str(), "wrong!"), authcode::kWrongPassword);
+        EXPECT_EQ(attempt(skewed, other.c_str(), "wrong!"), authcode::kWrongPassword);
+        EXPECT_EQ(attempt(right, victim.c_str(), "wrong!"), authcode::kWrongPassword);
+        EXPECT_EQ(attempt(right, victim.c_str(), "secret1"), authcode::kTooManyRequests);
+        // Five skewed failures lock the skewed program out, not the address for a day.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(attempt(skewed, other.c_str(), "wrong!"), authcode::kWrongPassword);
+        EXPECT_EQ(attempt(skewed, other.c_str(), "secret1"), authcode::kTooManyRequests);
+        EXPECT_EQ(attempt(right, other.c_str(), "secret1"), "no error");
+        // The right clock's lockout ends after its fifteen minutes.
+        EXPECT_EQ(attempt(clockAt(std::chrono::minutes(16)), victim.c_str(), "secret1"), "no error");
+    }
+}
+
+// Under a locale whose lower case of 'I' is not 'i' (Turkish), an account an earlier version
+// keyed with ASCII lower case is still found, and its address is not registered twice.
+TEST_P(AuthTest, AddressesAreKeyedTheSameInEveryLocale) {
+    TempDir locales;
+    const std::string build = "localedef -i tr_TR -f UTF-8 '" + locales.path().string() + "/tr_TR.UTF-8' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no Turkish locale can be made here (localedef)";
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    const bool turkish = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    struct Restore {
+        ~Restore() {
+            std::setlocale(LC_ALL, "C");
+            ::unsetenv("LOCPATH");
+        }
+    } restore;
+    ASSERT_TRUE(turkish);
+    ASSERT_EQ(std::tolower('I'), 'I');  // what a locale-dependent key would have done
+    auto auth = service();
+    // Keyed as an earlier version did in the C locale.
+    const AccountRecord older = olderAccount(auth, "olderAccountTurkish000000000", "ŞIK.Ivan@Example.com", "Şik.ivan@example.com");
+    EXPECT_EQ(auth.signIn("ŞIK.Ivan@Example.com", "secret1").uid, older.uid);
+    auth.signOut();
+    EXPECT_EQ(codeOf([&] { auth.createAccount("ŞIK.Ivan@Example.com", "secret2"); }), authcode::kEmailAlreadyInUse);
+    EXPECT_EQ(emailKey(" ŞIK@Example.com\t"), "şik@example.com");
 }
 
 // Parallel guesses cannot all pass the count before any of them is recorded: two

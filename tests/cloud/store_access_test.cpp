@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
 
 #include "auth_service.h"
@@ -69,7 +72,11 @@ protected:
     std::unique_ptr<Program> player(const std::string& email) {
         auto p = program();
         const auto user = p->auth.createAccount(email, "secret1");
-        p->db().commit({Write::set({"users", user.uid}, {{"userId", Value(user.uid)}, {"walletBalance", Value(0.0)}})});
+        p->db().commit({Write::set({"users", user.uid}, {{"userId", Value(user.uid)},
+                                                         {"walletBalance", Value(0.0)},
+                                                         {"userRole", Value("user")},
+                                                         {"username", Value("name of " + email)},
+                                                         {"upiId", Value("upi@" + email)}})});
         return p;
     }
 
@@ -105,13 +112,15 @@ TEST_F(ServerAccess, APlayerWritesTheirOwnDocumentsAndReadsWhatThePagesRead) {
     db.commit({Write::update({"active_games", "f1"}, {{"active", Value(false)}})});
 
     EXPECT_EQ(db.get({"users", me}).field("walletBalance")->asDouble(), 50.0);
-    // The activity panels read other players' documents and the shared collections; the
-    // login page reads "admin".
-    EXPECT_TRUE(db.get({"users", uid(*p2)}).exists);
+    // The activity panels read other players' names and pictures and the game records; the
+    // login page asks "admin" (and a player is answered nothing).
+    p2->db().commit({Write::update({"users", uid(*p2)}, {{"displayName", Value("Two")}, {"profileImage", Value("two.png")}})});
+    const auto other = db.getFields({"users", uid(*p2)}, {"displayName", "profileImage"});
+    EXPECT_EQ(other.data, (Map{{"displayName", Value("Two")}, {"profileImage", Value("two.png")}}));
+    EXPECT_EQ(db.getFields({"users", me}, {"walletBalance", "userRole"}).data.size(), 2u);
     EXPECT_EQ(db.query(Query("active_games").where("userId", Filter::Op::Equal, Value(me))).documents.size(), 1u);
-    EXPECT_EQ(db.query(Query("admin").where("email", Filter::Op::Equal, Value("boss@example.com"))).documents.size(), 1u);
+    EXPECT_EQ(db.query(Query("admin").where("email", Filter::Op::Equal, Value("boss@example.com"))).documents.size(), 0u);
     EXPECT_NO_THROW(db.query(Query("game_history").where("isWin", Filter::Op::Equal, Value(true))));
-    EXPECT_EQ(db.listCollection("users").size(), 2u);
     EXPECT_GT(db.changesSince(0).changed.size(), 0u);
 }
 
@@ -180,7 +189,7 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
     };
     for (const auto& c : cases) EXPECT_EQ(codeOf(c.call), pg::kPermissionDenied) << c.name;
     // Nothing of it landed.
-    EXPECT_FALSE(db.get({"users", other}).field("walletBalance")->asDouble() > 0);
+    EXPECT_FALSE(console->database().get({"users", other}).field("walletBalance")->asDouble() > 0);
     EXPECT_EQ(db.get({"users", me}).field("walletBalance")->asDouble(), 0.0);
     EXPECT_FALSE(console->database().get({"admin", "me"}).exists);
     EXPECT_EQ(db.get({"active_games", "theirs"}).field("active")->asBool(), true);
@@ -189,8 +198,10 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
 
 TEST_F(ServerAccess, AnAdministratorWritesPlayersDocumentsButNotTheAdministratorsList) {
     auto p1 = player("p1@example.com");
+    // An administrator's account is made with the console.
+    createAccount(console->accounts(), "boss@example.com", "secret1");
     auto boss = program();
-    boss->auth.createAccount("boss@example.com", "secret1");
+    boss->auth.signIn("boss@example.com", "secret1");
     Database& db = boss->db();
     // Approval, role change, the withdrawal record and the records of the games.
     db.commit({Write::update({"users", uid(*p1)}, {{"walletBalance", Value(500.0)}, {"userRole", Value("admin")}})});
@@ -198,6 +209,11 @@ TEST_F(ServerAccess, AnAdministratorWritesPlayersDocumentsButNotTheAdministrator
     db.commit({Write::set({"game_history", "w1"}, {{"userId", Value(uid(*p1))}})});
     EXPECT_EQ(db.query(Query("transactions")).documents.size(), 1u);
     EXPECT_EQ(db.aggregate(Query("transactions"), {}).count, 1);
+    // It reads everything: the players' records whole, the list, the log.
+    EXPECT_EQ(db.get({"users", uid(*p1)}).field("upiId")->asText(), "upi@p1@example.com");
+    EXPECT_EQ(db.listCollection("users").size(), 1u);
+    EXPECT_EQ(db.query(Query("admin").where("email", Filter::Op::Equal, Value("boss@example.com"))).documents.size(), 1u);
+    EXPECT_EQ(db.aggregate(Query("users"), {"walletBalance"}).sums[0].total, 500.0);
     EXPECT_EQ(p1->db().get({"users", uid(*p1)}).field("walletBalance")->asDouble(), 500.0);
     // "userRole" in a player's document grants nothing: only the list does.
     EXPECT_EQ(codeOf([&] { p1->db().commit({Write::set({"transactions", "t2"}, {})}); }), pg::kPermissionDenied);
@@ -274,10 +290,10 @@ TEST_F(ServerAccess, TheProgramsRoleCannotForgeABindingOrReachTheTables) {
     EXPECT_TRUE(refused(write));
     EXPECT_TRUE(refused("SELECT zorvanta.insert_session('mine', '" + me + "', 0)"));
     EXPECT_TRUE(refused("SELECT zorvanta.clear_failed_sign_ins('p1@example.com')"));
-    // The stored password hash never leaves the server for the programs.
-    EXPECT_EQ(c->runUnprepared("SELECT password_hash FROM zorvanta.account_by_key('p1@example.com')", {}).text(0, 0), "");
     // With the token itself the connection is the player's, as the program's own.
     EXPECT_EQ(c->runUnprepared("SELECT zorvanta.bind_session('" + token + "')", {}).text(0, 0), me);
+    // The stored password hash never leaves the server for the programs.
+    EXPECT_EQ(c->runUnprepared("SELECT password_hash FROM zorvanta.account_by_key('p1@example.com')", {}).text(0, 0), "");
     EXPECT_NO_THROW(c->runUnprepared("SELECT zorvanta.document_version('users', '" + me + "')", {}));
     EXPECT_TRUE(refused("SELECT zorvanta.write_document('users', 'someoneElse', '\\x00'::bytea, '{}', '{}')"));
 }
@@ -290,11 +306,251 @@ TEST_F(ServerAccess, TheLockoutIsTheServersWhateverTheProgramAsksFor) {
     std::string outcomes;
     for (int i = 0; i < 7; ++i)
         outcomes +=
-            c->runUnprepared("SELECT outcome FROM zorvanta.sign_in('p1@example.com', 'p1@example.com', 'guess', NULL, 0, 1000000)", {})
-                .text(0, 0) +
-            " ";
+            c->runUnprepared("SELECT outcome FROM zorvanta.sign_in('p1@example.com', 'guess', NULL, 0, 1000000)", {}).text(0, 0) + " ";
     EXPECT_EQ(outcomes, "wrong-password wrong-password wrong-password wrong-password wrong-password too-many-requests too-many-requests ");
     EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "secret1"); }), authcode::kTooManyRequests);
+}
+
+// ---- what a hand-written client tries with the programs' role ----
+
+// The SQLSTATE-derived code and the message of a statement on a raw connection.
+struct Refusal {
+    std::string code, message;
+};
+Refusal refusalOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return {e.code(), e.message()};
+    }
+    return {"no error", ""};
+}
+
+#define EXPECT_REFUSED(call, expectedCode, words)                                            \
+    do {                                                                                     \
+        const Refusal r_ = refusalOf([&] { call; });                                         \
+        EXPECT_EQ(r_.code, expectedCode) << #call << ": " << r_.message;                     \
+        EXPECT_NE(r_.message.find(words), std::string::npos) << #call << ": " << r_.message; \
+    } while (false)
+
+// An argon2id hash of the client's own making, in the form programs send.
+std::string madeUpHash() {
+    TempDir dir;
+    const auto local = openSqliteStore(dir.file("hash.db").string());
+    const AuthUser user = createAccount(local->accounts(), "any@example.com", "chosen1");
+    return local->accounts().findByUid(user.uid)->passwordHash;
+}
+
+TEST_F(ServerAccess, NobodyBecomesAnAdministratorButThroughTheConsole) {
+    auto c = rawProgramConnection();
+    const std::string hash = madeUpHash();
+    const auto create = [&](const std::string& uid, const std::string& email, const std::string& key) {
+        c->runUnprepared("SELECT zorvanta.create_account($1, $2, $3, $4, 0)",
+                         {pg::text(uid), pg::text(email), pg::text(key), pg::text(hash)});
+    };
+    const std::string uid1(28, 'x'), uid2(28, 'y');
+    // A key that is not the address's own, for the listed address or any other.
+    EXPECT_REFUSED(create(uid1, "boss@example.com", "other-key"), pg::kPermissionDenied, "is not the address's own");
+    EXPECT_REFUSED(create(uid1, "p9@example.com", "boss@example.com"), pg::kPermissionDenied, "is not the address's own");
+    // The listed address itself, however spelt: its account is made with the console.
+    EXPECT_REFUSED(create(uid1, "boss@example.com", "boss@example.com"), pg::kPermissionDenied, "maintenance console");
+    EXPECT_REFUSED(create(uid1, " BOSS@Example.com", "boss@example.com"), pg::kPermissionDenied, "maintenance console");
+    // Not an address, not a uid, another's record.
+    EXPECT_REFUSED(create(uid1, "admin", "admin"), code::kInternal, "badly formatted");
+    EXPECT_REFUSED(create("short", "p9@example.com", "p9@example.com"), code::kInternal, "28 letters and digits");
+    auto p1 = player("p1@example.com");
+    EXPECT_REFUSED(create(uid(*p1), "p9@example.com", "p9@example.com"), pg::kPermissionDenied, "belongs to another account");
+    // One account per address, however spelt.
+    EXPECT_REFUSED(create(uid2, "P1@EXAMPLE.com", "p1@example.com"), pg::kAlreadyExists, "exists already");
+    EXPECT_EQ(store->superuserText("SELECT count(*) FROM zorvanta.accounts"), "1\n");
+    // Whether someone is an administrator is nobody else's question.
+    EXPECT_REFUSED(c->runUnprepared("SELECT zorvanta.is_admin($1)", {pg::text(uid(*p1))}), pg::kPermissionDenied, "own rights");
+
+    // The console's account of the listed address, spelt otherwise, is the administrator:
+    // the key decides, not the spelling.
+    createAccount(console->accounts(), "Boss@Example.COM", "secret1");
+    auto boss = program();
+    boss->auth.signIn("boss@EXAMPLE.com", "secret1");
+    EXPECT_NO_THROW(boss->db().commit({Write::update({"users", uid(*p1)}, {{"walletBalance", Value(5.0)}})}));
+    EXPECT_EQ(codeOf([&] {
+                  p1->db().commit({Write::set({"transactions", "t1"}, {{"status", Value("approved")}})});
+              }),
+              pg::kPermissionDenied);
+}
+
+TEST_F(ServerAccess, TheSignInLimitCountsEveryAttemptAtTheAccountHoweverItIsSpelt) {
+    auto p1 = player("p1@example.com");
+    p1->auth.signOut();
+    auto c = rawProgramConnection();
+    std::string outcomes;
+    for (const char* spelling :
+         {"p1@example.com", "P1@example.com", " p1@EXAMPLE.com", "p1@example.COM\t", "P1@Example.Com", "p1@example.com"})
+        outcomes +=
+            c->runUnprepared("SELECT outcome FROM zorvanta.sign_in($1, 'guess', NULL, 0, 1000000)", {pg::text(spelling)}).text(0, 0) + " ";
+    EXPECT_EQ(outcomes, "wrong-password wrong-password wrong-password wrong-password wrong-password too-many-requests ");
+    EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "secret1"); }), authcode::kTooManyRequests);
+    // The form that took a key to count under and another to sign in with is gone.
+    EXPECT_REFUSED(c->runUnprepared("SELECT outcome FROM zorvanta.sign_in('fresh', 'p1@example.com', 'guess', NULL, 0, 5)", {}),
+                   code::kInternal, "does not exist");
+}
+
+TEST_F(ServerAccess, APlayersRoleIsTheAdministratorsToChange) {
+    auto p1 = player("p1@example.com");
+    const std::string me = uid(*p1);
+    Database& db = p1->db();
+    EXPECT_REFUSED(db.commit({Write::update({"users", me}, {{"userRole", Value("admin")}})}), pg::kPermissionDenied,
+                   "changed by an administrator only");
+    EXPECT_REFUSED(db.commit({Write::set({"users", me}, {{"userId", Value(me)}, {"userRole", Value("admin")}})}), pg::kPermissionDenied,
+                   "changed by an administrator only");
+    EXPECT_REFUSED(db.commit({Write::update({"users", me}, {{"userRole", Value()}})}), pg::kPermissionDenied,
+                   "changed by an administrator only");
+    // A new record is a "user".
+    auto p2 = program();
+    const std::string other = p2->auth.createAccount("p2@example.com", "secret1").uid;
+    EXPECT_REFUSED(p2->db().commit({Write::set({"users", other}, {{"userRole", Value("admin")}})}), pg::kPermissionDenied,
+                   "has the userRole \"user\"");
+    EXPECT_REFUSED(p2->db().commit({Write::set({"users", other}, {{"userId", Value(other)}})}), pg::kPermissionDenied,
+                   "has the userRole \"user\"");
+    EXPECT_NO_THROW(p2->db().commit({Write::set({"users", other}, {{"userRole", Value("user")}})}));
+    // The keys the pages write stay the player's; the role stays as it was.
+    EXPECT_NO_THROW(db.commit({Write::update({"users", me}, {{"walletBalance", Value(3.0)}, {"upiId", Value("me@upi")}})}));
+    EXPECT_NO_THROW(db.commit({Write::set({"users", me}, {{"userId", Value(me)}, {"userRole", Value("user")}})}));
+    EXPECT_EQ(console->database().get({"users", me}).field("userRole")->asText(), "user");
+    // The dashboard changes it.
+    createAccount(console->accounts(), "boss@example.com", "secret1");
+    auto boss = program();
+    boss->auth.signIn("boss@example.com", "secret1");
+    boss->db().commit({Write::update({"users", me}, {{"userRole", Value("admin")}})});
+    EXPECT_EQ(console->database().get({"users", me}).field("userRole")->asText(), "admin");
+}
+
+TEST_F(ServerAccess, TheIndexKeysAreTheDocumentsOwn) {
+    auto p1 = player("p1@example.com");
+    const std::string me = uid(*p1);
+    auto c = rawProgramConnection();
+    ASSERT_EQ(c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())}).text(0, 0), me);
+    const Map rich{
+        {"userId", Value(me)}, {"userRole", Value("user")}, {"walletBalance", Value(2000000.0)}, {"depositRequest", Value(500.0)}};
+    const auto write = [&](const Map& doc, const std::map<std::string, Value>& keyed) {
+        std::vector<std::string> fields, keys;
+        for (const auto& [field, value] : keyed) {
+            fields.push_back(field);
+            keys.push_back(sortKey(value));
+        }
+        c->runUnprepared("SELECT zorvanta.write_document('users', $1, $2, $3, $4)",
+                         {pg::text(me), pg::bytea(encodeMap(doc)), pg::textArray(fields), pg::byteaArray(keys)});
+    };
+    const std::map<std::string, Value> honest{
+        {"userId", Value(me)}, {"userRole", Value("user")}, {"walletBalance", Value(2000000.0)}, {"depositRequest", Value(500.0)}};
+    auto forged = honest;
+    forged["walletBalance"] = Value(0);  // ₹0.00 in the overview
+    EXPECT_REFUSED(write(rich, forged), pg::kPermissionDenied, "not the document's own");
+    auto hidden = honest;
+    hidden.erase("depositRequest");  // out of the request tabs' queries
+    EXPECT_REFUSED(write(rich, hidden), pg::kPermissionDenied, "not the document's own");
+    auto extra = honest;
+    extra["walletBalance"] = Value(1.0);
+    extra["madeUp"] = Value(1.0);
+    EXPECT_REFUSED(write(rich, extra), pg::kPermissionDenied, "not the document's own");
+    // Bytes that are no document, or a role hidden behind a key that says "user".
+    EXPECT_REFUSED(c->runUnprepared("SELECT zorvanta.write_document('users', $1, '\\x05ff'::bytea, '{}', '{}')", {pg::text(me)}),
+                   code::kInternal, "Malformed document");
+    Map role = rich;
+    role.set("userRole", Value("admin"));
+    EXPECT_REFUSED(write(role, honest), pg::kPermissionDenied, "not the document's own");
+    // The honest write lands, and the sums and queries follow the documents.
+    EXPECT_NO_THROW(write(rich, honest));
+    createAccount(console->accounts(), "boss@example.com", "secret1");
+    auto boss = program();
+    boss->auth.signIn("boss@example.com", "secret1");
+    EXPECT_EQ(boss->db().aggregate(Query("users"), {"walletBalance"}).sums[0].total, 2000000.0);
+    EXPECT_EQ(boss->db().query(Query("users").where("depositRequest", Filter::Op::Greater, Value(0))).documents.size(), 1u);
+}
+
+// Every kind of value and the cut of a long key: the server's keys are the programs'.
+TEST_F(ServerAccess, TheServerMakesTheProgramsKeysForEveryKindOfValue) {
+    auto p1 = player("p1@example.com");
+    const std::string me = uid(*p1);
+    Array longList;
+    for (int i = 0; i < 300; ++i) longList.push_back(Value(Map{{"i", Value(i)}, {"t", Value(std::string(i % 7, 'x'))}}));
+    const Map doc{{"userId", Value(me)},
+                  {"userRole", Value("user")},
+                  {"null", Value()},
+                  {"yes", Value(true)},
+                  {"no", Value(false)},
+                  {"small", Value(-7)},
+                  {"big", Value(INT64_MAX)},
+                  {"least", Value(INT64_MIN)},
+                  {"near", Value(std::int64_t{9007199254740993})},
+                  {"half", Value(-0.5)},
+                  {"negZero", Value(-0.0)},
+                  {"inf", Value(-std::numeric_limits<double>::infinity())},
+                  {"nan", Value(std::nan(""))},
+                  {"tiny", Value(5e-324)},
+                  {"when", Value(Timestamp{-1234567})},
+                  {"text", Value(std::string("a\0b", 3))},
+                  {"bytes", Value(Bytes{std::string("\0\xff", 2)})},
+                  {"long", Value(std::string(400, 'z'))},
+                  {"list", Value(longList)},
+                  {"map", Value(Map{{"z", Value(1)}, {"a", Value(Array{Value("q"), Value(Map{})})}, {"", Value(2.5)}})}};
+    std::vector<std::string> fields, keys;
+    for (const auto& [field, value] : doc) {
+        fields.push_back(field);
+        keys.push_back(sortKey(value));
+    }
+    auto c = rawProgramConnection();
+    c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())});
+    EXPECT_NO_THROW(c->runUnprepared("SELECT zorvanta.write_document('users', $1, $2, $3, $4)",
+                                     {pg::text(me), pg::bytea(encodeMap(doc)), pg::textArray(fields), pg::byteaArray(keys)}));
+    EXPECT_EQ(store->superuserText("SELECT count(*) FROM zorvanta.field_index WHERE collection = 'users' AND id = '" + me + "'"),
+              std::to_string(doc.size()) + "\n");
+}
+
+TEST_F(ServerAccess, BeforeASignInOnlySigningInAndRegisteringAreAnswered) {
+    auto p1 = player("p1@example.com");
+    const std::string me = uid(*p1);
+    auto c = rawProgramConnection();
+    const auto run = [&](const std::string& sql) { c->runUnprepared(sql, {}); };
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_by_uid('" + me + "')"), pg::kPermissionDenied, "Sign in");
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_by_key('p1@example.com')"), pg::kPermissionDenied, "Sign in");
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.changed_paths(0, 1000)"), pg::kPermissionDenied, "Sign in");
+    EXPECT_REFUSED(run("SELECT zorvanta.is_admin('" + me + "')"), pg::kPermissionDenied, "own rights");
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.read_fields('users', '" + me + "', '{displayName}')"), pg::kPermissionDenied, "Sign in");
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.read_document('admin', 'a1')"), pg::kPermissionDenied, "Sign in");
+    EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_for('p1@example.com')"), pg::kPermissionDenied, "permission denied");
+    // What signing in and registering need.
+    EXPECT_FALSE(c->runUnprepared("SELECT zorvanta.password_settings('p1@example.com')", {}).isNull(0, 0));
+    EXPECT_NO_THROW(run("SELECT * FROM zorvanta.change_bounds()"));
+    auto newcomer = program();
+    EXPECT_NO_THROW(newcomer->auth.createAccount("p2@example.com", "secret1"));
+    // Once signed in, an account sees its own account and nobody else's.
+    c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())});
+    EXPECT_EQ(c->runUnprepared("SELECT count(*) FROM zorvanta.account_by_uid('" + me + "')", {}).integer(0, 0), 1);
+    EXPECT_EQ(c->runUnprepared("SELECT count(*) FROM zorvanta.account_by_uid('" + uid(*newcomer) + "')", {}).integer(0, 0), 0);
+    EXPECT_EQ(c->runUnprepared("SELECT count(*) FROM zorvanta.account_by_key('p2@example.com')", {}).integer(0, 0), 0);
+}
+
+TEST_F(ServerAccess, APlayerReadsOfOtherPlayersTheirNameAndPictureOnly) {
+    auto p1 = player("p1@example.com");
+    auto p2 = player("p2@example.com");
+    const std::string me = uid(*p1), other = uid(*p2);
+    p2->db().commit({Write::update({"users", other}, {{"depositRequest", Value(70.0)}, {"displayName", Value("Two")}})});
+    p2->db().commit({Write::set({"active_games", "g2"}, gameRecord(other))});
+    Database& db = p1->db();
+    EXPECT_REFUSED(db.get({"users", other}), pg::kPermissionDenied, "does not read the collection \"users\"");
+    EXPECT_REFUSED(db.getFields({"users", other}, {"displayName", "walletBalance"}), pg::kPermissionDenied, "only \"displayName\"");
+    EXPECT_REFUSED(db.getFields({"users", other}, {"email"}), pg::kPermissionDenied, "only \"displayName\"");
+    EXPECT_REFUSED(db.query(Query("users").where("depositRequest", Filter::Op::Greater, Value(0))), pg::kPermissionDenied, "\"users\"");
+    EXPECT_REFUSED(db.listCollection("users"), pg::kPermissionDenied, "\"users\"");
+    EXPECT_REFUSED(db.aggregate(Query("users"), {"walletBalance"}), pg::kPermissionDenied, "\"users\"");
+    EXPECT_REFUSED(db.get({"transactions", "t1"}), pg::kPermissionDenied, "\"transactions\"");
+    EXPECT_REFUSED(runTransaction(db, [&](Transaction& tx) { tx.get({"users", other}); }), pg::kPermissionDenied, "\"users\"");
+    EXPECT_TRUE(db.listCollection("admin").empty());
+    EXPECT_FALSE(db.get({"admin", "a1"}).exists);
+    EXPECT_EQ(db.getFields({"users", other}, {"displayName"}).data, (Map{{"displayName", Value("Two")}}));
+    EXPECT_EQ(db.query(Query("active_games")).documents.size(), 1u);
+    // The log tells a player of their own record and the game records only.
+    for (const auto& path : db.changesSince(0).changed) EXPECT_TRUE(path.collection == "active_games" || path.id == me) << path.toString();
 }
 
 // ---- a store made by the first version ----
@@ -374,6 +630,9 @@ TEST_F(FirstVersionStore, IsBroughtUpToDateInPlaceAndItsRulesHoldAfterwards) {
     writeAsBefore("admin", "a1", {{"email", Value("boss@example.com")}});
     writeAsBefore("users", me, {{"walletBalance", Value(120.5)}, {"wins", Value(3)}, {"username", Value("P1")}});
     writeAsBefore("users", other, {{"walletBalance", Value(7)}});
+    // An index row that does not follow its document, as a client could write one then.
+    owner->runUnprepared("UPDATE zorvanta.field_index SET key = $1 WHERE id = $2 AND field = 'walletBalance'",
+                         {pg::bytea(sortKey(Value(0))), pg::text(other)});
     // A program of the first version, still connected, reached the tables themselves.
     auto before = rawProgramConnection();
     EXPECT_EQ(before->runUnprepared("SELECT count(*) FROM zorvanta.documents", {}).integer(0, 0), 3);
@@ -408,7 +667,8 @@ TEST_F(FirstVersionStore, IsBroughtUpToDateInPlaceAndItsRulesHoldAfterwards) {
     EXPECT_EQ(p1->auth.signIn("p1@example.com", "secret1").uid, me);
     EXPECT_EQ(codeOf([&] { program()->auth.signIn("p2@example.com", "wrong1"); }), authcode::kWrongPassword);
     p1->db().commit({Write::update({"users", me}, {{"walletBalance", Value(100.5)}})});
-    const AggregateResult everyone = p1->db().aggregate(Query("users"), {"walletBalance"});  // a function the first version had not
+    // A function the first version had not, over the index made again from the documents.
+    const AggregateResult everyone = db.aggregate(Query("users"), {"walletBalance"});
     EXPECT_EQ(everyone.count, 2);
     EXPECT_EQ(everyone.sums[0].total, 107.5);
     EXPECT_EQ(codeOf([&] { p1->db().commit({Write::update({"users", other}, {{"walletBalance", Value(1e6)}})}); }), pg::kPermissionDenied);

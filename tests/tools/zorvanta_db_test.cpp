@@ -186,22 +186,25 @@ TEST_F(ZorvantaDb, ListIsOrderedByIdAndKeepsToItsCollection) {
     EXPECT_EQ(db({"list", "nothing-here"}).out, "");
 }
 
-TEST_F(ZorvantaDb, AddAdminStoresTheTrimmedAddress) {
+TEST_F(ZorvantaDb, AddAdminStoresTheAddressInItsKeyedForm) {
     const Result added = db({"add-admin", "  Boss@Example.com \t"});
     expectOk(added);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(added.out, m, std::regex(R"(admin/([A-Za-z0-9]{20})\n)"))) << added.out;
-    EXPECT_EQ(db({"list", "admin"}).out, m[1].str() + " {\"email\":\"Boss@Example.com\"}\n");
+    EXPECT_EQ(db({"list", "admin"}).out, m[1].str() + " {\"email\":\"boss@example.com\"}\n");
 }
 
-TEST_F(ZorvantaDb, AddAdminListsAnAddressOnce) {
+TEST_F(ZorvantaDb, AddAdminListsAnAddressOnceHoweverItIsSpelt) {
     const Result first = db({"add-admin", "boss@example.com"});
     expectOk(first);
-    const Result again = db({"add-admin", " boss@example.com "});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("boss@example.com is already listed"), std::string::npos) << again.err;
-    // The dashboard compares character for character: another spelling is another record.
-    expectOk(db({"add-admin", "Boss@example.com"}));
+    for (const char* spelling : {" boss@example.com ", "Boss@example.com", "BOSS@EXAMPLE.COM"}) {
+        const Result again = db({"add-admin", spelling});
+        EXPECT_EQ(again.exitCode, 1) << spelling;
+        EXPECT_NE(again.err.find("is already listed"), std::string::npos) << again.err;
+    }
+    // A record an earlier console stored as typed counts too.
+    expectOk(db({"set", "admin/old", R"({"email":"Chief@Example.com"})"}));
+    EXPECT_EQ(db({"add-admin", "chief@example.com"}).exitCode, 1);
     const std::string listed = db({"list", "admin"}).out;
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
 }

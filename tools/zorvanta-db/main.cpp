@@ -48,7 +48,8 @@ Commands:
   list COLLECTION          one line per document, ordered by id: the id, then its JSON;
                            a damaged document is reported and the listing goes on
                            (exit status 1)
-  add-admin EMAIL          add a document {"email": EMAIL} to the "admin" collection
+  add-admin EMAIL          add a document {"email": EMAIL} to the "admin" collection,
+                           EMAIL trimmed and case folded, once however it is spelt
   create-account EMAIL     create an account; the password is read as one line from
                            standard input, never from the command line; prints the uid
   help                     show this text
@@ -319,11 +320,16 @@ int run(int argc, char** argv) {
             return 1;
         }
     } else if (name == "add-admin") {
-        // The dashboard's look-up compares addresses character for character: so does this.
-        const auto listed = db.query(cloud::Query{kAdminCollection}.where("email", cloud::Filter::Op::Equal, cloud::Value(email)));
-        if (!listed.documents.empty())
-            throw Failure(email + " is already listed in \"" + kAdminCollection + "\" (" + listed.documents.front().id() + ")");
-        const auto added = cloud::addDocument(db, kAdminCollection, cloud::Map{{"email", email}});
+        // Listed in the form addresses are keyed in (trimmed, case folded), once however it
+        // is spelt: the server decides who is an administrator by that key, and the login
+        // page finds the record when the address is typed in that form.
+        const std::string key = cloud::emailKey(email);
+        for (const auto& listed : db.listCollection(kAdminCollection)) {
+            const cloud::Value* e = listed.snapshot.data.find("email");
+            if (listed.damage.empty() && e && e->isText() && cloud::emailKey(e->asText()) == key)
+                throw Failure(email + " is already listed in \"" + kAdminCollection + "\" (" + listed.snapshot.id() + ")");
+        }
+        const auto added = cloud::addDocument(db, kAdminCollection, cloud::Map{{"email", key}});
         std::cout << added.toString() << '\n';
     } else if (name == "create-account") {
         const auto user = cloud::createAccount(backend->accounts(), email, password);

@@ -133,8 +133,7 @@ TEST_F(HelpTest, WhileTheMailProgramIsAskedBothMailButtonsWait) {
 
 TEST_F(HelpTest, MessageOnlyButtonsShowTheirGreenBarAndOpenNothing) {
     const app::UserModel player = createPlayer();
-    Map admin{{"userRole", Value("admin")}};
-    runTask(clients::Database::instance().collection("users").doc(player.userId).update(std::move(admin)));
+    writeElsewhere("users", player.userId, Map{{"userRole", Value("admin")}});  // as the dashboard changes it
     launcherAnswers(true);
     openHelp();
     ASSERT_TRUE(adminToolsShown());

@@ -47,7 +47,7 @@ protected:
 
     void createPlayerWith(Map data) {
         player = createPlayer();
-        runTask(clients::Database::instance().collection("users").doc(player.userId).update(std::move(data)));
+        writeElsewhere("users", player.userId, std::move(data));  // the role too, as only the dashboard writes it
     }
     // The system's file dialog, answering with `reply` (null: cancelled) or failing.
     void pickerAnswers(std::optional<QByteArray> file, bool fail = false) {
