@@ -20,7 +20,7 @@
 namespace cloud::pg {
 
 // The schema version these statements make.
-inline constexpr long long kStoreSchemaVersion = 3;
+inline constexpr long long kStoreSchemaVersion = 4;
 
 // Tables, created when missing (the first version's tables stay as they are).
 extern const char* const kStoreTables;
