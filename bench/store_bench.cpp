@@ -331,8 +331,9 @@ int runRawPgWriter(const std::string& uri, int n) {
     for (int i = 0; i < n; ++i) {
         spacedOut(i);
         const std::string sent = std::to_string(monotonicMicros());
-        PQclear(
-            raw.run("pulse", "WITH w AS (UPDATE raw_pulse SET sent = $1::bigint WHERE id = 1) SELECT pg_notify('raw_pulse', $1)", {sent}));
+        PQclear(raw.run("pulse",
+                        "WITH w AS (UPDATE raw_pulse SET sent = $1::text::bigint WHERE id = 1) SELECT pg_notify('raw_pulse', $1::text)",
+                        {sent}));
     }
     return 0;
 }

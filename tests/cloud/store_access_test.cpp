@@ -297,6 +297,37 @@ TEST_F(ServerAccess, TheLockoutIsTheServersWhateverTheProgramAsksFor) {
     EXPECT_EQ(codeOf([&] { p1->auth.signIn("p1@example.com", "secret1"); }), authcode::kTooManyRequests);
 }
 
+// No client holds the store: the store's locks are taken inside its functions only, under
+// a key no client can compute; a document a client keeps locked in an open transaction
+// (only its own can be) holds others back a bounded time; a notice a client sends to the
+// programs' channel itself finds nothing new in the log.
+TEST_F(ServerAccess, NoClientHoldsTheStoreOrWakesTheProgramsForSomething) {
+    auto p1 = player("p1@example.com");
+    auto p2 = player("p2@example.com");
+    const std::string me = uid(*p1), other = uid(*p2);
+    auto c = rawProgramConnection();
+    ASSERT_EQ(c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())}).text(0, 0), me);
+    EXPECT_NE(codeOf([&] { c->runUnprepared("SELECT zorvanta.lock_documents($1)", {pg::text("users/" + other)}); }), "no error");
+    c->exec("BEGIN");
+    c->runUnprepared("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {pg::text("users/" + other)});
+    EXPECT_NO_THROW(p2->db().commit({Write::update({"users", other}, {{"walletBalance", Value(5.0)}})}));
+    c->runUnprepared(
+        "SELECT seq FROM zorvanta.commit_documents('{}', '{}', '{}', ARRAY['users'], ARRAY[$1], '{-1}', ARRAY[$2::bytea], '{0}', '{}', "
+        "'{}')",
+        {pg::text(me), pg::bytea(encodeMap({{"walletBalance", Value(7.0)}}))});
+    EXPECT_EQ(codeOf([&] { console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}); }), code::kAborted);
+    c->exec("ROLLBACK");
+    EXPECT_NO_THROW(console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}));
+
+    Database& db = p1->db();
+    const Version latest = db.latestVersion();
+    c->exec("SELECT pg_notify('zorvanta_changes', '99999999')");
+    const ChangeBatch batch = db.changesSince(latest);
+    EXPECT_EQ(batch.latest, latest);
+    EXPECT_TRUE(batch.changed.empty());
+    EXPECT_FALSE(batch.truncated);
+}
+
 // ---- a store made by the first version ----
 
 // The first version's tables, as it made them, and what its README had the operator grant
