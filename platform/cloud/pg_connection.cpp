@@ -203,7 +203,12 @@ Result Connection::runFollowedBy(const char* sql, const std::vector<Param>& para
         finish(nullptr, "sending a statement");
     }
     // Every result is collected, whatever failed, so that the connection leaves the pipeline.
-    std::optional<Result> firstResult, secondResult;
+    // A statement's transaction may still fail after its rows have come (at its commit, which
+    // the sync makes): then the error that follows them is the statement's answer.
+    std::optional<Result> results[2];
+    const auto failedResult = [](const PGresult* r) {
+        return PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK;
+    };
     for (int syncs = 0; syncs < 2;) {
         PGresult* r = PQgetResult(conn_);
         if (!r) {
@@ -213,10 +218,8 @@ Result Connection::runFollowedBy(const char* sql, const std::vector<Param>& para
         if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
             PQclear(r);
             ++syncs;
-        } else if (syncs == 0 && !firstResult) {
-            firstResult.emplace(r);
-        } else if (syncs == 1 && !secondResult) {
-            secondResult.emplace(r);
+        } else if (!results[syncs] || (failedResult(r) && !failedResult(results[syncs]->handle()))) {
+            results[syncs].emplace(r);
         } else {
             PQclear(r);
         }
@@ -225,12 +228,9 @@ Result Connection::runFollowedBy(const char* sql, const std::vector<Param>& para
         failed_ = true;
         finish(nullptr, "running a statement");
     }
-    const auto ok = [](const std::optional<Result>& r) {
-        return r && (PQresultStatus(r->handle()) == PGRES_TUPLES_OK || PQresultStatus(r->handle()) == PGRES_COMMAND_OK);
-    };
-    if (!ok(firstResult)) finish(firstResult ? firstResult->release() : nullptr, "running a statement");
-    if (!ok(secondResult)) finish(secondResult ? secondResult->release() : nullptr, "running a statement");
-    return std::move(*firstResult);
+    for (auto& r : results)
+        if (!r || failedResult(r->handle())) finish(r ? r->release() : nullptr, "running a statement");
+    return std::move(*results[0]);
 }
 
 Result Connection::runUnprepared(const std::string& sql, const std::vector<Param>& params) {

@@ -451,6 +451,10 @@ BEGIN
      OR (SELECT coalesce(sum(x), 0) FROM unnest(p_counts) AS x) <> coalesce(cardinality(p_fields), 0) THEN
     RAISE EXCEPTION 'The parts of a commit do not match' USING ERRCODE = '22023';
   END IF;
+  -- The commit lands without waiting for its WAL flush (the program sends a durable
+  -- statement after it, which waits for both): neither its documents' locks nor the lock
+  -- PostgreSQL takes for a NOTIFY at commit are held through a flush.
+  PERFORM set_config('synchronous_commit', 'off', true);
   PERFORM count(pg_advisory_xact_lock(l.h)) FROM (
     SELECT DISTINCT zorvanta.lock_key(p.c || '/' || p.i) AS h
     FROM (SELECT * FROM unnest(p_read_collections, p_read_ids) UNION ALL SELECT * FROM unnest(p_collections, p_ids)) AS p(c, i)
