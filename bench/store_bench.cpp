@@ -1,16 +1,18 @@
 // Store figures on a filled store (100,000 player documents by default), each next
-// to the bare minimum doing the same work with SQLite directly, measured in the
-// same run: a single-document transaction, a filtered query, an ordered query with a
-// limit whose boundary value has 200 ties, the overview's aggregation, a page after
-// a cursor, and how long another process's commit takes to reach a live listener
-// (against a raw inotify wake-up after a raw commit); how many attempts single-document
-// transactions of 4 and 16 processes on one balance need, and whether any gives up;
-// and decoding and parsing very big maps. Run it from scripts/bench.
+// to the bare minimum doing the same work measured in the same run: raw SQLite for the
+// embedded store, raw libpq on the same server and database for the server store. The
+// figures: a single-document transaction, a filtered query, an ordered query with a
+// limit whose boundary value has 200 ties, the overview's aggregation, a page after a
+// cursor, and how long another process's commit takes to reach a live listener (against
+// a raw commit and its raw wake-up: inotify, or LISTEN/NOTIFY on the server); how many
+// attempts single-document transactions of 4 and 16 processes on one balance need, and
+// whether any gives up; and decoding and parsing very big maps. Run it from scripts/bench.
 //
 //   store_bench [--docs N] [--samples N] [--store LOCATION]
 //        (default: a fresh SQLite file; a postgresql:// URI names an empty database on a server)
 //   store_bench --writer LOCATION N     (internal: the other process, through the store)
 //   store_bench --raw-writer DIR N      (internal: the other process, raw SQLite + a file)
+//   store_bench --raw-pg-writer URI N   (internal: the other process, raw libpq)
 //   store_bench --adder LOCATION N      (internal: one of the processes on one balance)
 
 #include <QCoreApplication>
@@ -21,7 +23,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#ifdef ZORVANTA_HAVE_POSTGRES
+#include <libpq-fe.h>
+#endif
+
+#include <bit>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -107,6 +115,230 @@ private:
     std::vector<sqlite3_stmt*> statements_;
 };
 
+// The same work without the store: what each figure is set against.
+class Baseline {
+public:
+    virtual ~Baseline() = default;
+    virtual void fill(int docs) = 0;
+    // Read the player's document and balance, add 1, write both back, durably.
+    virtual void transaction(const std::string& id) = 0;
+    // The documents with a pending deposit, decoded.
+    virtual std::size_t filtered() = 0;
+    // The 10 richest, decoded.
+    virtual void top10() = 0;
+    // 50 documents after (balance, id) in descending order, decoded.
+    virtual void pageAfter(double balance, const std::string& id) = 0;
+    // What the overview's figures take.
+    virtual void overview() = 0;
+    [[nodiscard]] virtual const char* overviewWork() const = 0;
+    // A raw commit in another process and its raw wake-up here, `samples` times.
+    virtual std::vector<double> wakeUps(const std::string& folder, int samples) = 0;
+    [[nodiscard]] virtual const char* wakeUpWork() const = 0;
+};
+
+std::vector<double> rawWakeUps(const std::string& folder, int samples);
+void spacedOut(int i);
+
+class SqliteBaseline final : public Baseline {
+public:
+    explicit SqliteBaseline(const std::string& path) : raw_(path) {}
+    void fill(int docs) override { raw_.fill(docs); }
+    void transaction(const std::string& id) override {
+        if (!read_) {
+            read_ = raw_.prepare("SELECT data, balance FROM raw WHERE id = ?1");
+            write_ = raw_.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = ?3");
+        }
+        sqlite3_bind_text(read_, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(write_, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+        raw_.exec("BEGIN IMMEDIATE");
+        sqlite3_step(read_);
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(read_, 0));
+        Map m = decodeMap(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(read_, 0))));
+        const double b = sqlite3_column_double(read_, 1) + 1.0;
+        sqlite3_reset(read_);
+        m.set("walletBalance", Value(b));
+        const std::string data = encodeMap(m);
+        sqlite3_bind_blob(write_, 1, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(write_, 2, b);
+        sqlite3_step(write_);
+        sqlite3_reset(write_);
+        raw_.exec("COMMIT");
+    }
+    std::size_t filtered() override {
+        if (!filtered_) filtered_ = raw_.prepare("SELECT data FROM raw WHERE request > 0");
+        return raw_.readDocuments(filtered_, 0);
+    }
+    void top10() override {
+        if (!top_) top_ = raw_.prepare("SELECT data FROM raw ORDER BY balance DESC, id DESC LIMIT 10");
+        raw_.readDocuments(top_, 0);
+    }
+    void pageAfter(double balance, const std::string& id) override {
+        if (!page_) page_ = raw_.prepare("SELECT data FROM raw WHERE (balance, id) < (?1, ?2) ORDER BY balance DESC, id DESC LIMIT 50");
+        sqlite3_bind_double(page_, 1, balance);
+        sqlite3_bind_text(page_, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        raw_.readDocuments(page_, 0);
+    }
+    void overview() override {
+        if (!all_) all_ = raw_.prepare("SELECT data FROM raw");
+        while (sqlite3_step(all_) == SQLITE_ROW) sqlite3_column_blob(all_, 0);
+        sqlite3_reset(all_);
+    }
+    [[nodiscard]] const char* overviewWork() const override { return "(bare minimum: reading every stored document)"; }
+    std::vector<double> wakeUps(const std::string& folder, int samples) override { return rawWakeUps(folder, samples); }
+    [[nodiscard]] const char* wakeUpWork() const override { return "(bare minimum: raw commit + inotify wake-up)"; }
+
+private:
+    RawStore raw_;
+    sqlite3_stmt *read_ = nullptr, *write_ = nullptr, *filtered_ = nullptr, *top_ = nullptr, *page_ = nullptr, *all_ = nullptr;
+};
+
+#ifdef ZORVANTA_HAVE_POSTGRES
+// Raw libpq on the store's own server and database: one table with the queried numbers
+// as indexed columns and the encoded document beside them, statements prepared once,
+// binary results, commits with the server's own (durable) settings.
+class PgRaw {
+public:
+    explicit PgRaw(const std::string& uri) : c_(PQconnectdb(uri.c_str())) {
+        if (PQstatus(c_) != CONNECTION_OK) throw Error(code::kUnavailable, PQerrorMessage(c_));
+    }
+    ~PgRaw() { PQfinish(c_); }
+    PgRaw(const PgRaw&) = delete;
+    PgRaw& operator=(const PgRaw&) = delete;
+    PGconn* handle() { return c_; }
+    void exec(const char* sql) { check(PQexec(c_, sql), sql); }
+    // Runs a statement prepared under `name` (prepared from `sql` on first use); the
+    // parameters in text form, the results in binary.
+    PGresult* run(const char* name, const char* sql, const std::vector<std::string>& params, const std::vector<int>& binary = {}) {
+        if (prepared_.insert(name).second) check(PQprepare(c_, name, sql, static_cast<int>(params.size()), nullptr), sql);
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            values.push_back(params[i].data());
+            lengths.push_back(static_cast<int>(params[i].size()));
+            formats.push_back(i < binary.size() ? binary[i] : 0);
+        }
+        return check(PQexecPrepared(c_, name, static_cast<int>(params.size()), values.data(), lengths.data(), formats.data(), 1), sql);
+    }
+    // Decodes the documents in column 0 of the rows; frees the result.
+    static std::size_t decodeAll(PGresult* r) {
+        const int n = PQntuples(r);
+        for (int i = 0; i < n; ++i) decodeMap(std::string_view(PQgetvalue(r, i, 0), static_cast<std::size_t>(PQgetlength(r, i, 0))));
+        PQclear(r);
+        return static_cast<std::size_t>(n);
+    }
+    static double real(PGresult* r, int row, int col) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < PQgetlength(r, row, col); ++i) v = (v << 8) | static_cast<unsigned char>(PQgetvalue(r, row, col)[i]);
+        return std::bit_cast<double>(v);
+    }
+
+private:
+    PGresult* check(PGresult* r, const char* sql) {
+        const auto status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_COPY_IN) {
+            const std::string detail = PQresultErrorMessage(r);
+            PQclear(r);
+            throw Error(code::kInternal, std::string(sql) + ": " + detail);
+        }
+        return r;
+    }
+    PGconn* c_;
+    std::set<std::string> prepared_;
+};
+
+class PgBaseline final : public Baseline {
+public:
+    explicit PgBaseline(std::string uri) : uri_(std::move(uri)), raw_(uri_) {}
+    void fill(int docs) override {
+        raw_.exec(
+            "DROP TABLE IF EXISTS raw_players; CREATE TABLE raw_players(id text COLLATE \"C\" PRIMARY KEY, balance float8, request float8, "
+            "withdrawal float8, data bytea); CREATE INDEX ON raw_players(balance, id); CREATE INDEX ON raw_players(request); "
+            "CREATE INDEX ON raw_players(withdrawal); DROP TABLE IF EXISTS raw_pulse; CREATE TABLE raw_pulse(id int PRIMARY KEY, sent "
+            "bigint); "
+            "INSERT INTO raw_pulse VALUES (1, 0)");
+        PQclear(PQexec(raw_.handle(), "COPY raw_players FROM STDIN"));
+        std::string lines;
+        static const char hex[] = "0123456789abcdef";
+        for (int i = 0; i < docs; ++i) {
+            lines +=
+                "player" + std::to_string(i) + "\t" + std::to_string(balanceOf(i)) + "\t" + std::to_string(requestOf(i)) + "\t0\t\\\\x";
+            for (unsigned char ch : encodeMap(playerOf(i))) {
+                lines += hex[ch >> 4];
+                lines += hex[ch & 15];
+            }
+            lines += '\n';
+        }
+        PQputCopyData(raw_.handle(), lines.data(), static_cast<int>(lines.size()));
+        PQputCopyEnd(raw_.handle(), nullptr);
+        PQclear(PQgetResult(raw_.handle()));
+        // Both the store's tables and these are vacuumed and analysed, as a server that has
+        // been up a while has them (the superuser's right; a lesser role leaves it to autovacuum).
+        PQclear(PQexec(raw_.handle(), "VACUUM ANALYZE raw_players"));
+        PQclear(PQexec(raw_.handle(), "VACUUM ANALYZE zorvanta.documents, zorvanta.field_index"));
+    }
+    void transaction(const std::string& id) override {
+        raw_.exec("BEGIN");
+        PGresult* r = raw_.run("read", "SELECT data, balance FROM raw_players WHERE id = $1 FOR UPDATE", {id});
+        Map m = decodeMap(std::string_view(PQgetvalue(r, 0, 0), static_cast<std::size_t>(PQgetlength(r, 0, 0))));
+        const double b = PgRaw::real(r, 0, 1) + 1.0;
+        PQclear(r);
+        m.set("walletBalance", Value(b));
+        PQclear(
+            raw_.run("write", "UPDATE raw_players SET data = $1, balance = $2 WHERE id = $3", {encodeMap(m), std::to_string(b), id}, {1}));
+        raw_.exec("COMMIT");
+    }
+    std::size_t filtered() override { return PgRaw::decodeAll(raw_.run("filtered", "SELECT data FROM raw_players WHERE request > 0", {})); }
+    void top10() override { PgRaw::decodeAll(raw_.run("top", "SELECT data FROM raw_players ORDER BY balance DESC, id DESC LIMIT 10", {})); }
+    void pageAfter(double balance, const std::string& id) override {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.17g", balance);
+        PgRaw::decodeAll(raw_.run(
+            "page", "SELECT data FROM raw_players WHERE (balance, id) < ($1, $2) ORDER BY balance DESC, id DESC LIMIT 50", {b, id}));
+    }
+    void overview() override {
+        PQclear(raw_.run("everyone", "SELECT count(*), sum(balance) FROM raw_players", {}));
+        PQclear(raw_.run("deposits", "SELECT count(*) FROM raw_players WHERE request > 0", {}));
+        PQclear(raw_.run("withdrawals", "SELECT count(*) FROM raw_players WHERE withdrawal > 0", {}));
+    }
+    [[nodiscard]] const char* overviewWork() const override { return "(bare minimum: count(*) and sum() over the table, two counts)"; }
+    std::vector<double> wakeUps(const std::string&, int samples) override {
+        PgRaw listener(uri_);
+        listener.exec("LISTEN raw_pulse");
+        ChildProcess writer({QCoreApplication::applicationFilePath().toStdString(), "--raw-pg-writer", uri_, std::to_string(samples)});
+        std::vector<double> ms;
+        while (static_cast<int>(ms.size()) < samples) {
+            pollfd p{PQsocket(listener.handle()), POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) break;
+            PQconsumeInput(listener.handle());
+            while (PGnotify* n = PQnotifies(listener.handle())) {
+                ms.push_back(static_cast<double>(monotonicMicros() - std::atoll(n->extra)) / 1000.0);
+                PQfreemem(n);
+            }
+        }
+        writer.wait();
+        return ms;
+    }
+    [[nodiscard]] const char* wakeUpWork() const override { return "(bare minimum: raw commit + NOTIFY, LISTEN wake-up)"; }
+
+private:
+    std::string uri_;
+    PgRaw raw_;
+};
+
+// The other process of the raw wake-up: a durable commit that notifies, spaced out.
+int runRawPgWriter(const std::string& uri, int n) {
+    PgRaw raw(uri);
+    for (int i = 0; i < n; ++i) {
+        spacedOut(i);
+        const std::string sent = std::to_string(monotonicMicros());
+        PQclear(raw.run("pulse",
+                        "WITH w AS (UPDATE raw_pulse SET sent = $1::text::bigint WHERE id = 1) SELECT pg_notify('raw_pulse', $1::text)",
+                        {sent}));
+    }
+    return 0;
+}
+#endif
+
 void fill(Database& db, int docs) {
     constexpr int kBatch = 1000;
     for (int start = 0; start < docs; start += kBatch) {
@@ -117,7 +349,7 @@ void fill(Database& db, int docs) {
     }
 }
 
-void benchTransactions(Database& db, RawStore& raw, int docs, int samples) {
+void benchTransactions(Database& db, Baseline& raw, int docs, int samples) {
     // One player well inside the filled store, however small it is.
     const DocumentPath who{"users", "player" + std::to_string(std::min(12345, docs / 2))};
     const auto store = samplesOf(samples, [&] {
@@ -126,43 +358,23 @@ void benchTransactions(Database& db, RawStore& raw, int docs, int samples) {
             tx.update(who, {{"walletBalance", Value(b + 1.0)}});
         });
     });
-    auto* read = raw.prepare("SELECT data, balance FROM raw WHERE id = ?1");
-    auto* write = raw.prepare("UPDATE raw SET data = ?1, balance = ?2 WHERE id = ?3");
-    sqlite3_bind_text(read, 1, who.id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(write, 3, who.id.c_str(), -1, SQLITE_TRANSIENT);
-    const auto bare = samplesOf(samples, [&] {
-        raw.exec("BEGIN IMMEDIATE");
-        sqlite3_step(read);
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(read, 0));
-        Map m = decodeMap(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(read, 0))));
-        const double b = sqlite3_column_double(read, 1) + 1.0;
-        sqlite3_reset(read);
-        m.set("walletBalance", Value(b));
-        const std::string data = encodeMap(m);
-        sqlite3_bind_blob(write, 1, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(write, 2, b);
-        sqlite3_step(write);
-        sqlite3_reset(write);
-        raw.exec("COMMIT");
-    });
-    report("single-document transaction (filled store)", store, bare);
+    const auto bare = samplesOf(samples, [&] { raw.transaction(who.id); });
+    report("single-document transaction (filled store)", store, bare, "(target ratio <= 2)");
 }
 
-void benchQueries(Database& db, RawStore& raw, int docs, int samples) {
+void benchQueries(Database& db, Baseline& raw, int docs, int samples) {
     char label[96];
     std::size_t found = 0, rawFound = 0;
     const auto filtered = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
     const auto f1 = samplesOf(samples, [&] { found = db.query(filtered).documents.size(); });
-    auto* rawFiltered = raw.prepare("SELECT data FROM raw WHERE request > 0");
-    const auto f2 = samplesOf(samples, [&] { rawFound = raw.readDocuments(rawFiltered, 0); });
+    const auto f2 = samplesOf(samples, [&] { rawFound = raw.filtered(); });
     std::snprintf(label, sizeof label, "filtered query, %d docs -> %zu (raw %zu)", docs, found, rawFound);
-    report(label, f1, f2);
+    report(label, f1, f2, "(target ratio <= 3)");
 
     const auto top = Query("users").order("walletBalance", true).take(10);
     const auto t1 = samplesOf(samples, [&] { found = db.query(top).documents.size(); });
-    auto* rawTop = raw.prepare("SELECT data FROM raw ORDER BY balance DESC, id DESC LIMIT 10");
-    const auto t2 = samplesOf(samples, [&] { raw.readDocuments(rawTop, 0); });
-    report("ordered query, limit 10, 200 ties at the 10th", t1, t2);
+    const auto t2 = samplesOf(samples, [&] { raw.top10(); });
+    report("ordered query, limit 10, 200 ties at the 10th", t1, t2, "(target ratio <= 3)");
 
     // A users page: 50 players by balance, the first page and one deep in the list.
     const auto page = Query("users").order("walletBalance", true).take(50);
@@ -171,13 +383,8 @@ void benchQueries(Database& db, RawStore& raw, int docs, int samples) {
     const DocumentSnapshot middle = db.query(deep).documents.back();
     const Cursor at = cursorAt(page, middle);
     const auto p1 = samplesOf(samples, [&] { found = db.queryAfter(page, at).documents.size(); });
-    auto* rawPage = raw.prepare("SELECT data FROM raw WHERE (balance, id) < (?1, ?2) ORDER BY balance DESC, id DESC LIMIT 50");
-    const auto p2 = samplesOf(samples, [&] {
-        sqlite3_bind_double(rawPage, 1, middle.field("walletBalance")->asNumber());
-        sqlite3_bind_text(rawPage, 2, middle.id().c_str(), -1, SQLITE_TRANSIENT);
-        raw.readDocuments(rawPage, 0);
-    });
-    report("page of 50 after a cursor half-way down", p1, p2);
+    const auto p2 = samplesOf(samples, [&] { raw.pageAfter(middle.field("walletBalance")->asNumber(), middle.id()); });
+    report("page of 50 after a cursor half-way down", p1, p2, "(target ratio <= 3)");
 
     // The overview's figures: players, total balance, pending requests.
     const auto everyone = Query("users");
@@ -189,13 +396,9 @@ void benchQueries(Database& db, RawStore& raw, int docs, int samples) {
         db.aggregate(pendingDeposits, {});
         db.aggregate(pendingWithdrawals, {});
     });
-    auto* rawAll = raw.prepare("SELECT data FROM raw");
-    const auto a2 = samplesOf(std::max(3, samples / 10), [&] {
-        while (sqlite3_step(rawAll) == SQLITE_ROW) sqlite3_column_blob(rawAll, 0);
-        sqlite3_reset(rawAll);
-    });
+    const auto a2 = samplesOf(std::max(3, samples / 10), [&] { raw.overview(); });
     std::snprintf(label, sizeof label, "overview aggregation, %lld docs (target <= 1000 ms)", static_cast<long long>(total.count));
-    report(label, a1, a2, "(bare minimum: reading every stored document)");
+    report(label, a1, a2, raw.overviewWork());
     const auto old = samplesOf(3, [&] { found = db.query(everyone).documents.size(); });
     reportTarget("  before: the whole collection read and built", old, "for comparison");
 }
@@ -230,7 +433,7 @@ std::vector<double> rawWakeUps(const std::string& folder, int samples) {
 }
 
 void benchListenerLatency(const std::string& location, const std::string& folder, const std::shared_ptr<StoreBackend>& backend,
-                          int samples) {
+                          Baseline& raw, int samples) {
     std::vector<double> ms;
     double cpu = 0, wall = 0;
     {
@@ -258,8 +461,8 @@ void benchListenerLatency(const std::string& location, const std::string& folder
         std::printf("%-46s %10.1f wake-ups/s (the whole process, one listener, no commits)\n", "  idle listener",
                     static_cast<double>(wakeUps() - w0) * 1000.0 / msSince(quiet));
     }
-    const auto bare = rawWakeUps(folder, samples);
-    report("other process's commit -> listener (p95 <= 3)", ms, bare, "(bare minimum: raw commit + inotify wake-up)");
+    const auto bare = raw.wakeUps(folder, samples);
+    report("other process's commit -> listener (p95 <= 3)", ms, bare, raw.wakeUpWork());
     std::printf("%-46s %10.1f %% of a core while listening\n", "  listener's CPU", wall > 0 ? 100.0 * cpu / wall : 0.0);
 }
 
@@ -370,6 +573,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--writer") == 0) return runWriter(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--raw-writer") == 0) return runRawWriter(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--adder") == 0) return runAdder(argv[2], std::atoi(argv[3]));
+#ifdef ZORVANTA_HAVE_POSTGRES
+    if (argc == 4 && std::strcmp(argv[1], "--raw-pg-writer") == 0) return runRawPgWriter(argv[2], std::atoi(argv[3]));
+#endif
     QCoreApplication app(argc, argv);
     int docs = 100000, samples = 200;
     std::string location;
@@ -380,9 +586,16 @@ int main(int argc, char** argv) {
     }
     TempDir dir;
     if (location.empty()) location = dir.file("bench.db").string();
-    std::printf("(store: %s; bare minimum: raw SQLite)\n", isServerLocation(location) ? "PostgreSQL" : "SQLite");
+    const bool server = isServerLocation(location);
+    std::printf("(store: %s; bare minimum: %s)\n", server ? "PostgreSQL" : "SQLite",
+                server ? "raw libpq, the same server and database" : "raw SQLite");
     std::shared_ptr<StoreBackend> backend = openStore(location);
-    RawStore raw(dir.file("raw.db").string());
+    std::unique_ptr<Baseline> baseline;
+#ifdef ZORVANTA_HAVE_POSTGRES
+    if (server) baseline = std::make_unique<PgBaseline>(location);
+#endif
+    if (!baseline) baseline = std::make_unique<SqliteBaseline>(dir.file("raw.db").string());
+    Baseline& raw = *baseline;
     const double filled = millisecondsOf([&] {
         fill(backend->database(), docs);
         raw.fill(docs);
@@ -391,7 +604,7 @@ int main(int argc, char** argv) {
     benchTransactions(backend->database(), raw, docs, samples);
     benchQueries(backend->database(), raw, docs, samples);
     std::filesystem::create_directories(dir.path() / "wake");
-    benchListenerLatency(location, (dir.path() / "wake").string(), backend, std::min(samples, 100));
+    benchListenerLatency(location, (dir.path() / "wake").string(), backend, raw, std::min(samples, 100));
     for (int processes : {4, 16}) benchContention(location, backend->database(), processes, 50);
     benchBigMaps();
     return 0;

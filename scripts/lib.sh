@@ -126,12 +126,13 @@ stop_postgres_cluster() {
 start_test_postgres() {
     local preset="$1" port="${ZORVANTA_TEST_PG_PORT:-55437}"
     local speed="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    local connections="${ZORVANTA_TEST_PG_CONNECTIONS:-400}"
     [ "${2:-}" = durable ] && speed=""
     PG_TEST_DIR="$ROOT/build/$preset/pgtest"
     stop_test_postgres
     rm -rf "$PG_TEST_DIR"
     # shellcheck disable=SC2086 # the options are words of their own
-    start_postgres_cluster "$PG_TEST_DIR" "$port" -c max_connections=400 -c ssl=on $speed
+    start_postgres_cluster "$PG_TEST_DIR" "$port" -c max_connections="$connections" -c ssl=on $speed
     export PGPASSFILE="$PG_TEST_DIR/pgpass"
     export ZORVANTA_TEST_POSTGRES="postgresql://postgres@127.0.0.1:$port/postgres"
     # The two roles of a deployment, for the access tests: an owner role (the console's)
@@ -142,6 +143,46 @@ start_test_postgres() {
         printf '127.0.0.1:%s:*:%s:%s\n' "$port" "$role" "$role_password" >>"$PG_TEST_DIR/pgpass"
         psql -X -q -v ON_ERROR_STOP=1 "$ZORVANTA_TEST_POSTGRES" -c "CREATE ROLE $role LOGIN PASSWORD '$role_password'" >/dev/null
     done
+}
+
+# A database of the test cluster set up by the README's steps: owned by the owner role,
+# which makes the store; the programs' role gets the schema and its functions. Prints the
+# owner role's URI of it.
+load_database() {
+    local name="$1" owner="${ZORVANTA_TEST_POSTGRES%/*}/$1"
+    owner="${owner/postgres@/zorvanta_owner@}"
+    psql -X -q "$ZORVANTA_TEST_POSTGRES" -c "CREATE DATABASE $name OWNER zorvanta_owner"
+    ZORVANTA_STORE="$owner" "$ROOT/build/release/tools/zorvanta-db/zorvanta-db" list admin >/dev/null
+    psql -X -q "$owner" -c "GRANT USAGE ON SCHEMA zorvanta TO zorvanta_app" -c "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA zorvanta TO zorvanta_app"
+    printf '%s\n' "$owner"
+}
+
+# pgbouncer (Debian's package) in session mode in front of the test cluster, for the
+# programs' role on one database: a pool as large as the role's connection limit allows,
+# and clients beyond it wait their turn. Exports PGBOUNCER_PORT.
+start_pgbouncer() {
+    local database="$1" port="${ZORVANTA_TEST_PG_PORT:-55437}"
+    export PGBOUNCER_PORT=$((port + 1000))
+    local dir="$PG_TEST_DIR/pgbouncer" password
+    mkdir -p "$dir"
+    # The programs' role signs in to pgbouncer with the password the server knows it by.
+    password="$(awk -F: '$4 == "zorvanta_app" {print $5}' "$PGPASSFILE")"
+    printf '"zorvanta_app" "%s"\n' "$password" >"$dir/users.txt"
+    printf '127.0.0.1:%s:*:zorvanta_app:%s\n' "$PGBOUNCER_PORT" "$password" >>"$PGPASSFILE"
+    {
+        printf '[databases]\n%s = host=127.0.0.1 port=%s dbname=%s\n' "$database" "$port" "$database"
+        printf '[pgbouncer]\nlisten_addr = 127.0.0.1\nlisten_port = %s\nunix_socket_dir =\n' "$PGBOUNCER_PORT"
+        printf 'auth_type = scram-sha-256\nauth_file = %s/users.txt\npool_mode = session\n' "$dir"
+        printf 'max_client_conn = 2000\ndefault_pool_size = 460\nmax_db_connections = 460\n'
+        printf 'logfile = %s/pgbouncer.log\npidfile = %s/pgbouncer.pid\n' "$dir" "$dir"
+    } >"$dir/pgbouncer.ini"
+    chown -R postgres:postgres "$dir"
+    runuser -u postgres -- pgbouncer -d -q "$dir/pgbouncer.ini"
+}
+
+stop_pgbouncer() {
+    [ -n "${PG_TEST_DIR:-}" ] && [ -f "$PG_TEST_DIR/pgbouncer/pgbouncer.pid" ] || return 0
+    kill "$(cat "$PG_TEST_DIR/pgbouncer/pgbouncer.pid")" 2>/dev/null || true
 }
 
 stop_test_postgres() {

@@ -8,7 +8,7 @@
 namespace cloud::pg {
 namespace {
 
-constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kTextArray = 1009, kByteaArray = 1001;
+constexpr Oid kText = 25, kBytea = 17, kInt8 = 20, kInt4 = 23, kBool = 16, kTextArray = 1009, kByteaArray = 1001, kInt8Array = 1016;
 
 // What a server that is full has run out of, by SQLSTATE (class 53, insufficient resources).
 const char* fullOf(const std::string& state) {
@@ -34,7 +34,7 @@ std::string serverFull(const std::string& location, const char* what) {
     if (s.rfind("53", 0) == 0) throw Error(code::kUnavailable, serverFull(location, fullOf(s)) + " while " + what + " (" + detail + ")");
     if (!conn || PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s.rfind("57P", 0) == 0)
         throw Error(code::kUnavailable, "The store " + location + " cannot be reached: " + what + " (" + detail + ")");
-    if (s == "40001" || s == "40P01")
+    if (s == "40001" || s == "40P01" || s == "55P03")
         throw Error(code::kAborted, "The store " + location + " gave up " + what + " because of a conflict (" + detail + ")");
     if (s == "23505") throw Error(kAlreadyExists, detail);
     if (s == "42501" || s.rfind("28", 0) == 0) throw Error(kPermissionDenied, "The store refused " + what + " (" + detail + ")");
@@ -83,27 +83,43 @@ Param nullText() { return {kText, {}, true}; }
 Param nullBytea() { return {kBytea, {}, true}; }
 
 namespace {
-// The binary form of a one-dimensional array without NULLs: dimensions, flags, element
-// type, then the length and lower bound of the dimension, then each element with its length.
-Param array(Oid arrayType, Oid elementType, const std::vector<std::string>& items) {
+// The binary form of a one-dimensional array: dimensions, whether it holds NULLs, element
+// type, then the length and lower bound of the dimension, then each element with its
+// length (-1: NULL).
+template <class Items, class Element>
+Param array(Oid arrayType, Oid elementType, const Items& items, Element&& element) {
     Param p{arrayType, {}};
+    bool nulls = false;
+    for (const auto& item : items) nulls = nulls || !element(item);
     putBigEndian(p.bytes, items.empty() ? 0 : 1, 4);
-    putBigEndian(p.bytes, 0, 4);
+    putBigEndian(p.bytes, nulls ? 1 : 0, 4);
     putBigEndian(p.bytes, elementType, 4);
     if (!items.empty()) {
         putBigEndian(p.bytes, items.size(), 4);
         putBigEndian(p.bytes, 1, 4);
     }
     for (const auto& item : items) {
-        putBigEndian(p.bytes, item.size(), 4);
-        p.bytes += item;
+        const std::optional<std::string> bytes = element(item);
+        putBigEndian(p.bytes, bytes ? bytes->size() : 0xffffffffu, 4);
+        if (bytes) p.bytes += *bytes;
     }
     return p;
 }
+std::optional<std::string> itself(const std::string& s) { return s; }
 }  // namespace
 
-Param textArray(const std::vector<std::string>& items) { return array(kTextArray, kText, items); }
-Param byteaArray(const std::vector<std::string>& items) { return array(kByteaArray, kBytea, items); }
+Param textArray(const std::vector<std::string>& items) { return array(kTextArray, kText, items, itself); }
+Param byteaArray(const std::vector<std::string>& items) { return array(kByteaArray, kBytea, items, itself); }
+Param byteaArray(const std::vector<std::optional<std::string>>& items) {
+    return array(kByteaArray, kBytea, items, [](const std::optional<std::string>& s) { return s; });
+}
+Param int8Array(const std::vector<std::int64_t>& items) {
+    return array(kInt8Array, kInt8, items, [](std::int64_t v) {
+        std::optional<std::string> bytes{std::in_place};
+        putBigEndian(*bytes, static_cast<std::uint64_t>(v), 8);
+        return bytes;
+    });
+}
 
 std::int64_t Result::integer(int row, int col) const {
     const auto b = bytes(row, col);
@@ -183,18 +199,67 @@ struct Arrays {
 };
 }  // namespace
 
-Result Connection::run(const char* sql, const std::vector<Param>& params) {
-    ++statements_;
-    const Arrays a(params);
+const std::string& Connection::prepared(const char* sql, const std::vector<Param>& params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
+        const Arrays a(params);
         const std::string name = "z" + std::to_string(prepared_.size());
         finish(PQprepare(conn_, name.c_str(), sql, static_cast<int>(params.size()), a.types.data()), "preparing a statement");
         it = prepared_.emplace(sql, name).first;
     }
+    return it->second;
+}
+
+Result Connection::run(const char* sql, const std::vector<Param>& params) {
+    ++statements_;
+    const std::string& name = prepared(sql, params);
+    const Arrays a(params);
     return finish(
-        PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(params.size()), a.values.data(), a.lengths.data(), a.formats.data(), 1),
+        PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), a.values.data(), a.lengths.data(), a.formats.data(), 1),
         "running a statement");
+}
+
+Result Connection::runFollowedBy(const char* sql, const std::vector<Param>& params, const char* after) {
+    ++statements_;
+    const std::string first = prepared(sql, params), second = prepared(after, {});
+    const Arrays a(params);
+    // Each statement ends with a sync of its own: a transaction each.
+    if (!PQenterPipelineMode(conn_) ||
+        !PQsendQueryPrepared(conn_, first.c_str(), static_cast<int>(params.size()), a.values.data(), a.lengths.data(), a.formats.data(),
+                             1) ||
+        !PQpipelineSync(conn_) || !PQsendQueryPrepared(conn_, second.c_str(), 0, nullptr, nullptr, nullptr, 1) || !PQpipelineSync(conn_)) {
+        failed_ = true;
+        finish(nullptr, "sending a statement");
+    }
+    // Every result is collected, whatever failed, so that the connection leaves the pipeline.
+    // A statement's transaction may still fail after its rows have come (at its commit, which
+    // the sync makes): then the error that follows them is the statement's answer.
+    std::optional<Result> results[2];
+    const auto failedResult = [](const PGresult* r) {
+        return PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK;
+    };
+    for (int syncs = 0; syncs < 2;) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            if (PQstatus(conn_) != CONNECTION_OK) break;
+            continue;  // the end of one statement's results
+        }
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            ++syncs;
+        } else if (!results[syncs] || (failedResult(r) && !failedResult(results[syncs]->handle()))) {
+            results[syncs].emplace(r);
+        } else {
+            PQclear(r);
+        }
+    }
+    if (PQstatus(conn_) != CONNECTION_OK || !PQexitPipelineMode(conn_)) {
+        failed_ = true;
+        finish(nullptr, "running a statement");
+    }
+    for (auto& r : results)
+        if (!r || failedResult(r->handle())) finish(r ? r->release() : nullptr, "running a statement");
+    return std::move(*results[0]);
 }
 
 Result Connection::runUnprepared(const std::string& sql, const std::vector<Param>& params) {
@@ -217,23 +282,35 @@ void Transaction::commit() {
 }
 
 Pool::Lease Pool::acquire(bool fresh) {
-    if (!fresh) {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
-            idle_.pop_back();
-            c->resetStatementCount();
-            return Lease(*this, std::move(c), true);
-        }
+    std::unique_ptr<Connection> c;
+    {
+        std::unique_lock lock(mutex_);
+        returned_.wait(lock, [&] { return !lent_; });
+        lent_ = true;
+        c = std::move(idle_);
     }
-    return Lease(*this, std::make_unique<Connection>(uri_), false);
+    if (c && !fresh) {
+        c->resetStatementCount();
+        return Lease(*this, std::move(c), true);
+    }
+    c.reset();
+    try {
+        return Lease(*this, std::make_unique<Connection>(uri_), false);
+    } catch (...) {
+        giveBack(nullptr);
+        throw;
+    }
 }
 
 void Pool::giveBack(std::unique_ptr<Connection> c) {
     // A connection left inside a transaction (or cut) is closed rather than reused.
-    if (!c || !c->healthy() || PQtransactionStatus(c->handle()) != PQTRANS_IDLE) return;
-    std::lock_guard lock(mutex_);
-    if (idle_.size() < 8) idle_.push_back(std::move(c));
+    if (c && (!c->healthy() || PQtransactionStatus(c->handle()) != PQTRANS_IDLE)) c.reset();
+    {
+        std::lock_guard lock(mutex_);
+        idle_ = std::move(c);
+        lent_ = false;
+    }
+    returned_.notify_one();
 }
 
 void checkNoPassword(const std::string& uri) {

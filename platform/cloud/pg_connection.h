@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,11 @@ Param int8(std::int64_t v);
 Param boolean(bool v);
 Param nullText();
 Param nullBytea();
-// One-dimensional arrays (text[] and bytea[]).
+// One-dimensional arrays (text[], bytea[] with or without NULLs, bigint[]).
 Param textArray(const std::vector<std::string>& items);
 Param byteaArray(const std::vector<std::string>& items);
+Param byteaArray(const std::vector<std::optional<std::string>>& items);
+Param int8Array(const std::vector<std::int64_t>& items);
 
 class Result {
 public:
@@ -51,6 +55,12 @@ public:
     [[nodiscard]] std::int64_t integer(int row, int col) const;
     // double precision (float8) columns.
     [[nodiscard]] double real(int row, int col) const;
+    [[nodiscard]] const PGresult* handle() const { return r_; }
+    PGresult* release() {
+        PGresult* r = r_;
+        r_ = nullptr;
+        return r;
+    }
 
 private:
     PGresult* r_;
@@ -76,6 +86,9 @@ public:
     // For statements whose text depends on the number of values (multi-row inserts).
     Result runUnprepared(const std::string& sql, const std::vector<Param>& params);
     void exec(const char* sql) { run(sql); }
+    // Runs `sql` and then, in a transaction of its own, `after`, both sent at once (one
+    // round trip); returns the first one's rows. `after` runs even when `sql` fails.
+    Result runFollowedBy(const char* sql, const std::vector<Param>& params, const char* after);
 
     // False once the server has gone away; such a connection is never reused.
     [[nodiscard]] bool healthy() const { return PQstatus(conn_) == CONNECTION_OK && !failed_; }
@@ -90,6 +103,8 @@ public:
 
 private:
     Result finish(PGresult* r, const std::string& what);
+    // The name of `sql` prepared on this connection (prepared now when it is not yet).
+    const std::string& prepared(const char* sql, const std::vector<Param>& params);
 
     PGconn* conn_ = nullptr;
     std::string location_;
@@ -113,6 +128,8 @@ private:
     bool open_ = true;
 };
 
+// A program's connection for its work: one, lent to one caller at a time (the others
+// wait their turn), so that a program holds a known number of the server's connections.
 class Pool {
 public:
     explicit Pool(std::string uri) : uri_(std::move(uri)) {}
@@ -157,7 +174,9 @@ private:
 
     std::string uri_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::condition_variable returned_;
+    bool lent_ = false;
+    std::unique_ptr<Connection> idle_;
 };
 
 // The URI without anything secret, for messages.

@@ -7,8 +7,23 @@ const char* const kStoreTables = R"sql(
 CREATE SCHEMA IF NOT EXISTS zorvanta;
 REVOKE ALL ON SCHEMA zorvanta FROM PUBLIC;
 CREATE TABLE IF NOT EXISTS zorvanta.meta(key text COLLATE "C" PRIMARY KEY, value bigint NOT NULL);
-INSERT INTO zorvanta.meta(key, value) VALUES ('sequence', 0), ('pruned_through', 0), ('schema_version', 1)
-  ON CONFLICT DO NOTHING;
+INSERT INTO zorvanta.meta(key, value) VALUES ('pruned_through', 0), ('schema_version', 1) ON CONFLICT DO NOTHING;
+-- The key of the store's locks on documents and addresses is hashed with this secret, so
+-- that no caller can take one of them outside the store's functions.
+INSERT INTO zorvanta.meta(key, value) VALUES ('lock_salt', (random() * 9.2e18)::bigint) ON CONFLICT DO NOTHING;
+-- Commit numbers. A commit takes its number from the sequence, which no commit waits for;
+-- a reader of the change log knows which numbers have landed (changes_after). Before the
+-- sequence, the row 'sequence' in meta held the last number (taken over once, below).
+CREATE SEQUENCE IF NOT EXISTS zorvanta.commit_numbers AS bigint MINVALUE 1;
+DO $$
+DECLARE
+  n bigint := (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'sequence');
+BEGIN
+  IF n IS NOT NULL THEN
+    PERFORM setval('zorvanta.commit_numbers', greatest(n, 1), n > 0);
+    DELETE FROM zorvanta.meta m WHERE m.key = 'sequence';
+  END IF;
+END $$;
 CREATE TABLE IF NOT EXISTS zorvanta.documents(
   collection text COLLATE "C" NOT NULL, id text COLLATE "C" NOT NULL, data bytea NOT NULL, version bigint NOT NULL,
   PRIMARY KEY (collection, id));
@@ -316,7 +331,7 @@ END $$;
 CREATE OR REPLACE FUNCTION zorvanta.scan_index(p_collection text, p_field text, p_lower bytea, p_upper bytea, p_page bigint,
                                                p_after_key bytea, p_after_id text, p_first boolean, p_descending boolean)
 RETURNS TABLE(id text, data bytea, version bigint, key bytea) LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
+SET search_path = zorvanta, pg_temp SET jit = off AS $$
 BEGIN
   IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   IF p_descending THEN
@@ -338,7 +353,7 @@ END $$;
 -- (all when p_page < 0): a query without filters or orderings, read a page at a time.
 CREATE OR REPLACE FUNCTION zorvanta.documents_after(p_collection text, p_after_id text, p_page bigint)
 RETURNS TABLE(id text, data bytea, version bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
+SET search_path = zorvanta, pg_temp SET jit = off AS $$
 BEGIN
   IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   RETURN QUERY SELECT d.id::text, d.data, d.version FROM zorvanta.documents d
@@ -375,31 +390,48 @@ CREATE OR REPLACE FUNCTION zorvanta.key_number(p_key bytea) RETURNS double preci
   END
 $$;
 
+-- Each index row of a number keeps the number itself (num) and every row its key's rank tag
+-- (tag: 16 null, 48 number), so that sums read them instead of decoding keys; the index by
+-- (collection, field, id) hands a field's rows over in id order without a sort.
+ALTER TABLE zorvanta.field_index ADD COLUMN IF NOT EXISTS tag smallint GENERATED ALWAYS AS (get_byte(key, 0)) STORED;
+ALTER TABLE zorvanta.field_index ADD COLUMN IF NOT EXISTS num double precision
+  GENERATED ALWAYS AS (CASE WHEN get_byte(key, 0) = 48 THEN zorvanta.key_number(key) END) STORED;
+CREATE INDEX IF NOT EXISTS field_index_by_field_id ON zorvanta.field_index(collection, field, id) INCLUDE (tag, num);
+
 -- A count and sums over a query's documents, from the index alone: no document leaves
 -- the server. A document counts when, for every i, its field p_fields[i] holds a key in
 -- [p_lowers[i], p_uppers[i]) (the query's filters, and its orderings over every key).
--- Row 0 holds the count (in numbers); row i the sum over p_sums[i]: its numbers (decoded
--- from their keys), how many held a number and how many something else but null. The
--- numbers are added in the order in which the embedded store's scan meets them (the key
--- of p_scan_field, descending when p_scan_descending, then the id; by id without a scan
--- field), so that sums of fractions come out the same to the last bit. A sum that goes
--- past the largest double (where C++ gives infinity and the server an error) answers a
--- single row -1: the program then adds up itself. The ordered sums sort in memory
+-- Row 0 holds the count (in numbers); row i the sum over p_sums[i]: its numbers, how many
+-- held a number and how many something else but null. The numbers are added one after
+-- the other in the order in which the embedded store's scan meets them (the key of
+-- p_scan_field, descending when p_scan_descending, then the id; by id without a scan
+-- field), so that sums of fractions come out the same to the last bit: the rows are
+-- sorted first and summed as they come, on one process (no parallel workers). A sum that
+-- goes past the largest double (where C++ gives infinity and the server an error) answers
+-- a single row -1: the program then adds up itself. The ordered sums sort in memory
 -- (work_mem) up to about a million documents.
 CREATE OR REPLACE FUNCTION zorvanta.aggregate_index(p_collection text, p_fields text[], p_lowers bytea[], p_uppers bytea[],
                                                     p_scan_field text, p_scan_descending boolean, p_sums text[])
 RETURNS TABLE(sum_no bigint, total double precision, numbers bigint, others bigint) LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp SET work_mem = '64MB' AS $$
+SET search_path = zorvanta, pg_temp SET work_mem = '64MB' SET jit = off SET max_parallel_workers_per_gather = 0 AS $$
 BEGIN
   IF NOT zorvanta.may_read(p_collection) THEN RETURN; END IF;
   BEGIN
+    IF cardinality(p_fields) = 0 THEN
+      -- The whole collection, by id: a count of its documents, each field's rows in id order.
+      RETURN QUERY SELECT 0::bigint, NULL::double precision, count(*), 0::bigint FROM zorvanta.documents d
+        WHERE d.collection = p_collection;
+      RETURN QUERY SELECT w.ord, a.* FROM unnest(p_sums) WITH ORDINALITY AS w(field, ord) CROSS JOIN LATERAL (
+        SELECT 0.0::double precision + coalesce(sum(v.num), 0.0), count(v.num), count(*) FILTER (WHERE v.tag NOT IN (16, 48))
+        FROM (SELECT x.num, x.tag FROM zorvanta.field_index x WHERE x.collection = p_collection AND x.field = w.field
+              ORDER BY x.id) AS v) AS a;
+      RETURN;
+    END IF;
     RETURN QUERY
     WITH matched AS (
       SELECT x.id FROM unnest(p_fields, p_lowers, p_uppers) AS q(field, lower, upper)
         JOIN zorvanta.field_index x ON x.collection = p_collection AND x.field = q.field AND x.key >= q.lower AND x.key < q.upper
       GROUP BY x.id HAVING count(*) = cardinality(p_fields)
-      UNION ALL
-      SELECT d.id FROM zorvanta.documents d WHERE cardinality(p_fields) = 0 AND d.collection = p_collection
     ), placed AS (
       SELECT m.id, s.key AS scan_key FROM matched m
         LEFT JOIN zorvanta.field_index s ON s.collection = p_collection AND s.field = p_scan_field AND s.id = m.id
@@ -407,12 +439,11 @@ BEGIN
     SELECT 0::bigint, NULL::double precision, count(*), 0::bigint FROM matched
     UNION ALL
     SELECT w.ord, a.* FROM unnest(p_sums) WITH ORDINALITY AS w(field, ord) CROSS JOIN LATERAL (
-      SELECT 0.0::double precision + coalesce(sum(zorvanta.key_number(v.key) ORDER BY
-               CASE WHEN p_scan_descending THEN NULL ELSE p.scan_key END, CASE WHEN p_scan_descending THEN p.scan_key END DESC,
-               CASE WHEN p_scan_descending THEN NULL ELSE p.id END, CASE WHEN p_scan_descending THEN p.id END DESC)
-             FILTER (WHERE get_byte(v.key, 0) = 48), 0.0),
-           count(*) FILTER (WHERE get_byte(v.key, 0) = 48), count(*) FILTER (WHERE get_byte(v.key, 0) NOT IN (16, 48))
-      FROM zorvanta.field_index v JOIN placed p ON p.id = v.id WHERE v.collection = p_collection AND v.field = w.field) AS a;
+      SELECT 0.0::double precision + coalesce(sum(o.num), 0.0), count(o.num), count(*) FILTER (WHERE o.tag NOT IN (16, 48))
+      FROM (SELECT v.num, v.tag FROM zorvanta.field_index v JOIN placed p ON p.id = v.id
+            WHERE v.collection = p_collection AND v.field = w.field
+            ORDER BY CASE WHEN p_scan_descending THEN NULL ELSE p.scan_key END, CASE WHEN p_scan_descending THEN p.scan_key END DESC,
+                     CASE WHEN p_scan_descending THEN NULL ELSE p.id END, CASE WHEN p_scan_descending THEN p.id END DESC) AS o) AS a;
   EXCEPTION WHEN numeric_value_out_of_range THEN
     RETURN QUERY SELECT -1::bigint, NULL::double precision, NULL::bigint, NULL::bigint;
   END;
@@ -423,17 +454,6 @@ SET search_path = zorvanta, pg_temp AS $$
 BEGIN
   PERFORM zorvanta.check_read_document(p_collection, p_id);
   RETURN COALESCE((SELECT d.version FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id), 0);
-END $$;
-
--- The first step of a commit: its documents' locks, all in one order, so that commits on
--- one document queue while commits on others go on. Paths are "c/a//c/b" (segments never
--- hold '/' and are never empty).
-CREATE OR REPLACE FUNCTION zorvanta.lock_documents(p_paths text) RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
-BEGIN
-  IF NOT zorvanta.is_owner() THEN PERFORM zorvanta.require_signed_in(); END IF;
-  PERFORM count(pg_advisory_xact_lock(h)) FROM (SELECT hashtextextended(p, 0) AS h
-    FROM unnest(string_to_array(p_paths, '//')) AS p ORDER BY h) AS l;
 END $$;
 
 -- ---- what a document holds ----
@@ -717,9 +737,11 @@ END $$;
 -- Writes one document (p_data NULL: deletes it) and its index rows, field names and keys
 -- in two arrays of one length. The keys must be the document's own (the server reads the
 -- document and refuses any other), so that every query and sum follows the documents. Its
--- version is stamped by finish_commit.
+-- version is stamped by commit_documents, the only way to it: it runs with its caller's
+-- rights, which for the programs' role are none on the tables, so that no write goes around
+-- a commit's locks, number and log.
 CREATE OR REPLACE FUNCTION zorvanta.write_document(p_collection text, p_id text, p_data bytea, p_fields text[], p_keys bytea[])
-RETURNS void LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+RETURNS void LANGUAGE plpgsql VOLATILE SECURITY INVOKER
 SET search_path = zorvanta, pg_temp AS $$
 DECLARE
   u text;
@@ -777,57 +799,193 @@ BEGIN
     ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, version = excluded.version;
 END $$;
 
--- The last step of a commit, for the paths it wrote: takes the sequence row (which holds
--- later commits back until this one has landed, so numbers become visible in order),
--- stamps the documents and the log with the commit's number and tells the listeners when
--- the commit lands. Keeps the last 20000 log entries.
-CREATE OR REPLACE FUNCTION zorvanta.finish_commit(p_paths text) RETURNS bigint LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+-- ---- commits ----
+
+-- The key of the store's lock on a name (a document's path, an address): hashed with the
+-- store's secret, which only the owner role reads (a function of the caller's rights).
+CREATE OR REPLACE FUNCTION zorvanta.lock_key(p_name text) RETURNS bigint LANGUAGE sql STABLE SECURITY INVOKER
 SET search_path = zorvanta, pg_temp AS $$
+  SELECT hashtextextended(p_name, (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'lock_salt'))
+$$;
+
+-- A commit holds the lock (kNumbering, its transaction id) from just before it takes its
+-- number until it has landed: a reader that finds a number missing from the log can tell
+-- a commit still on its way from a number that will never be used.
+CREATE OR REPLACE FUNCTION zorvanta.xid_key(p_xid xid8) RETURNS integer LANGUAGE sql IMMUTABLE
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT ((p_xid::text::bigint % 4294967296) - 2147483648)::integer
+$$;
+
+-- The last number handed out (a commit with it may not have landed yet).
+CREATE OR REPLACE FUNCTION zorvanta.numbers_handed_out() RETURNS bigint LANGUAGE sql VOLATILE SECURITY INVOKER
+SET search_path = zorvanta, pg_temp AS $$
+  SELECT CASE WHEN s.is_called THEN s.last_value ELSE s.last_value - 1 END FROM zorvanta.commit_numbers s
+$$;
+
+-- Waits (briefly) until every commit that had taken its number when this was called has
+-- landed. False when one did not within the wait.
+CREATE OR REPLACE FUNCTION zorvanta.numbering_settled() RETURNS boolean LANGUAGE plpgsql VOLATILE SECURITY INVOKER
+SET search_path = zorvanta, pg_temp SET lock_timeout = '200ms' AS $$
 DECLARE
-  v_seq bigint;
-  p text;
+  k integer;
 BEGIN
-  IF NOT zorvanta.is_owner() THEN
-    FOREACH p IN ARRAY COALESCE(string_to_array(p_paths, '//'), '{}') LOOP
-      PERFORM zorvanta.check_path(split_part(p, '/', 1), split_part(p, '/', 2));
-    END LOOP;
-    PERFORM zorvanta.require_signed_in();
+  FOR k IN SELECT zorvanta.xid_key(x) FROM pg_snapshot_xip(pg_current_snapshot()) AS x LOOP
+    IF NOT pg_try_advisory_lock_shared(23107, k) THEN
+      BEGIN
+        PERFORM pg_advisory_lock_shared(23107, k);
+      EXCEPTION WHEN lock_not_available THEN
+        RETURN false;
+      END;
+    END IF;
+    PERFORM pg_advisory_unlock_shared(23107, k);
+  END LOOP;
+  RETURN true;
+END $$;
+
+-- The highest number up to which every commit after p_after has landed, given that v was
+-- handed out: v when no number in between is missing from the log, or when the missing
+-- ones belong to no commit on its way (a commit cut off after taking its number, or
+-- numbers the server skipped in a crash); else just below the first missing one.
+CREATE OR REPLACE FUNCTION zorvanta.settled_through(p_after bigint, p_v bigint) RETURNS bigint LANGUAGE plpgsql VOLATILE SECURITY INVOKER
+SET search_path = zorvanta, pg_temp AS $$
+BEGIN
+  IF (SELECT count(DISTINCT c.seq) FROM zorvanta.changes c WHERE c.seq > p_after AND c.seq <= p_v) = p_v - p_after
+     OR zorvanta.numbering_settled() THEN
+    RETURN p_v;
   END IF;
-  WITH s AS (UPDATE zorvanta.meta SET value = value + 1 WHERE key = 'sequence' RETURNING value),
-       w AS (SELECT split_part(x, '/', 1) COLLATE "C" AS collection, split_part(x, '/', 2) COLLATE "C" AS id
-             FROM unnest(string_to_array(p_paths, '//')) AS x),
-       d AS (UPDATE zorvanta.documents t SET version = s.value FROM s, w WHERE t.collection = w.collection AND t.id = w.id),
-       c AS (INSERT INTO zorvanta.changes(seq, collection, id) SELECT s.value, w.collection, w.id FROM s, w)
-  SELECT s.value INTO v_seq FROM s;
+  RETURN coalesce((SELECT min(g) - 1 FROM generate_series(p_after + 1, p_v) AS g
+                   WHERE NOT EXISTS (SELECT 1 FROM zorvanta.changes c WHERE c.seq = g)), p_v);
+END $$;
+
+-- A whole commit in one call: the documents' locks (in one order, with a bounded wait),
+-- the check of every version read, the writes (write_document, with its checks), then
+-- the commit's number, the documents' versions, the log and the notice. Commits of
+-- different documents share no lock. A caller that keeps its transaction open after the
+-- call keeps the locks of documents it may write (its own), and others wait for those at
+-- most lock_timeout, then fail as a conflict (and try again).
+--   p_read_*: the documents read and the versions they were read at (0: absent);
+--   p_collections/p_ids: the documents written; p_data: each one's new stored form (NULL:
+--   deleted); p_bases: the version it was made from (-1: any); p_counts: how many of
+--   p_fields/p_keys (the index rows) are each document's, in order.
+-- A document whose version is no longer its base comes back (seq NULL, with what is stored
+-- now, nothing written): the program makes it again from that. A changed read fails with
+-- 40001, a lock not had within the wait with 55P03.
+CREATE OR REPLACE FUNCTION zorvanta.commit_documents(p_read_collections text[], p_read_ids text[], p_read_versions bigint[],
+                                                     p_collections text[], p_ids text[], p_bases bigint[], p_data bytea[],
+                                                     p_counts bigint[], p_fields text[], p_keys bytea[])
+RETURNS TABLE(seq bigint, stale_collection text, stale_id text, stale_data bytea, stale_version bigint)
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp SET jit = off SET lock_timeout = '2s' AS $$
+DECLARE
+  writes integer := coalesce(cardinality(p_ids), 0);
+  reads integer := coalesce(cardinality(p_read_ids), 0);
+  v_seq bigint;
+  r record;
+  i integer;
+  at integer := 1;
+  n integer;
+BEGIN
+  IF NOT zorvanta.is_owner() THEN PERFORM zorvanta.require_signed_in(); END IF;
+  IF coalesce(cardinality(p_read_collections), 0) <> reads OR coalesce(cardinality(p_read_versions), 0) <> reads
+     OR coalesce(cardinality(p_collections), 0) <> writes OR coalesce(cardinality(p_bases), 0) <> writes
+     OR coalesce(cardinality(p_data), 0) <> writes OR coalesce(cardinality(p_counts), 0) <> writes
+     OR coalesce(cardinality(p_fields), 0) <> coalesce(cardinality(p_keys), 0)
+     OR (SELECT coalesce(sum(x), 0) FROM unnest(p_counts) AS x) <> coalesce(cardinality(p_fields), 0) THEN
+    RAISE EXCEPTION 'The parts of a commit do not match' USING ERRCODE = '22023';
+  END IF;
+  -- The commit lands without waiting for its WAL flush (the program sends a durable
+  -- statement after it, which waits for both): neither its documents' locks nor the lock
+  -- PostgreSQL takes for a NOTIFY at commit are held through a flush.
+  PERFORM set_config('synchronous_commit', 'off', true);
+  PERFORM count(pg_advisory_xact_lock(l.h)) FROM (
+    SELECT DISTINCT zorvanta.lock_key(p.c || '/' || p.i) AS h
+    FROM (SELECT * FROM unnest(p_read_collections, p_read_ids) UNION ALL SELECT * FROM unnest(p_collections, p_ids)) AS p(c, i)
+    ORDER BY 1) AS l;
+  FOR i IN 1 .. reads LOOP
+    PERFORM zorvanta.check_read_document(p_read_collections[i], p_read_ids[i]);
+    IF coalesce((SELECT d.version FROM zorvanta.documents d WHERE d.collection = p_read_collections[i] AND d.id = p_read_ids[i]), 0)
+       <> p_read_versions[i] THEN
+      RAISE EXCEPTION 'The document %/% changed after it was read', p_read_collections[i], p_read_ids[i] USING ERRCODE = '40001';
+    END IF;
+  END LOOP;
+  FOR r IN SELECT w.c, w.i, d.data, coalesce(d.version, 0) AS version
+           FROM unnest(p_collections, p_ids, p_bases) AS w(c, i, b)
+           LEFT JOIN zorvanta.documents d ON d.collection = w.c AND d.id = w.i
+           WHERE w.b >= 0 AND coalesce(d.version, 0) <> w.b LOOP
+    PERFORM zorvanta.check_read_document(r.c, r.i);
+    PERFORM zorvanta.check_path(r.c, r.i);
+    seq := NULL;
+    stale_collection := r.c;
+    stale_id := r.i;
+    stale_data := r.data;
+    stale_version := r.version;
+    RETURN NEXT;
+  END LOOP;
+  IF FOUND THEN RETURN; END IF;
+  FOR i IN 1 .. writes LOOP
+    n := p_counts[i];
+    PERFORM zorvanta.write_document(p_collections[i], p_ids[i], p_data[i], p_fields[at:at + n - 1], p_keys[at:at + n - 1]);
+    at := at + n;
+  END LOOP;
+  IF writes = 0 THEN
+    RETURN QUERY SELECT zorvanta.numbers_handed_out(), NULL::text, NULL::text, NULL::bytea, NULL::bigint;
+    RETURN;
+  END IF;
+  PERFORM pg_advisory_xact_lock(23107, zorvanta.xid_key(pg_current_xact_id()));
+  v_seq := nextval('zorvanta.commit_numbers');
+  UPDATE zorvanta.documents t SET version = v_seq FROM unnest(p_collections, p_ids) AS w(c, i) WHERE t.collection = w.c AND t.id = w.i;
+  INSERT INTO zorvanta.changes(seq, collection, id) SELECT v_seq, w.c, w.i FROM unnest(p_collections, p_ids) AS w(c, i);
   PERFORM pg_notify('zorvanta_changes', v_seq::text);
   IF v_seq % 1024 = 0 AND v_seq > 20000 THEN
     DELETE FROM zorvanta.changes c WHERE c.seq <= v_seq - 20000;
-    UPDATE zorvanta.meta m SET value = v_seq - 20000 WHERE m.key = 'pruned_through';
+    UPDATE zorvanta.meta m SET value = greatest(m.value, v_seq - 20000) WHERE m.key = 'pruned_through';
   END IF;
-  RETURN v_seq;
+  RETURN QUERY SELECT v_seq, NULL::text, NULL::text, NULL::bytea, NULL::bigint;
 END $$;
 
--- The change log's numbers: every program may follow them, signed in or not.
-CREATE OR REPLACE FUNCTION zorvanta.change_bounds(OUT latest bigint, OUT pruned_through bigint) LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
-  SELECT (SELECT value FROM zorvanta.meta WHERE key = 'sequence'), (SELECT value FROM zorvanta.meta WHERE key = 'pruned_through')
-$$;
-
--- The paths changed in a span of the log, for a signed-in account: a player learns of the
--- changes to what a player reads whole (their own record and the game records) only.
-CREATE OR REPLACE FUNCTION zorvanta.changed_paths(p_after bigint, p_through bigint)
-RETURNS TABLE(collection text, id text) LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
+-- The change log. The first row holds the newest number up to which every commit has
+-- landed and the oldest the log has dropped: every program may follow those. Then the paths
+-- written after p_after, in commit order, for a signed-in account only: a player learns of
+-- the changes to what a player reads whole (their own record and the game records). When
+-- nothing is new, that first row is all it costs: a look at the sequence.
+CREATE OR REPLACE FUNCTION zorvanta.changes_after(p_after bigint)
+RETURNS TABLE(latest bigint, pruned_through bigint, collection text, id text) LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp SET jit = off AS $$
 DECLARE
+  v bigint := zorvanta.numbers_handed_out();
+  pruned bigint;
   u text;
-  everything boolean := zorvanta.is_owner();
+  everything boolean;
 BEGIN
+  IF v <= p_after THEN
+    RETURN QUERY SELECT v, 0::bigint, NULL::text, NULL::text;
+    RETURN;
+  END IF;
+  pruned := (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'pruned_through');
+  IF p_after >= pruned THEN v := zorvanta.settled_through(p_after, v); END IF;
+  RETURN QUERY SELECT v, pruned, NULL::text, NULL::text;
+  everything := zorvanta.is_owner();
   IF NOT everything THEN
-    u := zorvanta.require_signed_in();
+    u := zorvanta.bound_uid();
+    IF u IS NULL THEN RETURN; END IF;
     everything := zorvanta.admin_account(u);
   END IF;
-  RETURN QUERY SELECT c.collection::text, c.id::text FROM zorvanta.changes c WHERE c.seq > p_after AND c.seq <= p_through
-    AND (everything OR c.collection IN ('active_games', 'game_history') OR (c.collection = 'users' AND c.id = u)) ORDER BY c.seq;
+  IF p_after >= pruned THEN
+    RETURN QUERY SELECT v, pruned, c.collection::text, c.id::text FROM zorvanta.changes c
+      WHERE c.seq > p_after AND c.seq <= v
+        AND (everything OR c.collection IN ('active_games', 'game_history') OR (c.collection = 'users' AND c.id = u))
+      ORDER BY c.seq;
+  END IF;
+END $$;
+
+-- The newest number up to which every commit has landed.
+CREATE OR REPLACE FUNCTION zorvanta.latest_change() RETURNS bigint LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+SET search_path = zorvanta, pg_temp SET jit = off AS $$
+DECLARE
+  v bigint := zorvanta.numbers_handed_out();
+BEGIN
+  IF zorvanta.numbering_settled() THEN RETURN v; END IF;
+  RETURN zorvanta.settled_through(greatest(v - 20000, (SELECT m.value FROM zorvanta.meta m WHERE m.key = 'pruned_through')), v);
 END $$;
 
 CREATE OR REPLACE FUNCTION zorvanta.schema_version() RETURNS bigint LANGUAGE sql STABLE SECURITY DEFINER
@@ -936,7 +1094,7 @@ $$;
 DROP FUNCTION IF EXISTS zorvanta.sign_in(text, text, text, text, bigint, bigint);
 CREATE OR REPLACE FUNCTION zorvanta.sign_in(p_email text, p_proof text, p_token text, p_window_micros bigint, p_limit bigint)
 RETURNS TABLE(outcome text, account_uid text, account_email text) LANGUAGE plpgsql VOLATILE SECURITY DEFINER
-SET search_path = zorvanta, pg_temp AS $$
+SET search_path = zorvanta, pg_temp SET lock_timeout = '2s' AS $$
 DECLARE
   now_micros bigint := (extract(epoch FROM clock_timestamp()) * 1000000)::bigint;
   k text := zorvanta.address_key(p_email);
@@ -948,7 +1106,7 @@ BEGIN
     p_window_micros := 15 * 60 * 1000000::bigint;
     p_limit := 5;
   END IF;
-  PERFORM pg_advisory_xact_lock(1, hashtext(k));
+  PERFORM pg_advisory_xact_lock(zorvanta.lock_key('sign-in/' || k));
   IF (SELECT count(*) FROM zorvanta.failed_sign_ins f WHERE f.email_key = k AND f.at >= now_micros - p_window_micros) >= p_limit THEN
     RETURN QUERY SELECT 'too-many-requests'::text, NULL::text, NULL::text;
     RETURN;
@@ -1028,6 +1186,12 @@ BEGIN
   PERFORM zorvanta.require_owner();
   DELETE FROM zorvanta.failed_sign_ins f WHERE f.email_key = p_key;
 END $$;
+
+-- What earlier versions called: a lock any caller could hold, and the numbering row.
+DROP FUNCTION IF EXISTS zorvanta.lock_documents(text);
+DROP FUNCTION IF EXISTS zorvanta.finish_commit(text);
+DROP FUNCTION IF EXISTS zorvanta.change_bounds();
+DROP FUNCTION IF EXISTS zorvanta.changed_paths(bigint, bigint);
 
 -- ---- who may call ----
 

@@ -4,9 +4,13 @@
 // every top-level field is indexed by its order-preserving key (bytea, compared byte
 // by byte), so filters and orderings mean exactly what they mean in the embedded store.
 //
-// Commits are serialised by the row that holds the commit sequence number: a commit
-// takes that row first, so sequence numbers become visible in order and a listener
-// that has seen commit N has seen every commit before it.
+// A commit is one call of the server's (commit_documents) with everything it writes
+// made here already: the stored form each write builds on comes from this store's
+// recent reads and commits, and when that is no longer what the server holds, the
+// server answers with what it holds and the commit is made again. Commits of different
+// documents wait for nothing of each other's: each takes its number from a sequence,
+// and a reader of the change log is told the newest number up to which every commit has
+// landed, so a listener that has seen commit N has seen every commit before it.
 //
 // Every statement calls one of the store's functions (postgres_schema.h), which decide
 // what the connected role and the signed-in account may do: the programs' role holds no
@@ -244,81 +248,187 @@ public:
 
     Version commit(const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) override {
         for (const auto& w : writes) validateWrite(w);
+        const Timestamp now = nowUtc();
+        std::map<DocumentPath, Stored> fromServer;  // what the server answered it holds
         return withBound([&](pg::Connection& c) {
-            // The commit lands without waiting for the disk, so the sequence row and the
-            // documents' locks are held for the work alone, not for a WAL flush each: commits
-            // queue for a moment instead of one flush after another, and the flushes of
-            // many commits are shared. It is acknowledged only once made durable below.
-            pg::Transaction tx(c);
-            c.exec("SET LOCAL synchronous_commit = off");
-            const Version seq = commitIn(c, writes, reads);
-            tx.commit();
-            waitUntilDurable(c);
-            return seq;
+            for (int round = 0;; ++round) {
+                CommitCall call(reads);
+                std::map<DocumentPath, std::optional<std::string>> madeHere;  // by an earlier write of this commit
+                for (const auto& w : writes) {
+                    std::optional<std::string> after;
+                    std::vector<std::string> fields, keys;
+                    std::int64_t base = -1;
+                    if (w.kind != Write::Kind::Delete) {
+                        // What the write builds on: this commit's own earlier write, else the stored form.
+                        std::optional<std::string> before;
+                        if (const auto earlier = madeHere.find(w.path); earlier != madeHere.end()) {
+                            before = earlier->second;
+                        } else {
+                            const Stored stored = storedForm(c, w, fromServer);
+                            base = stored.version;
+                            before = stored.bytes;
+                        }
+                        after = made(w, before, now, fields, keys);
+                    }
+                    madeHere[w.path] = after;
+                    call.add(w.path, base, std::move(after), fields, keys);
+                }
+                const auto rows = c.runFollowedBy(
+                    "SELECT seq, stale_collection, stale_id, stale_data, stale_version FROM "
+                    "zorvanta.commit_documents($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+                    call.params(), kDurable);
+                if (rows.rows() == 1 && !rows.isNull(0, 0)) {
+                    const Version seq = rows.integer(0, 0);
+                    for (const auto& [path, data] : madeHere) remember(path, seq, data);
+                    return seq;
+                }
+                // Built on forms the server no longer holds: again, from what it holds now.
+                for (int i = 0; i < rows.rows(); ++i) {
+                    const DocumentPath path{rows.text(i, 1), rows.text(i, 2)};
+                    Stored& s = fromServer[path];
+                    s.version = rows.integer(i, 4);
+                    s.bytes = rows.isNull(i, 3) ? std::nullopt : std::optional<std::string>(rows.text(i, 3));
+                    forget(path);
+                }
+                if (round >= 100) throw Error(code::kAborted, "The documents of a commit kept changing while it was made");
+            }
         });
     }
 
-    // A small transaction that writes to the WAL and commits with the session's own
-    // synchronous_commit: its flush (and a synchronous standby's confirmation) covers
-    // every record before it, the commit just made included. A later commit that read
-    // what this one wrote is behind it in the WAL, so a crash before the flush loses
-    // both, never the earlier one alone; only a reader may briefly see a commit that is
-    // not yet on disk, as with any commit whose acknowledgement is still on its way.
-    static void waitUntilDurable(pg::Connection& c) { c.exec("SELECT pg_logical_emit_message(true, 'zorvanta', '')"); }
+    // A transaction's worth of commits (transaction.h) waits for the disk here, not inside
+    // the commit: the commit itself lands without waiting for its WAL flush, so the locks of
+    // its documents are held for the work alone. This second statement, sent with the commit
+    // in one round trip, writes to the WAL and commits with the session's own
+    // synchronous_commit: its flush (and a synchronous standby's confirmation) covers every
+    // record before it, the commit just made included, and the flushes of many programs'
+    // commits are shared. A later commit that read what this one wrote is behind it in the
+    // WAL, so a crash before the flush loses both, never the earlier one alone.
+    static constexpr const char* kDurable = "SELECT pg_logical_emit_message(true, 'zorvanta', '')";
 
-    // The commit's work inside an open transaction on `c`.
-    Version commitIn(pg::Connection& c, const std::vector<Write>& writes, const std::vector<ReadVersion>& reads) {
-        // Commits on one document queue on that document's lock, taken for all of a
-        // commit's documents in one order; commits on other documents go on meanwhile.
-        std::set<std::string> touched;
-        for (const auto& r : reads) touched.insert(r.path.toString());
-        for (const auto& w : writes) touched.insert(w.path.toString());
-        c.run("SELECT zorvanta.lock_documents($1)", {text(joinPaths(touched.begin(), touched.end()))});
-        for (const auto& r : reads) {
-            const Version current =
-                c.run("SELECT zorvanta.document_version($1, $2)", {text(r.path.collection), text(r.path.id)}).integer(0, 0);
-            if (current != r.version) throw Error(code::kAborted, "The document " + r.path.toString() + " changed after it was read");
+    // A document's stored form and the version it has (0 and none: absent).
+    struct Stored {
+        Version version = 0;
+        std::optional<std::string> bytes;
+    };
+
+    // The arguments of one commit_documents call.
+    class CommitCall {
+    public:
+        explicit CommitCall(const std::vector<ReadVersion>& reads) {
+            for (const auto& r : reads) {
+                readCollections_.push_back(r.path.collection);
+                readIds_.push_back(r.path.id);
+                readVersions_.push_back(r.version);
+            }
         }
-        const Timestamp now = nowUtc();
-        for (const auto& w : writes) applyOne(c, w, now);
-        // Only now the sequence row (finish_commit): it numbers the commit, stamps the
-        // documents and the log with that number, and holds later commits back until this
-        // one has landed, so that numbers become visible in order. The notice is delivered
-        // to listening programs when the commit lands, not before.
-        std::vector<std::string> paths;
-        for (const auto& w : writes) paths.push_back(w.path.toString());
-        return c.run("SELECT zorvanta.finish_commit($1)", {text(joinPaths(paths.begin(), paths.end()))}).integer(0, 0);
+        void add(const DocumentPath& path, std::int64_t base, std::optional<std::string> data, const std::vector<std::string>& fields,
+                 const std::vector<std::string>& keys) {
+            collections_.push_back(path.collection);
+            ids_.push_back(path.id);
+            bases_.push_back(base);
+            data_.push_back(std::move(data));
+            counts_.push_back(static_cast<std::int64_t>(fields.size()));
+            fields_.insert(fields_.end(), fields.begin(), fields.end());
+            keys_.insert(keys_.end(), keys.begin(), keys.end());
+        }
+        [[nodiscard]] std::vector<pg::Param> params() const {
+            return {pg::textArray(readCollections_),
+                    pg::textArray(readIds_),
+                    pg::int8Array(readVersions_),
+                    pg::textArray(collections_),
+                    pg::textArray(ids_),
+                    pg::int8Array(bases_),
+                    pg::byteaArray(data_),
+                    pg::int8Array(counts_),
+                    pg::textArray(fields_),
+                    pg::byteaArray(keys_)};
+        }
+
+    private:
+        std::vector<std::string> readCollections_, readIds_, collections_, ids_, fields_, keys_;
+        std::vector<std::int64_t> readVersions_, bases_, counts_;
+        std::vector<std::optional<std::string>> data_;
+    };
+
+    // The stored form a set or an update of `w.path` builds on: what the server answered,
+    // else a recent read or commit of this store's, else (for an update) read now; a set
+    // of a document never seen takes it to be absent, which the server checks.
+    Stored storedForm(pg::Connection& c, const Write& w, const std::map<DocumentPath, Stored>& fromServer) {
+        if (const auto it = fromServer.find(w.path); it != fromServer.end()) return it->second;
+        if (auto known = recall(w.path)) return *known;
+        if (w.kind == Write::Kind::Set) return {};
+        const auto rows = c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(w.path.collection), text(w.path.id)});
+        if (!rows.rows()) return {};
+        return {rows.integer(0, 1), rows.text(0, 0)};
     }
 
-    // "c/a//c/b": segments never hold '/' and are never empty, so "//" separates.
-    template <class It>
-    static std::string joinPaths(It begin, It end) {
-        std::string out;
-        for (auto it = begin; it != end; ++it) out += (out.empty() ? "" : "//") + *it;
-        return out;
+    // The new stored form of a set or an update built on `before`, and its index rows.
+    static std::string made(const Write& w, const std::optional<std::string>& before, Timestamp now, std::vector<std::string>& fields,
+                            std::vector<std::string>& keys) {
+        if (w.kind == Write::Kind::Update) {
+            // Worked on the stored bytes, as the embedded store's update is: the fields it
+            // does not name are neither decoded nor encoded again, and an array union steps
+            // through the stored list. Every field's index row is sent anew (the server
+            // replaces them all), its key made from the stored form.
+            if (!before) throw Error(code::kNotFound, "No document to update: " + w.path.toString());
+            EncodedUpdate update = applyUpdateEncoded(*before, w, now);
+            for (const auto& f : splitFields(update.document)) {
+                fields.emplace_back(f.key);
+                keys.push_back(encodedSortKey(f.value));
+            }
+            return std::move(update.document);
+        }
+        // A damaged document can still be deleted; nothing else may replace it.
+        if (before) decodeDocument(w.path, *before);
+        const std::optional<Map> after = applyWrite(std::nullopt, w, now);
+        for (const auto& [field, value] : *after) {
+            fields.push_back(field);
+            keys.push_back(sortKey(value));
+        }
+        return encodeMap(*after);
     }
+
+    // The stored forms this store read or wrote last (a version names one stored form for
+    // good), kept so that a commit needs no read of its own.
+    void remember(const DocumentPath& path, Version version, const std::optional<std::string>& bytes) {
+        std::lock_guard lock(cacheMutex_);
+        if (!bytes || bytes->size() > kCachedDocumentLimit) {
+            cache_.erase(path);
+            return;
+        }
+        if (cache_.size() >= kCachedDocuments && !cache_.count(path)) cache_.erase(cache_.begin());
+        cache_[path] = {version, bytes};
+    }
+    void forget(const DocumentPath& path) {
+        std::lock_guard lock(cacheMutex_);
+        cache_.erase(path);
+    }
+    std::optional<Stored> recall(const DocumentPath& path) {
+        std::lock_guard lock(cacheMutex_);
+        const auto it = cache_.find(path);
+        if (it == cache_.end()) return std::nullopt;
+        return it->second;
+    }
+    static constexpr std::size_t kCachedDocuments = 256;
+    static constexpr std::size_t kCachedDocumentLimit = 1 << 20;
 
     Version latestVersion() override {
-        return withBound([&](pg::Connection& c) { return c.run("SELECT latest FROM zorvanta.change_bounds()").integer(0, 0); });
+        return withBound([&](pg::Connection& c) { return c.run("SELECT zorvanta.latest_change()").integer(0, 0); });
     }
 
+    // One call: when nothing is new (also after a notice that some client sent to the
+    // channel itself), it looks at the commit sequence and no more.
     ChangeBatch changesSince(Version after) override {
         return withBound([&](pg::Connection& c) {
-            // One snapshot for the sequence number and the log it counts.
-            pg::Transaction tx(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            const auto rows = c.run("SELECT latest, pruned_through, collection, id FROM zorvanta.changes_after($1)", {int8(after)});
             ChangeBatch batch;
-            const auto meta = c.run("SELECT latest, pruned_through FROM zorvanta.change_bounds()");
-            batch.latest = meta.integer(0, 0);
-            batch.truncated = after < meta.integer(0, 1);
-            if (!batch.truncated && batch.latest > after) {
-                std::set<DocumentPath> seen;
-                const auto rows = c.run("SELECT collection, id FROM zorvanta.changed_paths($1, $2)", {int8(after), int8(batch.latest)});
-                for (int i = 0; i < rows.rows(); ++i) {
-                    DocumentPath p{rows.text(i, 0), rows.text(i, 1)};
-                    if (seen.insert(p).second) batch.changed.push_back(std::move(p));
-                }
+            batch.latest = rows.integer(0, 0);
+            batch.truncated = after < rows.integer(0, 1);
+            std::set<DocumentPath> seen;
+            for (int i = 1; i < rows.rows(); ++i) {
+                DocumentPath p{rows.text(i, 2), rows.text(i, 3)};
+                if (seen.insert(p).second) batch.changed.push_back(std::move(p));
             }
-            tx.commit();
             return batch;
         });
     }
@@ -537,7 +647,8 @@ private:
         const bool followsOrder = scan ? scan->followsFirstOrder : q.orderBy.empty();
         const bool exactOrder = scan ? scan->followsFirstOrder && q.orderBy.size() == 1 : q.orderBy.empty();
         const bool canStop = followsOrder && q.limit;
-        const std::int64_t page = canStop ? std::max<std::int64_t>(64, 2 * static_cast<std::int64_t>(*q.limit)) : -1;
+        // The first page is what the limit needs; each further one twice the one before.
+        const std::int64_t firstPageSize = canStop ? std::max<std::int64_t>(1, static_cast<std::int64_t>(*q.limit)) : -1;
         std::string afterKey, afterId;
         bool first = true;
         if (after && scan && scan->followsFirstOrder) {
@@ -561,7 +672,8 @@ private:
         withBound([&](pg::Connection& c) {
             found.clear();
             std::string lastKeptKey, fromKey = afterKey, fromId = afterId;
-            for (bool firstPage = first, more = true; more; firstPage = false) {
+            std::int64_t page = firstPageSize;
+            for (bool firstPage = first, more = true; more; firstPage = false, page = std::min<std::int64_t>(page * 2, 4096)) {
                 const auto rows = scan ? c.run("SELECT id, data, version, key FROM zorvanta.scan_index($1, $2, $3, $4, $5, $6, $7, $8, $9)",
                                                {text(q.collection), text(scan->field), bytea(scan->lower), bytea(scan->upper), int8(page),
                                                 bytea(fromKey), text(fromId), pg::boolean(firstPage), pg::boolean(scan->descending)})
@@ -584,6 +696,8 @@ private:
                         lastKeptKey = key;
                     }
                 }
+                // In an exact order the limit, once reached, is the answer.
+                if (canStop && exactOrder && found.size() >= *q.limit && lastKeptKey.size() < kIndexKeyLimit) more = false;
                 if (more) {
                     fromKey = rows.bytes(rows.rows() - 1, 3);
                     fromId = rows.text(rows.rows() - 1, 0);
@@ -603,54 +717,16 @@ private:
         DocumentSnapshot s{path, false, {}, 0};
         if (rows.rows()) {
             s.exists = true;
-            s.data = decodeDocument(path, rows.bytes(0, 0));
             s.version = rows.integer(0, 1);
+            try {
+                s.data = decodeDocument(path, rows.bytes(0, 0));
+            } catch (const Error&) {
+                forget(path);  // what is stored now is damaged: no write builds on an older form
+                throw;
+            }
+            remember(path, s.version, rows.text(0, 0));
         }
         return s;
-    }
-
-    // Writes the document and its index rows; its version is stamped with the commit's
-    // number afterwards.
-    void applyOne(pg::Connection& c, const Write& w, Timestamp now) {
-        if (w.kind == Write::Kind::Update) {
-            applyUpdate(c, w, now);
-            return;
-        }
-        std::optional<Map> old;
-        try {
-            DocumentSnapshot before = readDocument(c, w.path);
-            if (before.exists) old = std::move(before.data);
-        } catch (const Error& e) {
-            // A damaged document can still be deleted; nothing else may build on it.
-            if (e.code() != code::kDataLoss || w.kind != Write::Kind::Delete) throw;
-        }
-        const std::optional<Map> after = applyWrite(old, w, now);
-        std::vector<std::string> fields, keys;
-        if (after)
-            for (const auto& [field, value] : *after) {
-                fields.push_back(field);
-                keys.push_back(sortKey(value));
-            }
-        c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
-              {text(w.path.collection), text(w.path.id), after ? bytea(encodeMap(*after)) : pg::nullBytea(), pg::textArray(fields),
-               pg::byteaArray(keys)});
-    }
-
-    // An update works on the stored bytes, as the embedded store's does: the fields it
-    // does not name are neither decoded nor encoded again, and an array union steps
-    // through the stored list. Every field's index row is written anew (the server
-    // function replaces them all), its key made from the stored form.
-    void applyUpdate(pg::Connection& c, const Write& w, Timestamp now) {
-        const auto rows = c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(w.path.collection), text(w.path.id)});
-        if (!rows.rows()) throw Error(code::kNotFound, "No document to update: " + w.path.toString());
-        const EncodedUpdate update = applyUpdateEncoded(rows.bytes(0, 0), w, now);
-        std::vector<std::string> fields, keys;
-        for (const auto& f : splitFields(update.document)) {
-            fields.emplace_back(f.key);
-            keys.push_back(encodedSortKey(f.value));
-        }
-        c.run("SELECT zorvanta.write_document($1, $2, $3, $4, $5)",
-              {text(w.path.collection), text(w.path.id), bytea(update.document), pg::textArray(fields), pg::byteaArray(keys)});
     }
 
     std::optional<AccountRecord> findAccount(const char* sql, const std::string& arg) {
@@ -666,6 +742,8 @@ private:
     pg::Pool pool_;
     std::mutex noticesMutex_;
     std::shared_ptr<CommitNotices> notices_;  // started by the first watcher; tokens hold it weakly
+    std::mutex cacheMutex_;
+    std::map<DocumentPath, Stored> cache_;
     std::mutex bindingMutex_;
     std::string token_;             // the signed-in session's token; empty: nobody
     std::uint64_t generation_ = 0;  // raised at every sign-in and sign-out

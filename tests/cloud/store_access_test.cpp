@@ -424,6 +424,16 @@ TEST_F(ServerAccess, APlayersRoleIsTheAdministratorsToChange) {
     EXPECT_EQ(console->database().get({"users", me}).field("userRole")->asText(), "admin");
 }
 
+// A commit of the player's own record as a hand-written client sends it: the stored form
+// and the index rows it claims for it.
+void commitOne(pg::Connection& c, const std::string& uid, const std::string& data, const std::vector<std::string>& fields,
+               const std::vector<std::string>& keys) {
+    c.runUnprepared(
+        "SELECT seq FROM zorvanta.commit_documents('{}', '{}', '{}', ARRAY['users'], ARRAY[$1], '{-1}', ARRAY[$2::bytea], "
+        "ARRAY[$3::bigint], $4, $5)",
+        {pg::text(uid), pg::bytea(data), pg::text(std::to_string(fields.size())), pg::textArray(fields), pg::byteaArray(keys)});
+}
+
 TEST_F(ServerAccess, TheIndexKeysAreTheDocumentsOwn) {
     auto p1 = player("p1@example.com");
     const std::string me = uid(*p1);
@@ -437,8 +447,7 @@ TEST_F(ServerAccess, TheIndexKeysAreTheDocumentsOwn) {
             fields.push_back(field);
             keys.push_back(sortKey(value));
         }
-        c->runUnprepared("SELECT zorvanta.write_document('users', $1, $2, $3, $4)",
-                         {pg::text(me), pg::bytea(encodeMap(doc)), pg::textArray(fields), pg::byteaArray(keys)});
+        commitOne(*c, me, encodeMap(doc), fields, keys);
     };
     const std::map<std::string, Value> honest{
         {"userId", Value(me)}, {"userRole", Value("user")}, {"walletBalance", Value(2000000.0)}, {"depositRequest", Value(500.0)}};
@@ -453,7 +462,7 @@ TEST_F(ServerAccess, TheIndexKeysAreTheDocumentsOwn) {
     extra["madeUp"] = Value(1.0);
     EXPECT_REFUSED(write(rich, extra), pg::kPermissionDenied, "not the document's own");
     // Bytes that are no document, or a role hidden behind a key that says "user".
-    EXPECT_REFUSED(c->runUnprepared("SELECT zorvanta.write_document('users', $1, '\\x05ff'::bytea, '{}', '{}')", {pg::text(me)}),
+    EXPECT_REFUSED(commitOne(*c, me, std::string("\x05\xff", 2), {}, {}),
                    code::kInternal, "Malformed document");
     Map role = rich;
     role.set("userRole", Value("admin"));
@@ -500,8 +509,7 @@ TEST_F(ServerAccess, TheServerMakesTheProgramsKeysForEveryKindOfValue) {
     }
     auto c = rawProgramConnection();
     c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())});
-    EXPECT_NO_THROW(c->runUnprepared("SELECT zorvanta.write_document('users', $1, $2, $3, $4)",
-                                     {pg::text(me), pg::bytea(encodeMap(doc)), pg::textArray(fields), pg::byteaArray(keys)}));
+    EXPECT_NO_THROW(commitOne(*c, me, encodeMap(doc), fields, keys));
     EXPECT_EQ(store->superuserText("SELECT count(*) FROM zorvanta.field_index WHERE collection = 'users' AND id = '" + me + "'"),
               std::to_string(doc.size()) + "\n");
 }
@@ -513,14 +521,15 @@ TEST_F(ServerAccess, BeforeASignInOnlySigningInAndRegisteringAreAnswered) {
     const auto run = [&](const std::string& sql) { c->runUnprepared(sql, {}); };
     EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_by_uid('" + me + "')"), pg::kPermissionDenied, "Sign in");
     EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_by_key('p1@example.com')"), pg::kPermissionDenied, "Sign in");
-    EXPECT_REFUSED(run("SELECT * FROM zorvanta.changed_paths(0, 1000)"), pg::kPermissionDenied, "Sign in");
+    // The log's numbers are every program's; its paths are the signed-in accounts'.
+    EXPECT_EQ(c->runUnprepared("SELECT count(*) FROM zorvanta.changes_after(0) WHERE id IS NOT NULL", {}).integer(0, 0), 0);
     EXPECT_REFUSED(run("SELECT zorvanta.is_admin('" + me + "')"), pg::kPermissionDenied, "own rights");
     EXPECT_REFUSED(run("SELECT * FROM zorvanta.read_fields('users', '" + me + "', '{displayName}')"), pg::kPermissionDenied, "Sign in");
     EXPECT_REFUSED(run("SELECT * FROM zorvanta.read_document('admin', 'a1')"), pg::kPermissionDenied, "Sign in");
     EXPECT_REFUSED(run("SELECT * FROM zorvanta.account_for('p1@example.com')"), pg::kPermissionDenied, "permission denied");
     // What signing in and registering need.
     EXPECT_FALSE(c->runUnprepared("SELECT zorvanta.password_settings('p1@example.com')", {}).isNull(0, 0));
-    EXPECT_NO_THROW(run("SELECT * FROM zorvanta.change_bounds()"));
+    EXPECT_NO_THROW(run("SELECT zorvanta.latest_change()"));
     auto newcomer = program();
     EXPECT_NO_THROW(newcomer->auth.createAccount("p2@example.com", "secret1"));
     // Once signed in, an account sees its own account and nobody else's.
@@ -551,6 +560,37 @@ TEST_F(ServerAccess, APlayerReadsOfOtherPlayersTheirNameAndPictureOnly) {
     EXPECT_EQ(db.query(Query("active_games")).documents.size(), 1u);
     // The log tells a player of their own record and the game records only.
     for (const auto& path : db.changesSince(0).changed) EXPECT_TRUE(path.collection == "active_games" || path.id == me) << path.toString();
+}
+
+// No client holds the store: the store's locks are taken inside its functions only, under
+// a key no client can compute; a document a client keeps locked in an open transaction
+// (only its own can be) holds others back a bounded time; a notice a client sends to the
+// programs' channel itself finds nothing new in the log.
+TEST_F(ServerAccess, NoClientHoldsTheStoreOrWakesTheProgramsForSomething) {
+    auto p1 = player("p1@example.com");
+    auto p2 = player("p2@example.com");
+    const std::string me = uid(*p1), other = uid(*p2);
+    auto c = rawProgramConnection();
+    ASSERT_EQ(c->runUnprepared("SELECT zorvanta.bind_session($1)", {pg::text(p1->token())}).text(0, 0), me);
+    EXPECT_NE(codeOf([&] { c->runUnprepared("SELECT zorvanta.lock_documents($1)", {pg::text("users/" + other)}); }), "no error");
+    c->exec("BEGIN");
+    c->runUnprepared("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {pg::text("users/" + other)});
+    EXPECT_NO_THROW(p2->db().commit({Write::update({"users", other}, {{"walletBalance", Value(5.0)}})}));
+    c->runUnprepared(
+        "SELECT seq FROM zorvanta.commit_documents('{}', '{}', '{}', ARRAY['users'], ARRAY[$1], '{-1}', ARRAY[$2::bytea], '{0}', '{}', "
+        "'{}')",
+        {pg::text(me), pg::bytea(encodeMap({{"walletBalance", Value(7.0)}}))});
+    EXPECT_EQ(codeOf([&] { console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}); }), code::kAborted);
+    c->exec("ROLLBACK");
+    EXPECT_NO_THROW(console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}));
+
+    Database& db = p1->db();
+    const Version latest = db.latestVersion();
+    c->exec("SELECT pg_notify('zorvanta_changes', '99999999')");
+    const ChangeBatch batch = db.changesSince(latest);
+    EXPECT_EQ(batch.latest, latest);
+    EXPECT_TRUE(batch.changed.empty());
+    EXPECT_FALSE(batch.truncated);
 }
 
 // ---- a store made by the first version ----

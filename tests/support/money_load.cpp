@@ -1,13 +1,17 @@
 #include "money_load.h"
 
 #include <atomic>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <random>
+#include <semaphore>
 #include <thread>
 
+#include "auth_service.h"
 #include "error.h"
 #include "store_backend.h"
+#include "temp_dir.h"
 #include "transaction.h"
 
 using namespace cloud;
@@ -24,6 +28,11 @@ struct PlayerTally {
 };
 
 std::string playerId(int i) { return "player" + std::to_string(i); }
+// The accounts of a load with sign-ins: the players', then (index -1) the administrator's.
+std::string emailOf(int i) { return i < 0 ? "admin@load.example" : "player" + std::to_string(i) + "@load.example"; }
+std::string passwordOf(int i) { return "load-password-" + std::to_string(i); }
+// Password hashing takes memory (argon2id): a few at a time.
+std::counting_semaphore<4> hashing{4};
 
 // Runs one store call, timing it and counting how it ended. False when it failed.
 template <class F>
@@ -50,10 +59,8 @@ void addTo(Database& db, const DocumentPath& p, double amount) {
     });
 }
 
-void play(const std::string& location, int index, Clock::time_point until, PlayerTally& tally) {
-    auto backend = openStore(location);
-    Database& db = backend->database();
-    const DocumentPath me{"users", playerId(index)};
+void play(Database& db, const std::string& id, int index, Clock::time_point until, PlayerTally& tally) {
+    const DocumentPath me{"users", id};
     std::minstd_rand random(static_cast<unsigned>(index * 7919 + 1));
     while (Clock::now() < until) {
         // A moment between one player's actions, as between taps: the administrator's
@@ -90,9 +97,7 @@ void play(const std::string& location, int index, Clock::time_point until, Playe
     }
 }
 
-void administer(const std::string& location, Clock::time_point until, std::map<std::string, double>& accepted, MoneyLoadResult& counts) {
-    auto backend = openStore(location);
-    Database& db = backend->database();
+void administer(Database& db, Clock::time_point until, std::map<std::string, double>& accepted, MoneyLoadResult& counts) {
     const auto pending = Query("users").where("depositRequest", Filter::Op::Greater, Value(0.0));
     while (Clock::now() < until) {
         QueryResult found;
@@ -126,49 +131,107 @@ void merge(MoneyLoadResult& into, const MoneyLoadResult& from) {
 
 }  // namespace
 
-MoneyLoadResult runMoneyLoad(const std::string& location, int players, std::chrono::milliseconds duration) {
+// One player's (or, index -1, the administrator's) way into the store.
+struct Seat {
+    std::unique_ptr<StoreBackend> backend;
+    std::unique_ptr<AuthService> auth;
+};
+
+MoneyLoadResult runMoneyLoad(const std::string& location, int players, std::chrono::milliseconds duration,
+                             const std::string& programLocation) {
     auto backend = openStore(location);
     Database& db = backend->database();
+    const bool signedIn = !programLocation.empty();
+    // The players' documents are users/<uid>: with sign-ins, the uids of their accounts.
+    std::vector<std::string> ids(static_cast<std::size_t>(players));
+    for (int i = 0; i < players; ++i) ids[static_cast<std::size_t>(i)] = playerId(i);
+    if (signedIn) {
+        std::vector<std::thread> makers;
+        std::atomic<int> next{-1};
+        for (int t = 0; t < 4; ++t)
+            makers.emplace_back([&] {
+                auto own = openStore(location);
+                for (int i = next++; i < players; i = next++) {
+                    const AuthUser user = createAccount(own->accounts(), emailOf(i), passwordOf(i));
+                    if (i >= 0) ids[static_cast<std::size_t>(i)] = user.uid;
+                }
+            });
+        for (auto& t : makers) t.join();
+        addDocument(db, "admin", {{"email", Value(emailOf(-1))}});
+    }
     for (int start = 0; start < players; start += 100) {
         std::vector<Write> writes;
         for (int i = start; i < std::min(players, start + 100); ++i)
             writes.push_back(
-                Write::set({"users", playerId(i)},
+                Write::set({"users", ids[static_cast<std::size_t>(i)]},
                            {{"walletBalance", Value(kStartBalance)}, {"depositRequest", Value(0.0)}, {"gameHistory", Value(Array{})}}));
         db.commit(writes);
     }
 
+    // Everybody opens the store (and signs in) first; then the clock starts.
+    TempDir sessions;
+    auto seat = [&](int index) {
+        Seat s;
+        s.backend = openStore(signedIn ? programLocation : location);
+        if (signedIn) {
+            s.auth = std::make_unique<AuthService>(s.backend->accounts(), sessions.path() / ("session" + std::to_string(index)));
+            hashing.acquire();
+            try {
+                s.auth->signIn(emailOf(index), passwordOf(index));
+            } catch (...) {
+                hashing.release();
+                throw;
+            }
+            hashing.release();
+        }
+        return s;
+    };
     std::vector<PlayerTally> tallies(static_cast<std::size_t>(players));
     std::map<std::string, double> accepted;
     MoneyLoadResult adminCounts;
-    const auto t0 = Clock::now();
-    const auto until = t0 + duration;
+    std::atomic<long> admitted{0};
+    std::latch ready(players + 1), go(1);
+    Clock::time_point until;
     std::vector<std::thread> threads;
+    auto seated = [&](int index, MoneyLoadResult& counts, const std::function<void(Database&)>& work) {
+        Seat s;
+        try {
+            s = seat(index);
+            ++admitted;
+        } catch (const Error&) {
+            ++counts.errors;  // could not even open the store, or sign in
+        }
+        ready.count_down();
+        go.wait();
+        if (!s.backend) return;
+        try {
+            work(s.backend->database());
+        } catch (const Error&) {
+            ++counts.errors;
+        }
+    };
     for (int i = 0; i < players; ++i)
         threads.emplace_back([&, i] {
-            try {
-                play(location, i, until, tallies[static_cast<std::size_t>(i)]);
-            } catch (const Error&) {
-                ++tallies[static_cast<std::size_t>(i)].counts.errors;  // could not even open the store
-            }
+            auto& tally = tallies[static_cast<std::size_t>(i)];
+            seated(i, tally.counts, [&](Database& own) { play(own, ids[static_cast<std::size_t>(i)], i, until, tally); });
         });
-    threads.emplace_back([&] {
-        try {
-            administer(location, until, accepted, adminCounts);
-        } catch (const Error&) {
-            ++adminCounts.errors;
-        }
-    });
+    threads.emplace_back([&] { seated(-1, adminCounts, [&](Database& own) { administer(own, until, accepted, adminCounts); }); });
+    ready.wait();
+    const auto t0 = Clock::now();
+    until = t0 + duration;
+    go.count_down();
     for (auto& t : threads) t.join();
 
     MoneyLoadResult result;
     result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    result.admitted = admitted;
     merge(result, adminCounts);
     for (int i = 0; i < players; ++i) {
         const auto& t = tallies[static_cast<std::size_t>(i)];
+        const std::string& id = ids[static_cast<std::size_t>(i)];
         merge(result, t.counts);
-        const auto s = db.get({"users", playerId(i)});
-        const double expected = kStartBalance + accepted[playerId(i)] - t.stakes + t.payouts;
+        const auto s = db.get({"users", id});
+        const double expected = kStartBalance + accepted[id] - t.stakes + t.payouts;
         if (s.field("walletBalance")->asNumber() != expected) ++result.mismatches;
         if (static_cast<long>(s.field("gameHistory")->asArray().size()) != t.rounds) ++result.mismatches;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 struct MoneyLoadResult {
+    long admitted = 0;              // players and administrator that opened the store (and signed in)
     long operations = 0;            // acknowledged store calls (transactions, updates, queries)
     long refused = 0;               // transactions that gave up under contention (nothing written)
     long errors = 0;                // any other failure
@@ -22,5 +23,10 @@ struct MoneyLoadResult {
     long depositsApproved = 0;
 };
 
-// `location` as for ZORVANTA_STORE; the store must be empty.
-MoneyLoadResult runMoneyLoad(const std::string& location, int players, std::chrono::milliseconds duration);
+// `location` as for ZORVANTA_STORE; the store must be empty. With `programLocation` (a
+// server store, `location` being its owner role's address) the players and the
+// administrator connect there, as the programs' role, each signed in to an account of
+// its own as the programs are: the store's access rules are on. `location` sets the
+// store up and checks it afterwards.
+MoneyLoadResult runMoneyLoad(const std::string& location, int players, std::chrono::milliseconds duration,
+                             const std::string& programLocation = "");
