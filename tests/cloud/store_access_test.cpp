@@ -462,8 +462,7 @@ TEST_F(ServerAccess, TheIndexKeysAreTheDocumentsOwn) {
     extra["madeUp"] = Value(1.0);
     EXPECT_REFUSED(write(rich, extra), pg::kPermissionDenied, "not the document's own");
     // Bytes that are no document, or a role hidden behind a key that says "user".
-    EXPECT_REFUSED(commitOne(*c, me, std::string("\x05\xff", 2), {}, {}),
-                   code::kInternal, "Malformed document");
+    EXPECT_REFUSED(commitOne(*c, me, std::string("\x05\xff", 2), {}, {}), code::kInternal, "Malformed document");
     Map role = rich;
     role.set("userRole", Value("admin"));
     EXPECT_REFUSED(write(role, honest), pg::kPermissionDenied, "not the document's own");
