@@ -134,7 +134,7 @@ DECLARE
 BEGIN
   IF zorvanta.is_owner() THEN RETURN; END IF;
   u := zorvanta.require_signed_in();
-  IF p_collection IN ('users', 'admin', 'active_games', 'game_history') OR zorvanta.is_admin(u) THEN RETURN; END IF;
+  IF p_collection IN ('users', 'admin', 'active_games', 'game_history', 'open_rounds') OR zorvanta.is_admin(u) THEN RETURN; END IF;
   RAISE EXCEPTION 'A player does not read the collection "%"', p_collection USING ERRCODE = '42501';
 END $$;
 
@@ -151,11 +151,11 @@ BEGIN
   END IF;
   IF zorvanta.is_admin(u) THEN RETURN; END IF;
   IF p_collection = 'users' AND p_id = u THEN RETURN; END IF;
-  IF p_collection = 'active_games' THEN
+  IF p_collection IN ('active_games', 'open_rounds') THEN
     IF EXISTS (SELECT 1 FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id)
        AND NOT EXISTS (SELECT 1 FROM zorvanta.field_index f WHERE f.collection = p_collection AND f.field = 'userId'
                          AND f.key = zorvanta.text_key(u) AND f.id = p_id) THEN
-      RAISE EXCEPTION 'The game record active_games/% is another player''s', p_id USING ERRCODE = '42501';
+      RAISE EXCEPTION 'The game record %/% is another player''s', p_collection, p_id USING ERRCODE = '42501';
     END IF;
     RETURN;
   END IF;
@@ -317,7 +317,7 @@ DECLARE
 BEGIN
   PERFORM zorvanta.check_path(p_collection, p_id);
   -- A player's game record must carry the player's own uid after the write too.
-  IF p_collection = 'active_games' AND p_data IS NOT NULL AND NOT zorvanta.is_owner() THEN
+  IF p_collection IN ('active_games', 'open_rounds') AND p_data IS NOT NULL AND NOT zorvanta.is_owner() THEN
     u := zorvanta.bound_uid();
     IF NOT zorvanta.is_admin(u)
        AND p_keys[array_position(p_fields, 'userId')] IS DISTINCT FROM zorvanta.text_key(u) THEN
