@@ -275,13 +275,13 @@ TEST_F(AdminDashboardTest, RoleChangesWriteTheOtherRole) {
 // interval or faster: one role change or one balance dialog, the other card untouched.
 TEST_F(AdminDashboardTest, ADoubleOrTripleClickOnAUserCardActsOnce) {
     int n = 0;
+    openTab("tabUsers");
     for (const char* name : {"toggleAdminButton", "adjustBalanceButton"}) {
         for (const std::chrono::milliseconds gap : {doubleClickInterval(), doubleClickInterval() / 2}) {
             SCOPED_TRACE(std::string(name) + " every " + std::to_string(gap.count()) + " ms");
             const std::string a = "a" + std::to_string(++n), b = "b" + std::to_string(n);
             players({{a, {{"username", Value(a)}, {"walletBalance", Value(200.0)}}},
                      {b, {{"username", Value(b)}, {"walletBalance", Value(100.0)}}}});
-            openTab("tabUsers");
             ASSERT_TRUE(waitForCard(a) && waitForCard(b));
             openCard(a);
             openCard(b);
@@ -313,8 +313,9 @@ TEST_F(AdminDashboardTest, ADoubleOrTripleClickOnAUserCardActsOnce) {
                 EXPECT_EQ(stored(a, "walletBalance").asNumber(), 200.0);
             }
             EXPECT_EQ(storedDoc("users", b).version, before.version);  // untouched
-            navigator->pop();
-            settle();
+            // Out of the way of the next pair.
+            other->database().commit({Write::remove({"users", a}), Write::remove({"users", b})});
+            ASSERT_TRUE(settleUntil([&] { return !card(a) && !card(b); }));
         }
     }
 }

@@ -583,13 +583,14 @@ TEST_F(RequestApprovalTest, ADoubleOrTripleClickSettlesOneCardOnly) {
                           {"tabWithdrawals", "withdrawalCard_", "approveButton", "withdrawalRequest"},
                           {"tabWithdrawals", "withdrawalCard_", "rejectButton", "withdrawalRequest"}};
     int n = 0;
+    open(cases[0].tab);
     for (const Case& c : cases) {
         for (const std::chrono::milliseconds gap : {doubleClickInterval(), doubleClickInterval() / 2}) {
             SCOPED_TRACE(std::string(c.tab) + " " + c.button + " every " + std::to_string(gap.count()) + " ms");
             const std::string a = "a" + std::to_string(++n), b = "b" + std::to_string(n);
             player(a, {{"walletBalance", Value(1000.0)}, {c.key, Value(100.0)}});
             player(b, {{"walletBalance", Value(1000.0)}, {c.key, Value(200.0)}});
-            open(c.tab);
+            AppTest::click(find<QAbstractButton>(c.tab));
             ASSERT_TRUE(waitForCard(c.card + a) && waitForCard(c.card + b));
             QWidget* first = topCard(window.get());
             ASSERT_NE(first, nullptr);
@@ -627,8 +628,6 @@ TEST_F(RequestApprovalTest, ADoubleOrTripleClickSettlesOneCardOnly) {
             time->advance(doubleClickInterval() + 1ms);
             clickAt(at);
             ASSERT_TRUE(settleUntil([&] { return stored(next, c.key).asNumber() == 0.0 && !dashboard->isLoading(); }));
-            navigator->pop();
-            settle();
         }
     }
 }
