@@ -12,6 +12,7 @@
 #include "engine_view.h"
 #include "error.h"
 #include "my_app.h"
+#include "start/closing_page.h"
 #include "start/startup_error_page.h"
 
 namespace {
@@ -29,6 +30,9 @@ QCoro::Task<> start() {
     }
     clients::setPerformanceCollectionEnabled(true);
     engine->view()->setContent(new app::MyApp);
+    // The window's close (and the host's SIGTERM) waits for the rounds in play.
+    engine::EngineView* view = engine->view();
+    engine->setCloseGate([view](std::function<void()> proceed) { return app::holdCloseForRounds(view, std::move(proceed)); });
 }
 
 }  // namespace

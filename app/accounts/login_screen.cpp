@@ -30,6 +30,7 @@
 #include "accounts/register_screen.h"
 #include "assets.h"
 #include "auth_client.h"
+#include "games/open_rounds.h"
 #include "clock.h"
 #include "colors.h"
 #include "database_client.h"
@@ -643,6 +644,8 @@ QCoro::Task<> LoginScreen::loginUser() {
                     failure = kUserNotFound;
                 } else {
                     UserModel::fromJson(snapshot.data, snapshot.id());  // only to refuse a malformed record
+                    // Rounds the player's last program left open are booked before any page shows money.
+                    co_await guard(rounds::settleLeftOver(user->uid));
                     navigator()->replace(new HomeScreen);
                 }
             }

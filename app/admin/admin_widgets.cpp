@@ -1,5 +1,6 @@
 #include "admin/admin_widgets.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,12 +8,14 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
 
 #include "animation_controller.h"
+#include "clock.h"
 #include "colors.h"
 #include "curve.h"
 #include "icons.h"
@@ -599,6 +602,38 @@ void TabStrip::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(marker, 8, 8);
+}
+
+// ---- presses on the cards of a live list ----
+
+namespace {
+
+std::chrono::nanoseconds clockNow() { return fw::Clock::instance().now(); }
+
+// The last press on any card of the dashboard's lists: the presses of one double or triple
+// click follow each other within the interval, wherever the list has moved meanwhile.
+std::optional<std::chrono::nanoseconds>& lastCardPress() {
+    static std::optional<std::chrono::nanoseconds> last;
+    return last;
+}
+
+}  // namespace
+
+void CardPlacement::showing(const std::string& id) {
+    if (id == id_) return;
+    id_ = id;
+    moved();
+}
+
+void CardPlacement::moved() { since_ = clockNow(); }
+
+bool CardPlacement::takePress() const {
+    const std::chrono::nanoseconds now = clockNow();
+    const std::chrono::milliseconds interval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const std::optional<std::chrono::nanoseconds> last = std::exchange(lastCardPress(), now);
+    const bool stood = now - since_ > interval;
+    const bool firstOfItsClick = !last || now - *last > interval;
+    return stood && firstOfItsClick;
 }
 
 }  // namespace app::admin

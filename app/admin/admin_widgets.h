@@ -12,9 +12,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -296,14 +298,35 @@ private:
     const Scheme* scheme_ = nullptr;
 };
 
+// When a card of a live list last came to show what it shows where it stands: it is
+// rebound to another row when the list closes up, and moved when the list scrolls.
+class CardPlacement {
+public:
+    // The card now shows the row `id` (a change when it showed another before).
+    void showing(const std::string& id);
+    // The card has moved.
+    void moved();
+    // Whether a press now may act on the card: only once the card has stood where it is for
+    // longer than the platform's double-click interval, and only when no other card press
+    // came within that interval before it. So the later presses of a double or triple click,
+    // which land on whatever card the list has put under the pointer, do nothing.
+    [[nodiscard]] bool takePress() const;
+
+private:
+    std::string id_;
+    std::chrono::nanoseconds since_{};
+};
+
 // Connects a card's button to `action` with the row the card showed when the button
 // went down (`drawn`), never the one it shows when the button comes up: a live list
-// may deliver, and rebind the card to another row, in between.
+// may deliver, and rebind the card to another row, in between. A press that
+// `placement` refuses does nothing.
 template <class Row>
-void onPressedRow(QPushButton* button, std::function<const Row*()> drawn, std::function<void(const Row&)> action) {
+void onPressedRow(QPushButton* button, const CardPlacement& placement, std::function<const Row*()> drawn,
+                  std::function<void(const Row&)> action) {
     auto pressed = std::make_shared<std::optional<Row>>();
-    QObject::connect(button, &QPushButton::pressed, button, [pressed, drawn = std::move(drawn)] {
-        const Row* row = drawn();
+    QObject::connect(button, &QPushButton::pressed, button, [pressed, &placement, drawn = std::move(drawn)] {
+        const Row* row = placement.takePress() ? drawn() : nullptr;
         *pressed = row ? std::optional<Row>(*row) : std::nullopt;
     });
     QObject::connect(button, &QPushButton::clicked, button, [pressed, action = std::move(action)] {

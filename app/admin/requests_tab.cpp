@@ -1,6 +1,7 @@
 #include "admin/requests_tab.h"
 
 #include <QHBoxLayout>
+#include <QMoveEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -114,13 +115,14 @@ public:
         column->addLayout(buttons);
 
         onPressedRow<RequestRow>(
-            approve_, [this] { return rowAt_(row_); }, std::move(approve));
+            approve_, placement_, [this] { return rowAt_(row_); }, std::move(approve));
         onPressedRow<RequestRow>(
-            reject_, [this] { return rowAt_(row_); }, std::move(reject));
+            reject_, placement_, [this] { return rowAt_(row_); }, std::move(reject));
     }
 
     void bind(const RequestRow& row, int index) {
         row_ = index;
+        placement_.showing(row.id);
         const bool deposit = kind_ == RequestKind::deposit;
         setObjectName(QString::fromLatin1(deposit ? "depositCard_" : "withdrawalCard_") + QString::fromStdString(row.id));
         name_->setText(isolated(row.name));
@@ -139,7 +141,14 @@ public:
         }
     }
 
+protected:
+    void moveEvent(QMoveEvent* event) override {
+        Surface::moveEvent(event);
+        placement_.moved();
+    }
+
 private:
+    CardPlacement placement_;
     RequestKind kind_;
     RowAt rowAt_;
     int row_ = -1;

@@ -1,6 +1,7 @@
 #include "admin/users_tab.h"
 
 #include <QHBoxLayout>
+#include <QMoveEvent>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -102,13 +103,14 @@ public:
         column->addWidget(details_);
 
         onPressedRow<UserRow>(
-            role_, [this] { return rowAt_(row_); }, std::move(toggleAdmin));
+            role_, placement_, [this] { return rowAt_(row_); }, std::move(toggleAdmin));
         onPressedRow<UserRow>(
-            adjust_, [this] { return rowAt_(row_); }, std::move(adjust));
+            adjust_, placement_, [this] { return rowAt_(row_); }, std::move(adjust));
     }
 
     void bind(const UserRow& row, int index, bool open) {
         row_ = index;
+        placement_.showing(row.id);
         setObjectName(QStringLiteral("userCard_") + QString::fromStdString(row.id));
         const QColor tone = row.isAdmin ? c::purple : c::blue;
         roleIcon_->setIcon(row.isAdmin ? "admin_panel_settings" : "person");
@@ -127,7 +129,14 @@ public:
         role_->setFill(fixed(row.isAdmin ? c::orange : c::blue));
     }
 
+protected:
+    void moveEvent(QMoveEvent* event) override {
+        Surface::moveEvent(event);
+        placement_.moved();
+    }
+
 private:
+    CardPlacement placement_;
     RowAt rowAt_;
     int row_ = -1;
     Surface* avatar_;

@@ -24,6 +24,8 @@
 #include "icons.h"
 #include "models/user_model.h"
 #include "navigator.h"
+#include "start/closing_page.h"
+#include "games/open_rounds.h"
 #include "widgets/loading_view.h"
 #include "widgets/paint_helpers.h"
 #include "widgets/plain_label.h"
@@ -250,6 +252,8 @@ QCoro::Task<> HomeScreen::backToLogin() {
     state_->retry->setEnabled(false);
     state_->toLogin->setEnabled(false);
     try {
+        // A round a closed game page handed over is booked under this account first.
+        co_await guard(rounds::settled(kCloseBound));
         co_await guard(clients::Auth::instance().signOut());
     } catch (const std::exception& e) {
         // The login page is still the way on: signing in there replaces the session.

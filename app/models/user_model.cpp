@@ -296,14 +296,15 @@ QCoro::Task<std::optional<UserModel>> UserModel::registerUser(std::string email,
     co_return std::nullopt;
 }
 
-QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend) {
+QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend,
+                                      AlsoInTransaction also) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(userId);
     const std::string id = userId;
     const UserModel* own = this;
     const cloud::Version known = listsVersion;
     bool builtOnOwn = false;  // the lists were the model's own: no other writer since it read them
     cloud::Version read = 0;
-    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, id, keys, change, own, known, ownAppend, &builtOnOwn,
+    std::function<QCoro::Task<UserModel>(clients::Transaction&)> handler = [ref, id, keys, change, own, known, ownAppend, also, &builtOnOwn,
                                                                             &read](clients::Transaction& tx) -> QCoro::Task<UserModel> {
         auto isList = [](const std::string& key) { return key == "gameHistory" || key == "multiplierHistory"; };
         const bool listsNamed = std::any_of(keys.begin(), keys.end(), isList);
@@ -342,6 +343,7 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
                 // Where a stored element may equal the new one, a union would leave it out:
                 // the stored list is read to tell.
                 if (unique) {
+                    if (also) co_await also(tx);
                     tx.update(ref, changed);
                     builtOnOwn = true;
                     co_return stored;
@@ -370,6 +372,7 @@ QCoro::Task<> UserModel::changeStored(std::vector<std::string> keys, std::functi
             else
                 changed.set(key, *scalars.find(key));
         }
+        if (also) co_await also(tx);
         tx.update(ref, changed);
         co_return stored;
     };
@@ -443,11 +446,15 @@ QCoro::Task<> UserModel::updateWalletBalance(bool isCredit, double amount) {
     co_await changeStored(std::move(keys), std::move(change), false);
 }
 
-QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout) { co_await bookStored(std::move(entry), true, payout); }
+QCoro::Task<> UserModel::addGameHistory(GameHistory entry, double payout, AlsoInTransaction also) {
+    co_await bookStored(std::move(entry), true, payout, std::move(also));
+}
 
-QCoro::Task<> UserModel::appendToHistory(GameHistory entry, double payout) { co_await bookStored(std::move(entry), false, payout); }
+QCoro::Task<> UserModel::appendToHistory(GameHistory entry, double payout, AlsoInTransaction also) {
+    co_await bookStored(std::move(entry), false, payout, std::move(also));
+}
 
-QCoro::Task<> UserModel::bookStored(GameHistory entry, bool countAmounts, double payout) {
+QCoro::Task<> UserModel::bookStored(GameHistory entry, bool countAmounts, double payout, AlsoInTransaction also) {
     bookGame(entry, countAmounts);
     const bool credit = payout > 0;
     if (credit) {
@@ -464,7 +471,7 @@ QCoro::Task<> UserModel::bookStored(GameHistory entry, bool countAmounts, double
     std::vector<std::string> keys{"gameHistory"};
     if (countAmounts) keys.insert(keys.end(), {"totalWinAmount", "totalLossAmount"});
     if (credit) keys.push_back("walletBalance");
-    co_await changeStored(std::move(keys), std::move(change), true);
+    co_await changeStored(std::move(keys), std::move(change), true, std::move(also));
 }
 
 QCoro::Task<> UserModel::addMultiplier(GameMultiplier record) {
@@ -474,7 +481,7 @@ QCoro::Task<> UserModel::addMultiplier(GameMultiplier record) {
     co_await changeStored(std::move(keys), std::move(change), true);
 }
 
-QCoro::Task<> UserModel::changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change) {
+QCoro::Task<> UserModel::changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change, AlsoInTransaction also) {
     const double balance = walletBalance, wins = totalWinAmount, losses = totalLossAmount;
     const std::size_t games = gameHistory.size(), multipliers = multiplierHistory.size();
     const cloud::Version known = listsVersion;
@@ -495,7 +502,7 @@ QCoro::Task<> UserModel::changeRecord(std::vector<std::string> keys, std::functi
         own = false;
     }
     try {
-        co_await changeStored(std::move(keys), std::move(change), own);
+        co_await changeStored(std::move(keys), std::move(change), own, std::move(also));
     } catch (...) {
         // Nothing was written: the model as it was is still the document at its version.
         restore();

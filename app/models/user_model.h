@@ -20,7 +20,17 @@
 #include "format.h"
 #include "value.h"
 
+namespace clients {
+class Transaction;
+}
+
 namespace app {
+
+// More reads and writes for the transaction of a change of the record, run at each of its
+// attempts once the record has been read, before it is written: what has to be stored in the
+// same commit as the change (a round's record with its stake, and its removal with its
+// booking). A failure it throws writes nothing.
+using AlsoInTransaction = std::function<QCoro::Task<>(clients::Transaction&)>;
 
 using TimePoint = fw::Format::TimePoint;
 
@@ -129,10 +139,10 @@ public:
     // A payout above 0 given with the entry is credited to the stored balance by that rule
     // in the same transaction, so the record never holds a win without its credit.
     QCoro::Task<> updateWalletBalance(bool isCredit, double amount);
-    QCoro::Task<> addGameHistory(GameHistory entry, double payout = 0.0);
+    QCoro::Task<> addGameHistory(GameHistory entry, double payout = 0.0, AlsoInTransaction also = {});
     // Like addGameHistory, but leaves totalWinAmount and totalLossAmount alone: for the
     // games whose results those sums do not count.
-    QCoro::Task<> appendToHistory(GameHistory entry, double payout = 0.0);
+    QCoro::Task<> appendToHistory(GameHistory entry, double payout = 0.0, AlsoInTransaction also = {});
     QCoro::Task<> addMultiplier(GameMultiplier record);
     // Several of those changes in one transaction, stored together or not at all: `change`
     // may set walletBalance, totalWinAmount and totalLossAmount (the keys it sets are
@@ -141,7 +151,7 @@ public:
     // document, as the writes above. A refusal on the model's copy is not final: the
     // stored document decides. A failure reaches the caller and leaves the model as it
     // was, which holds while no other write of this model is in flight.
-    QCoro::Task<> changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change);
+    QCoro::Task<> changeRecord(std::vector<std::string> keys, std::function<void(UserModel&)> change, AlsoInTransaction also = {});
     QCoro::Task<> updateProfilePhoto(std::string base64);
     QCoro::Task<> removeProfilePhoto();
 
@@ -151,11 +161,12 @@ public:
 private:
     // addGameHistory and appendToHistory: the entry booked by bookGame(entry, countAmounts),
     // with the payout's credit, in one transaction.
-    QCoro::Task<> bookStored(GameHistory entry, bool countAmounts, double payout);
+    QCoro::Task<> bookStored(GameHistory entry, bool countAmounts, double payout, AlsoInTransaction also);
     // Runs `change` on the stored document inside a transaction and takes on the result.
     // With `ownAppend`, the model has already appended the change's one element to each
     // list named in `keys`.
-    QCoro::Task<> changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend);
+    QCoro::Task<> changeStored(std::vector<std::string> keys, std::function<void(UserModel& stored)> change, bool ownAppend,
+                               AlsoInTransaction also = {});
 };
 
 // A number key of a document by the number rule: absent or null gives 0.0.

@@ -18,10 +18,11 @@ NotFiniteAmount::NotFiniteAmount(const std::string& what) : BalanceRefused(what)
 namespace {
 
 // Writes what `next` makes of the stored document as its walletBalance, in one transaction.
-QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next, DocumentVersions* versions) {
+QCoro::Task<double> changeStored(std::string uid, std::function<double(const cloud::Map& stored)> next, DocumentVersions* versions,
+                                 AlsoInTransaction also = {}) {
     const clients::DocumentReference ref = clients::Database::instance().collection("users").doc(uid);
     DocumentVersions seen;
-    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next,
+    std::function<QCoro::Task<double>(clients::Transaction&)> handler = [ref, next, also,
                                                                          &seen](clients::Transaction& tx) -> QCoro::Task<double> {
         // The balance and the totals a stake is checked against; a long history stays where it is.
         std::vector<std::string> fields{"walletBalance", "totalWinAmount", "totalLossAmount"};
@@ -31,6 +32,7 @@ QCoro::Task<double> changeStored(std::string uid, std::function<double(const clo
         const double balance = next(snapshot.data);
         cloud::Map change;
         change.set("walletBalance", cloud::Value(balance));
+        if (also) co_await also(tx);
         tx.update(ref, std::move(change));
         co_return balance;
     };
@@ -82,9 +84,9 @@ QCoro::Task<double> changeStoredBalance(std::string uid, double delta, DocumentV
     co_return co_await changeStored(std::move(uid), std::move(next), versions);
 }
 
-QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions) {
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions, AlsoInTransaction also) {
     std::function<double(const cloud::Map&)> next = [stake](const cloud::Map& stored) { return stakedBalance(stored, stake); };
-    co_return co_await changeStored(std::move(uid), std::move(next), versions);
+    co_return co_await changeStored(std::move(uid), std::move(next), versions, std::move(also));
 }
 
 }  // namespace app

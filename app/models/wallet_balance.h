@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document.h"
+#include "models/user_model.h"
 #include "value.h"
 
 namespace app {
@@ -88,6 +89,7 @@ QCoro::Task<double> changeStoredBalance(std::string uid, double delta, DocumentV
 // Takes a round's stake off the stored balance of users/<uid> by stakedBalance, in one
 // transaction, and gives the new stored balance; fails and writes nothing as
 // changeStoredBalance does.
-QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions = nullptr);
+// With `also`, its writes are stored in the same commit (the round's own record).
+QCoro::Task<double> takeStoredStake(std::string uid, Stake stake, DocumentVersions* versions = nullptr, AlsoInTransaction also = {});
 
 }  // namespace app

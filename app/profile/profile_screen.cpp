@@ -30,11 +30,13 @@
 #include "database_client.h"
 #include "dialog_layer.h"
 #include "format.h"
+#include "games/open_rounds.h"
 #include "icons.h"
 #include "media_clients.h"
 #include "navigator.h"
 #include "profile/profile_history.h"
 #include "profile/tab_parts.h"
+#include "start/closing_page.h"
 #include "theme.h"
 #include "widgets/isolated_text.h"
 #include "widgets/paint_helpers.h"
@@ -323,6 +325,7 @@ QCoro::Task<> ProfileScreen::_deleteAmount() {
 
     _isLoading = true;
     refresh();
+    const double balance = _userModel->walletBalance, wins = _userModel->totalWinAmount, losses = _userModel->totalLossAmount;
     try {
         _userModel->totalWinAmount = 0.0;
         _userModel->totalLossAmount = 0.0;
@@ -337,6 +340,12 @@ QCoro::Task<> ProfileScreen::_deleteAmount() {
         _showCustomSnackBar("Amounts permanently deleted", false);
     } catch (const std::exception& e) {
         _showCustomSnackBar(QString("Failed to delete amounts: ") + QString::fromUtf8(e.what()), true);
+        // The update wrote nothing: the figures are the stored ones, not zeros.
+        if (_userModel) {
+            _userModel->walletBalance = balance;
+            _userModel->totalWinAmount = wins;
+            _userModel->totalLossAmount = losses;
+        }
     }
     _isLoading = false;
     refresh();
@@ -349,6 +358,8 @@ QCoro::Task<> ProfileScreen::_logout() {
     loggingOut_ = true;
     refresh();
     try {
+        // A round a closed game page handed over is booked under this account first.
+        co_await tabGuard(this, rounds::settled(kCloseBound));
         co_await tabGuard(this, clients::Auth::instance().signOut());
         if (fw::Navigator* navigator = fw::Navigator::of(this)) openLoginAlone(*navigator);
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "accounts/login_screen.h"
 #include "animation_controller.h"
 #include "auth_client.h"
+#include "games/open_rounds.h"
 #include "clock.h"
 #include "colors.h"
 #include "curve.h"
@@ -149,7 +150,20 @@ SplashScreen::SplashScreen()
     _backgroundController->repeat(false);
     // Not kept and not cancelled: it dies with the page, and a page that has left the
     // screen does not navigate.
-    fw::Clock::instance().singleShot(3000ms, this, [this] { _checkUserAndNavigate(); });
+    fw::Clock::instance().singleShot(3000ms, this, [this] {
+        timeUp_ = true;
+        if (settled_) _checkUserAndNavigate();
+    });
+    settleLeftOverRounds();
+}
+
+QCoro::Task<> SplashScreen::settleLeftOverRounds() {
+    // Rounds the player's last program left open (it was killed, or the machine went down)
+    // are booked before any page shows money.
+    if (const std::optional<clients::User> user = clients::Auth::instance().currentUser())
+        co_await guard(rounds::settleLeftOver(user->uid));
+    settled_ = true;
+    if (timeUp_) _checkUserAndNavigate();
 }
 
 SplashScreen::~SplashScreen() {

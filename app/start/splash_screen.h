@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <vector>
 
 #include "page.h"
@@ -51,6 +53,9 @@ protected:
 
 private:
     void _checkUserAndNavigate();
+    QCoro::Task<> settleLeftOverRounds();
+    bool timeUp_ = false;   // the splash has been shown for its 3 s
+    bool settled_ = false;  // the rounds left open have been booked
     void _buildGameIcon(QPainter& p, QPointF topLeft, const QString& icon, const QString& label, const QColor& colour) const;
     void onTick();
 

@@ -215,7 +215,7 @@ DECLARE
 BEGIN
   IF zorvanta.is_owner() THEN RETURN true; END IF;
   u := zorvanta.require_signed_in();
-  IF p_collection IN ('active_games', 'game_history') OR zorvanta.admin_account(u) THEN RETURN true; END IF;
+  IF p_collection IN ('active_games', 'game_history', 'open_rounds') OR zorvanta.admin_account(u) THEN RETURN true; END IF;
   IF p_collection = 'admin' THEN RETURN false; END IF;
   RAISE EXCEPTION 'A player does not read the collection "%"', p_collection USING ERRCODE = '42501';
 END $$;
@@ -257,11 +257,11 @@ BEGIN
   END IF;
   IF zorvanta.admin_account(u) THEN RETURN; END IF;
   IF p_collection = 'users' AND p_id = u THEN RETURN; END IF;
-  IF p_collection = 'active_games' THEN
+  IF p_collection IN ('active_games', 'open_rounds') THEN
     IF EXISTS (SELECT 1 FROM zorvanta.documents d WHERE d.collection = p_collection AND d.id = p_id)
        AND NOT EXISTS (SELECT 1 FROM zorvanta.field_index f WHERE f.collection = p_collection AND f.field = 'userId'
                          AND f.key = zorvanta.text_key(u) AND f.id = p_id) THEN
-      RAISE EXCEPTION 'The game record active_games/% is another player''s', p_id USING ERRCODE = '42501';
+      RAISE EXCEPTION 'The game record %/% is another player''s', p_collection, p_id USING ERRCODE = '42501';
     END IF;
     RETURN;
   END IF;
@@ -769,7 +769,7 @@ BEGIN
     u := zorvanta.bound_uid();
     player := NOT zorvanta.admin_account(u);
     -- A player's game record must carry the player's own uid after the write too.
-    IF player AND p_collection = 'active_games' AND p_data IS NOT NULL
+    IF player AND p_collection IN ('active_games', 'open_rounds') AND p_data IS NOT NULL
        AND keys[array_position(fields, 'userId')] IS DISTINCT FROM zorvanta.text_key(u) THEN
       RAISE EXCEPTION 'A game record must carry the player''s own userId' USING ERRCODE = '42501';
     END IF;

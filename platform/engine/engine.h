@@ -42,6 +42,13 @@ public:
     void run(EngineView& view);
     [[nodiscard]] bool entryHasRun() const { return entryRan_; }
 
+    // An ordinary end of the program (its window closed, SIGTERM) may wait for the
+    // module's work: `gate` is asked at each close request of the window and answers true
+    // to hold the close; it then calls the `proceed` it was given once the program may end.
+    using CloseGate = std::function<bool(std::function<void()> proceed)>;
+    void setCloseGate(CloseGate gate) { closeGate_ = std::move(gate); }
+    [[nodiscard]] const CloseGate& closeGate() const { return closeGate_; }
+
     void setNextFrameCallback(std::function<void()> callback);
     void reloadSystemFonts();
 
@@ -66,6 +73,7 @@ private:
     std::map<std::string, std::unique_ptr<PluginRegistrar>> registrars_;
     std::vector<std::string> order_;
     bool entryRan_ = false;
+    CloseGate closeGate_;
 };
 
 // The DPI of the screen a point lies on, as the window system scales it (96 = 100 %).

@@ -1,5 +1,7 @@
 #include "view_controller.h"
 
+#include <QCoreApplication>
+
 namespace engine {
 
 std::unique_ptr<ViewController> ViewController::create(int width, int height, const EngineProject& project,
@@ -20,10 +22,26 @@ ViewController::~ViewController() {
     engine_.reset();
 }
 
-std::optional<bool> ViewController::handleTopLevelWindowEvent(QEvent*) {
-    // Nothing of the top-level window is the engine's business on this platform:
-    // input reaches the view directly.
-    return std::nullopt;
+std::optional<bool> ViewController::handleTopLevelWindowEvent(QEvent* event) {
+    // Input reaches the view directly on this platform; only a close request is the
+    // engine's business, as the module may have work that must end first.
+    if (event->type() != QEvent::Close || *closeReleased_ || !engine_ || !engine_->closeGate()) return std::nullopt;
+    QPointer<QWidget> window = view_ ? view_->window() : nullptr;
+    std::shared_ptr<bool> released = closeReleased_;
+    auto proceed = [window, released] {
+        if (*released) return;
+        *released = true;
+        // From the event loop: closing tears the module down, which may be what called.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window] {
+                if (window) window->close();
+            },
+            Qt::QueuedConnection);
+    };
+    if (!engine_->closeGate()(std::move(proceed))) return std::nullopt;
+    event->ignore();
+    return true;
 }
 
 void ViewController::forceRedraw() {

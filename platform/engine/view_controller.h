@@ -26,14 +26,16 @@ public:
     [[nodiscard]] EngineView* view() const { return view_; }
 
     // Offered every event of the top-level window first; a value means the engine
-    // handled it and that is the result.
+    // handled it and that is the result. A close request is held while the module's close
+    // gate holds it (Engine::setCloseGate).
     std::optional<bool> handleTopLevelWindowEvent(QEvent* event);
     void forceRedraw();
 
 private:
     ViewController() = default;
     std::unique_ptr<Engine> engine_;
-    QPointer<EngineView> view_;  // owned; parented by the host once embedded
+    QPointer<EngineView> view_;                                            // owned; parented by the host once embedded
+    std::shared_ptr<bool> closeReleased_ = std::make_shared<bool>(false);  // the module let the window close
 };
 
 }  // namespace engine

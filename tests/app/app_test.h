@@ -10,8 +10,10 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 
@@ -235,4 +237,24 @@ protected:
         QTest::keyClicks(field, text);
     }
     static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A click at a point of the window, on whatever button is there now (none: nothing).
+    void clickAt(QPoint at) {
+        QWidget* w = window->childAt(at);
+        while (w && !qobject_cast<QAbstractButton*>(w)) w = w->parentWidget();
+        if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->mapFrom(window.get(), at));
+    }
+    // The platform's double-click interval.
+    static std::chrono::milliseconds doubleClickInterval() {
+        return std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
+    // A person's deliberate click: a card of a live list takes a press only once it has stood
+    // where it is for longer than a double-click, so the click comes after that.
+    void deliberateClick(QAbstractButton* button) {
+        for (QWidget* w = button; w; w = w->parentWidget())
+            if (w->objectName().contains("Card_")) {
+                time->advance(doubleClickInterval() + std::chrono::milliseconds(1));
+                break;
+            }
+        click(button);
+    }
 };

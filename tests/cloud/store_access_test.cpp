@@ -110,6 +110,14 @@ TEST_F(ServerAccess, APlayerWritesTheirOwnDocumentsAndReadsWhatThePagesRead) {
     // The crash game's open flight: added, then closed.
     db.commit({Write::set({"active_games", "f1"}, gameRecord(me))});
     db.commit({Write::update({"active_games", "f1"}, {{"active", Value(false)}})});
+    // A round open in the store from its stake's commit until its booking's.
+    runTransaction(db, [&](Transaction& tx) {
+        tx.get({"users", me});
+        tx.set({"open_rounds", "r1"}, {{"userId", Value(me)}, {"betAmount", Value(10.0)}});
+    });
+    db.commit({Write::update({"open_rounds", "r1"}, {{"result", Value(Map{{"isWin", Value(false)}})}})});
+    EXPECT_EQ(db.query(Query("open_rounds").where("userId", Filter::Op::Equal, Value(me))).documents.size(), 1u);
+    db.commit({Write::remove({"open_rounds", "r1"})});
 
     EXPECT_EQ(db.get({"users", me}).field("walletBalance")->asDouble(), 50.0);
     // The activity panels read other players' names and pictures and the game records; the
@@ -130,6 +138,7 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
     const std::string me = uid(*p1), other = uid(*p2);
     p2->db().commit({Write::set({"active_games", "theirs"}, gameRecord(other))});
     p1->db().commit({Write::set({"active_games", "mine"}, gameRecord(me))});
+    p2->db().commit({Write::set({"open_rounds", "theirs"}, {{"userId", Value(other)}})});
     Database& db = p1->db();
 
     struct Case {
@@ -168,6 +177,14 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
          [&] {
              db.commit({Write::update({"active_games", "mine"}, {{"userId", Value(other)}})});
          }},
+        {"another player's open round, booked",
+         [&] {
+             db.commit({Write::remove({"open_rounds", "theirs"})});
+         }},
+        {"an open round carrying another uid",
+         [&] {
+             db.commit({Write::set({"open_rounds", "fake"}, {{"userId", Value(other)}})});
+         }},
         {"a withdrawal record",
          [&] {
              db.commit({Write::set({"transactions", "t1"}, {{"userId", Value(me)}})});
@@ -194,6 +211,7 @@ TEST_F(ServerAccess, APlayerIsRefusedEverythingThatIsNotTheirs) {
     EXPECT_FALSE(console->database().get({"admin", "me"}).exists);
     EXPECT_EQ(db.get({"active_games", "theirs"}).field("active")->asBool(), true);
     EXPECT_EQ(db.get({"active_games", "mine"}).field("userId")->asText(), me);
+    EXPECT_TRUE(db.get({"open_rounds", "theirs"}).exists);
 }
 
 TEST_F(ServerAccess, AnAdministratorWritesPlayersDocumentsButNotTheAdministratorsList) {

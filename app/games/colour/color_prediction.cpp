@@ -240,6 +240,12 @@ QCoro::Task<> ColorPredictionGameScreen::_playGame() {
     round_.reset();
     round->pick = selectedColour_;
     color::Outcome outcome = co_await guard(color::drawAndBook(round));
+    if (outcome.notStored) {
+        // The draw was not stored with the round, so it is not shown: the round stays open
+        // in the store and is played at the next start.
+        _showSnackBar(QStringLiteral("Error updating balance"));
+        co_return;
+    }
     const ColorOption& drawn = options()[static_cast<std::size_t>(outcome.drawn)];
     resultColour_ = drawn.color;
     if (outcome.creditFailed) _showSnackBar(QStringLiteral("Error updating balance"));

@@ -13,9 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "games/open_rounds.h"
 #include "models/user_model.h"
 
+namespace fw {
+class Random;
+}
+
 namespace app::color {
+
+inline constexpr const char* kGameType = "Color Prediction";
+
+// The draw: a position among the page's options, each as likely.
+int drawColour(fw::Random& random);
+// What a round played with `pick` comes to when `drawn` comes up: a match pays twice the
+// stake.
+rounds::Result resultOf(int drawn, std::optional<int> pick, double stake);
+// The position of a colour among the options, if it is one of them.
+std::optional<int> positionOf(std::optional<QRgb> colour);
 
 struct ColorRound {
     enum class Stage { staking, staked, booking };
@@ -26,7 +41,9 @@ struct ColorRound {
     double stake = 0.0;
     std::optional<QRgb> pick;  // the colour the round is played with
     Stage stage = Stage::staking;
-    bool pageGone = false;  // set by the page when it closes before the booking began
+    bool pageGone = false;   // set by the page when it closes before the booking began
+    rounds::OpenRound open;  // the store's record of the round, from the stake's commit on
+    rounds::InPlay inPlay;
 };
 
 struct Outcome {
@@ -34,6 +51,7 @@ struct Outcome {
     bool won = false;
     double payout = 0.0;
     bool creditFailed = false;
+    bool notStored = false;
     GameHistory entry;  // as stored; as made when its write failed
     // The record after the booking; its listsVersion is 0 when another writer came between
     // the round's writes, and then only a fresh read tells what is stored.
@@ -46,9 +64,12 @@ struct Outcome {
 // nothing is drawn then.
 QCoro::Task<> takeStake(std::shared_ptr<ColorRound> round);
 
-// Draws the colour and, in one transaction, appends the history entry with its running
-// totals from the stored history and pays twice the stake for a match. A failed booking
-// is logged, and for a win reported in the outcome (creditFailed): nothing was written.
+// Draws the colour, stores the result with the round and then, in one transaction with the
+// removal of the round's record, appends the history entry with its running totals from
+// the stored history and pays twice the stake for a match. A failed booking is logged, and
+// for a win reported in the outcome (creditFailed): nothing was written. When the result
+// could not be stored, nothing is booked either (notStored): the round stays open in the
+// store, to be drawn at the next start.
 QCoro::Task<Outcome> drawAndBook(std::shared_ptr<ColorRound> round);
 
 }  // namespace app::color

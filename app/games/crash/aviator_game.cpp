@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 #include "animation_controller.h"
 #include "app_log.h"
@@ -14,6 +15,7 @@
 #include "error.h"
 #include "format.h"
 #include "games/crash/aviator_game_painters.h"
+#include "ids.h"
 #include "models/wallet_balance.h"
 #include "random.h"
 #include "timer.h"
@@ -90,6 +92,7 @@ void AviatorGameScreen::onClosed() {
         // Detached, and touching nothing of the page.
         aviator::settleAbandoned(currentRound(), multiplier_);
     }
+    inPlay_.reset();
 }
 
 aviator::Round AviatorGameScreen::currentRound() const {
@@ -99,6 +102,7 @@ aviator::Round AviatorGameScreen::currentRound() const {
     round.turns = writeTurns_;
     round.gameId = gameId_;
     round.bet = currentBet_;
+    round.open = open_;
     return round;
 }
 
@@ -204,6 +208,9 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
         co_return;
     }
     gameId_ = _generateGameId();
+    open_ = rounds::begin(currentUser_ ? currentUser_->uid : std::string(), aviator::kGameType, amount);
+    open_.gameId = gameId_;
+    if (currentUser_) open_.activeGameId = cloud::randomAlphanumeric(cloud::kDocumentIdLength);
     // Nothing left over from the demo or from the last round may move or end this one:
     // the demo's tick, its pending restart and the pending return to the demo all stop.
     tickTimer_->cancel();
@@ -219,6 +226,7 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
     multiplier_ = 1.0;
     crashFactor_ = 1.0;
     betBusy_ = true;
+    inPlay_.emplace();
     auto abandoned = std::make_shared<bool>(false);
     betAbandoned_ = abandoned;
     build();
@@ -235,6 +243,7 @@ QCoro::Task<> AviatorGameScreen::_placeBet(double amount) {
     betBusy_ = false;
     betAbandoned_.reset();
     if (refused || failed) {
+        inPlay_.reset();
         // The page's copy was out of date: show what is stored.
         if (refused && currentUser_) co_await guard(_fetchUserData());
         build();
@@ -258,8 +267,8 @@ void AviatorGameScreen::_cashOut() {
     const double payout = currentBet_ * multiplier_;
     roundOver_ = true;
     build();
-    _updateActiveGameStatus(multiplier_);
-    _processGameResult(true, payout);
+    _processGameResult(true, payout);  // holds the round until it is booked
+    inPlay_.reset();
     returnTimer_->start(2s);
 }
 
@@ -270,33 +279,26 @@ void AviatorGameScreen::_gameCrash() {
     roundOver_ = true;
     flying_ = false;
     build();
-    _updateActiveGameStatus(multiplier_);
-    _processGameResult(false, 0.0);
-    _showLoseSnackbar();
+    _processGameResult(false, 0.0);  // holds the round until it is booked
+    inPlay_.reset();
     returnTimer_->start(2s);
 }
 
-QCoro::Task<> AviatorGameScreen::_updateActiveGameStatus(double multiplier) {
-    if (!currentUser_) co_return;
-    const bool closed = co_await guard(aviator::closeActiveGame(currentRound(), multiplier));
-    if (closed) _fetchActivePlayers();
-}
-
 QCoro::Task<> AviatorGameScreen::_processGameResult(bool won, double amount) {
-    if (!model_) co_return;
-    const aviator::Round round = currentRound();
-    const double multiplier = multiplier_;
-    bool failed = false;
-    try {
-        co_await guard(aviator::bookResult(round, won, multiplier, amount));
-    } catch (const std::exception& e) {
-        logError("Error processing game result: ", e);
-        failed = true;
+    if (!model_) {
+        if (!won) _showLoseSnackbar();
+        co_return;
     }
-    if (failed) {
+    // The result is stored with the round before the page says anything of it, then booked
+    // with the round's "active_games" record closed in the same commit.
+    const aviator::Ending ending = co_await guard(aviator::endRound(currentRound(), won, multiplier_, amount));
+    if (!won && ending.stored) _showLoseSnackbar();
+    if (!ending.stored || ending.error) {
+        if (ending.error) logError("Error processing game result: ", std::runtime_error(*ending.error));
         _showErrorSnackbar("Error updating game history");
         co_return;
     }
+    if (currentUser_) _fetchActivePlayers();
     balance_ = model_->walletBalance;
     if (won) _showWinSnackbar(amount);
     build();

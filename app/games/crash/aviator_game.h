@@ -70,7 +70,6 @@ private:
     std::string _generateGameId();
     void _cashOut();
     void _gameCrash();
-    QCoro::Task<> _updateActiveGameStatus(double multiplier);
     QCoro::Task<> _processGameResult(bool won, double amount);
     void _showSuccessSnackbar(const QString& text);
     void _showErrorSnackbar(const QString& text);
@@ -126,6 +125,8 @@ private:
     double crashFactor_ = 1.0;
     double currentBet_ = 0.0;
     std::string gameId_;
+    rounds::OpenRound open_;                // the store's record of the open or last round
+    std::optional<rounds::InPlay> inPlay_;  // from the bet until the round's end is under way
     double _screenWidth = 0.0;
     double _screenHeight = 0.0;
     const std::vector<double> quickStakes_{5.0, 10.0, 25.0, 50.0, 100.0};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "app_log.h"
 #include "colors.h"
@@ -21,8 +22,6 @@ namespace {
 
 using cloud::Map;
 using cloud::Value;
-
-constexpr const char* kGameType = "aviator";
 
 TimePoint now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
@@ -51,8 +50,6 @@ Map activeGameRecord(const Round& round) {
                {"timestamp", clients::FieldValue::serverTimestamp()}};
 }
 
-Map closingChange(double multiplier) { return Map{{"currentMultiplier", Value(multiplier)}, {"active", Value(false)}}; }
-
 // Holds a write's turn until it ends, however it ends.
 class Turn {
 public:
@@ -68,12 +65,12 @@ private:
 };
 
 // Changes the player's record in one transaction on users/<uid>, in the page's turn.
-QCoro::Task<> changeRecord(Round round, std::vector<std::string> keys, std::function<void(UserModel&)> change) {
+QCoro::Task<> changeRecord(Round round, std::vector<std::string> keys, std::function<void(UserModel&)> change, AlsoInTransaction also) {
     std::shared_ptr<WriteTurns> turns = round.turns ? round.turns : std::make_shared<WriteTurns>();
     WriteTurns::Awaiter turn = turns->take();  // named: GCC 12 destroys a temporary awaiter twice
     co_await turn;
     const Turn held(turns);
-    co_await round.model->changeRecord(std::move(keys), std::move(change));
+    co_await round.model->changeRecord(std::move(keys), std::move(change), std::move(also));
 }
 
 }  // namespace
@@ -130,6 +127,15 @@ Band bandFor(double multiplier) {
     return {red, true, red};
 }
 
+rounds::Result resultOf(bool won, double multiplier, double payout) {
+    rounds::Result r;
+    r.isWin = won;
+    r.payout = won ? payout : 0.0;
+    r.resultAmount = r.payout;
+    r.multiplier = multiplier;
+    return r;
+}
+
 QCoro::Task<> openRoundRecords(Round round) {
     if (!round.model) co_return;
     const GameMultiplier record = multiplierRecord(round.gameId, 1.0, false);
@@ -142,38 +148,13 @@ QCoro::Task<> openRoundRecords(Round round) {
         user.multiplierHistory.push_back(record);
     };
     std::vector<std::string> keys{"multiplierHistory", "walletBalance"};
-    co_await changeRecord(std::move(round), std::move(keys), std::move(change));
+    std::optional<Map> activeGame;
+    if (round.uid) activeGame = activeGameRecord(round);
+    AlsoInTransaction also = rounds::recording(round.open, std::move(activeGame));
+    co_await changeRecord(std::move(round), std::move(keys), std::move(change), std::move(also));
 }
 
-QCoro::Task<> registerActiveGame(Round round) {
-    if (!round.uid) co_return;
-    const clients::CollectionReference games = clients::Database::instance().collection("active_games");
-    try {
-        co_await games.add(activeGameRecord(round));
-    } catch (const std::exception& e) {
-        log("Error registering active game: ", e);
-    }
-}
-
-QCoro::Task<bool> closeActiveGame(Round round, double multiplier) {
-    if (!round.uid) co_return true;
-    const clients::CollectionReference games = clients::Database::instance().collection("active_games");
-    const clients::Query query = games.whereEqualTo("userId", Value(*round.uid)).whereEqualTo("gameId", Value(round.gameId));
-    bool ok = true;
-    try {
-        const clients::QuerySnapshot found = co_await query.get();
-        for (const auto& doc : found.docs) {
-            const clients::DocumentReference ref = games.doc(doc.id());  // named: no temporary inside the co_await
-            co_await ref.update(closingChange(multiplier));
-        }
-    } catch (const std::exception& e) {
-        log("Error updating active game: ", e);
-        ok = false;
-    }
-    co_return ok;
-}
-
-QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout) {
+QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout, AlsoInTransaction also) {
     if (!round.model) co_return;
     // The running totals follow on from the stored history: bookGame sets them.
     const GameHistory entry = GameHistory::createNewEntry(round.gameId, kGameType, won, {}, round.bet, won ? payout : 0.0, multiplier);
@@ -186,16 +167,26 @@ QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout
     };
     std::vector<std::string> keys{"multiplierHistory", "gameHistory", "totalWinAmount", "totalLossAmount"};
     if (won) keys.emplace_back("walletBalance");
-    co_await changeRecord(std::move(round), std::move(keys), std::move(change));
+    co_await changeRecord(std::move(round), std::move(keys), std::move(change), std::move(also));
+}
+
+QCoro::Task<Ending> endRound(Round round, bool won, double multiplier, double payout) {
+    Ending ending;
+    if (!round.model) co_return ending;
+    ending.stored = co_await rounds::storeResult(round.open, resultOf(won, multiplier, payout));
+    if (!ending.stored) co_return ending;
+    try {
+        AlsoInTransaction also = rounds::settling(round.open);
+        co_await bookResult(round, won, multiplier, payout, std::move(also));
+    } catch (const std::exception& e) {
+        ending.error = e.what();
+    }
+    co_return ending;
 }
 
 QCoro::Task<> settleAbandoned(Round round, double multiplier) {
-    co_await closeActiveGame(round, multiplier);
-    try {
-        co_await bookResult(round, false, multiplier, 0.0);
-    } catch (const std::exception& e) {
-        log("Error processing game result: ", e);
-    }
+    const Ending ending = co_await endRound(std::move(round), false, multiplier, 0.0);
+    if (ending.error) log("Error processing game result: ", std::runtime_error(*ending.error));
 }
 
 WriteTurns::Awaiter WriteTurns::take() { return Awaiter{*this}; }
@@ -223,7 +214,6 @@ void WriteTurns::give() {
 
 QCoro::Task<> openRound(Round round, std::shared_ptr<const bool> abandoned) {
     co_await openRoundRecords(round);
-    co_await registerActiveGame(round);
     if (*abandoned) co_await settleAbandoned(round, 1.0);
 }
 

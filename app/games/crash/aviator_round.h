@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "games/open_rounds.h"
 #include "models/user_model.h"
 
 namespace fw {
@@ -26,6 +27,7 @@ class Random;
 
 namespace app::aviator {
 
+inline constexpr const char* kGameType = "aviator";
 inline constexpr std::chrono::milliseconds kTickInterval{50};
 inline constexpr double kCrashThreshold = 1.2;    // the per-tick crash chance applies from here on
 inline constexpr double kMaxMultiplier = 10.0;    // a round crashes when it gets here
@@ -88,33 +90,43 @@ struct Round {
     std::shared_ptr<WriteTurns> turns;  // the page's writes of the model, one at a time
     std::string gameId;
     double bet = 0.0;
+    rounds::OpenRound open;  // the store's record of the round, from the bet's commit on
+    rounds::InPlay inPlay;
 };
 
+// What a round that ended at `multiplier` comes to: a cash-out pays `payout`.
+rounds::Result resultOf(bool won, double multiplier, double payout);
+
 // The opening multiplier record and the debit of the stake, in one transaction on
-// users/<uid>, so a bet is either stored whole or not at all; nothing without a player
-// model. A stake the stored balance does not cover fails with InsufficientBalance
-// (wallet_balance.h). The model's lists are read only when another writer has changed
-// the record since the model knew it; the model then holds what was stored. A failure
-// reaches the caller and leaves the model as it was.
+// users/<uid> with the round's record and its "active_games" record, so a bet is either
+// stored whole or not at all; nothing without a player model. A stake the stored balance
+// does not cover fails with InsufficientBalance (wallet_balance.h). The model's lists are
+// read only when another writer has changed the record since the model knew it; the model
+// then holds what was stored. A failure reaches the caller and leaves the model as it was.
 QCoro::Task<> openRoundRecords(Round round);
-// Adds the round's "active_games" record (only with a signed-in player). Never fails:
-// a failure is logged.
-QCoro::Task<> registerActiveGame(Round round);
-// Closes the round's "active_games" record at `multiplier`; false, after logging, on a
-// failure. Nothing to do without a signed-in player (true).
-QCoro::Task<bool> closeActiveGame(Round round, double multiplier);
-// Books the round's result in one transaction on users/<uid>: the closing multiplier
-// record, the history entry with its running totals, the win or loss total and, for a
-// cash-out, the payout added to the stored balance. Either all of it is stored or none.
-// As for the opening, the model then holds what was stored, and a failure reaches the
-// caller and leaves the model as it was.
-QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout);
-// The bet's bookkeeping: the opening records and the debit (a failure of either reaches
-// the caller), then the "active_games" record. When `abandoned` has been set meanwhile
-// (its page closed), the round is settled as a crash at 1.00x before this ends.
+// Books the round's result in one transaction on users/<uid> (with `also`'s writes): the
+// closing multiplier record, the history entry with its running totals, the win or loss
+// total and, for a cash-out, the payout added to the stored balance. Either all of it is
+// stored or none. As for the opening, the model then holds what was stored, and a failure
+// reaches the caller and leaves the model as it was.
+QCoro::Task<> bookResult(Round round, bool won, double multiplier, double payout, AlsoInTransaction also = {});
+// The bet's bookkeeping: the opening records and the debit (a failure reaches the caller).
+// When `abandoned` has been set meanwhile (its page closed), the round is settled as a
+// crash at 1.00x before this ends.
 QCoro::Task<> openRound(Round round, std::shared_ptr<const bool> abandoned);
-// A round left open by a page that has gone: booked as a crash at `multiplier` and its
-// "active_games" record closed. Failures are logged.
+
+// How the end of a round went: its result stored with it (else nothing was booked, and the
+// round stays open for the next start), and the booking's failure, if it failed.
+struct Ending {
+    bool stored = false;
+    std::optional<std::string> error;
+};
+// Ends the round at `multiplier`: stores its result with it, then books it (bookResult) in
+// one transaction with the removal of the round's record and the closing of its
+// "active_games" record. Not tied to the page.
+QCoro::Task<Ending> endRound(Round round, bool won, double multiplier, double payout);
+// A round left open by a page that has gone: ended as a crash at `multiplier`. Failures
+// are logged.
 QCoro::Task<> settleAbandoned(Round round, double multiplier);
 
 }  // namespace app::aviator

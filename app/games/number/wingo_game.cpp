@@ -78,7 +78,7 @@ void WinGoScreen::onClosed() {
         // The page's copy is its last use here: handed over rather than copied.
         round->user = std::move(_currentUser);
         if (round->staked)
-            wingo::settleAbandoned(round->user, round->selectedNumber, round->stake);
+            wingo::settleAbandoned(round);
         else
             round->pageGone = true;
     }
@@ -305,14 +305,27 @@ QCoro::Task<> WinGoScreen::_generateResult() {
     }
     // Should the page close in this pause, the round is drawn and booked without it.
     co_await guard(fw::delay(500ms, this));
-    // From here the page books the round itself.
+    // From here the page books the round itself: drawn, its result stored with it, then
+    // booked, before the page shows any of it.
     const std::shared_ptr<wingo::Round> round = std::move(round_);
     const int selected = round->selectedNumber;
     const double stake = round->stake;
-    _generatedNumber = wingo::drawNumber(selected, fw::Random::instance());
-    const double winnings = wingo::winnings(stake, selected, *_generatedNumber);
+    // The copy goes to the booking and comes back with it: a long history is not copied.
+    round->user = std::move(_currentUser);
+    wingo::Settlement settlement = co_await guard(wingo::drawAndSettle(round));
+    _currentUser = std::move(settlement.user);
+    const double winnings = settlement.winnings;
     const bool win = winnings > 0;
-
+    if (settlement.error) {
+        // Nothing was paid or recorded, so nothing is shown, counted or celebrated: the round
+        // ends here with the failure said (it stays open in the store for the next start).
+        qCWarning(app::lcApp, "Error saving game history: %s", settlement.error->c_str());
+        _showErrorSnackbar("Error updating balance");
+        roundActive_ = false;
+        refresh();
+        co_return;
+    }
+    _generatedNumber = settlement.generatedNumber;
     ++_gameCount;
     if (win) {
         ++_winCount;
@@ -321,19 +334,6 @@ QCoro::Task<> WinGoScreen::_generateResult() {
         _confettiController->forward(0.0);
     } else {
         _currentStreak = 0;
-    }
-    refresh();
-
-    GameHistory entry = wingo::historyEntry(win, _currentUser.gameHistory, stake, winnings);
-    // The copy goes to the booking and comes back with it: a long history is not copied.
-    wingo::Settlement settlement = co_await guard(wingo::settleRound(std::move(_currentUser), std::move(entry), winnings));
-    _currentUser = std::move(settlement.user);
-    if (settlement.error) {
-        // Without its history entry and payout the round ends here: no results entry or dialog.
-        qCWarning(app::lcApp, "Error saving game history: %s", settlement.error->c_str());
-        roundActive_ = false;
-        refresh();
-        co_return;
     }
     // The booking's history and balance are the stored ones, others' entries with them.
     figuresFromHistory();

@@ -73,33 +73,50 @@ CustomAmount parseCustomAmount(const QString& text) {
 
 GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings) {
     const std::string gameId = std::to_string(QDateTime::currentMSecsSinceEpoch());
-    return GameHistory::createNewEntry(gameId, "WinGo", win, history, stake, winnings, kMultiplier);
+    return GameHistory::createNewEntry(gameId, kGameType, win, history, stake, winnings, kMultiplier);
 }
 
-QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings) {
+rounds::Result resultOf(int selectedNumber, int generatedNumber, double stake) {
+    rounds::Result r;
+    r.payout = winnings(stake, selectedNumber, generatedNumber);
+    r.isWin = r.payout > 0;
+    r.resultAmount = r.payout;
+    r.multiplier = kMultiplier;
+    r.drawn = generatedNumber;
+    return r;
+}
+
+QCoro::Task<Settlement> drawAndSettle(std::shared_ptr<Round> round) {
     Settlement settlement;
-    try {
-        co_await user.addGameHistory(std::move(entry), winnings);
-    } catch (const std::exception& e) {
-        settlement.error = e.what();
+    settlement.generatedNumber = drawNumber(round->selectedNumber, fw::Random::instance());
+    const rounds::Result result = resultOf(round->selectedNumber, settlement.generatedNumber, round->stake);
+    settlement.winnings = result.payout;
+    if (!co_await rounds::storeResult(round->open, result)) {
+        settlement.error = "The round's result could not be stored";
+    } else {
+        GameHistory entry = historyEntry(result.isWin, round->user.gameHistory, round->stake, result.payout);
+        try {
+            co_await round->user.addGameHistory(std::move(entry), result.payout, rounds::settling(round->open));
+        } catch (const std::exception& e) {
+            settlement.error = e.what();
+        }
     }
-    settlement.user = std::move(user);
+    settlement.user = std::move(round->user);
     co_return settlement;
 }
 
-QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake) {
-    const int drawn = drawNumber(selectedNumber, fw::Random::instance());
-    const double paid = winnings(stake, selectedNumber, drawn);
-    GameHistory entry = historyEntry(paid > 0, user.gameHistory, stake, paid);
-    const Settlement settlement = co_await settleRound(std::move(user), std::move(entry), paid);
+QCoro::Task<> settleAbandoned(std::shared_ptr<Round> round) {
+    const Settlement settlement = co_await drawAndSettle(std::move(round));
     if (settlement.error) qCWarning(app::lcApp, "Error saving game history: %s", settlement.error->c_str());
 }
 
 QCoro::Task<double> takeStake(std::shared_ptr<Round> round) {
     const Stake stake{round->stake, round->stake * kMultiplier, true};
-    const double balance = co_await takeStoredStake(round->user.userId, stake, &round->stakeVersions);
+    round->open = rounds::begin(round->user.userId, kGameType, round->stake);
+    round->open.pick = round->selectedNumber;
+    const double balance = co_await takeStoredStake(round->user.userId, stake, &round->stakeVersions, rounds::recording(round->open));
     round->staked = true;
-    if (round->pageGone) co_await settleAbandoned(round->user, round->selectedNumber, round->stake);
+    if (round->pageGone) co_await settleAbandoned(round);
     co_return balance;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "games/open_rounds.h"
 #include "models/user_model.h"
 #include "models/wallet_balance.h"
 
@@ -23,6 +24,7 @@ class Random;
 
 namespace app::wingo {
 
+inline constexpr const char* kGameType = "WinGo";
 inline constexpr double kMultiplier = 9.0;
 inline constexpr std::size_t kMaxRecentResults = 10;
 
@@ -32,6 +34,8 @@ int drawNumber(int selectedNumber, fw::Random& random);
 
 // The gross payout: the stake times the multiplier on a match, else nothing.
 double winnings(double stake, int selectedNumber, int generatedNumber);
+// What a draw comes to, as its booking stores it.
+rounds::Result resultOf(int selectedNumber, int generatedNumber, double stake);
 
 struct RecentResult {
     int selectedNumber = 0;
@@ -77,26 +81,8 @@ CustomAmount parseCustomAmount(const QString& text);
 // The round's history entry, its gameId the present time in milliseconds since the epoch.
 GameHistory historyEntry(bool win, const std::vector<GameHistory>& history, double stake, double winnings);
 
-// What a round's booking came to: the record as the booking left it (on a win its
-// balance is the stored one after the payout), or the booking's failure, when nothing
-// was written.
-struct Settlement {
-    UserModel user;
-    std::optional<std::string> error;
-};
-
-// The history entry (its running totals from the stored history) and the payout, in one
-// transaction: a win is never stored without its credit, nor a credit without its entry.
-// Not tied to the page: once a round has been drawn it is sent even when the page closes
-// on the way.
-QCoro::Task<Settlement> settleRound(UserModel user, GameHistory entry, double winnings);
-
-// A round whose stake has been taken but whose page closed before its draw: drawn, booked
-// and paid without the page. Failures are logged.
-QCoro::Task<> settleAbandoned(UserModel user, int selectedNumber, double stake);
-
-// A round from the tap on its number until its draw, shared by the page and the work that
-// may outlive it.
+// A round from the tap on its number until its booking, shared by the page and the work
+// that may outlive it.
 struct Round {
     UserModel user;  // the record its history entry follows on from; its id until the page hands its copy over
     int selectedNumber = 0;
@@ -104,12 +90,36 @@ struct Round {
     bool staked = false;             // the stake has been taken
     bool pageGone = false;           // set by the page when it closes before the stake was taken
     DocumentVersions stakeVersions;  // where the stake's write stands among others' writes
+    rounds::OpenRound open;          // the store's record of the round, from the stake's commit on
+    rounds::InPlay inPlay;
+};
+
+// What a round's booking came to: the number drawn, the record as the booking left it (on
+// a win its balance is the stored one after the payout), or the booking's failure, when
+// nothing was booked (the round then stays open in the store, with its result when that
+// was stored, for the next start).
+struct Settlement {
+    int generatedNumber = 0;
+    double winnings = 0.0;
+    UserModel user;
+    std::optional<std::string> error;
 };
 
 // Takes the round's stake from the stored balance (refused, nothing written, when its win
-// could not be paid or booked as a finite number) and gives the new balance. When the page
-// has closed meanwhile, the round is drawn and booked here before this ends. Failures reach
-// the caller; nothing is drawn then.
+// could not be paid or booked as a finite number) and gives the new balance; the round's
+// record is stored in the same commit. When the page has closed meanwhile, the round is
+// drawn and booked here before this ends. Failures reach the caller; nothing is drawn then.
 QCoro::Task<double> takeStake(std::shared_ptr<Round> round);
+
+// Draws the round, stores the result with it and then books the history entry (its
+// running totals from the stored history) and the payout in one transaction with the
+// removal of the round's record: a win is never stored without its credit, nor a credit
+// without its entry. Not tied to the page: once started it runs to its end when the page
+// closes on the way.
+QCoro::Task<Settlement> drawAndSettle(std::shared_ptr<Round> round);
+
+// A round whose page closed before its draw: drawn and booked without the page. Failures
+// are logged.
+QCoro::Task<> settleAbandoned(std::shared_ptr<Round> round);
 
 }  // namespace app::wingo

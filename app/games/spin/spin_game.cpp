@@ -415,6 +415,22 @@ QCoro::Task<> SpinGameScreen::_spinWheel() {
     _resultIndex = _getWeightedRandomSegment();
     round->segment = _resultIndex;
     round->stage = spin::SpinRound::Stage::turning;
+    // The segment is stored with the spin before the wheel turns towards it: ending the
+    // program from here on never changes what the spin comes to.
+    if (!co_await guard(spin::storeDraw(round))) {
+        // Not shown, so not played here: the spin stays open in the store, drawn afresh at
+        // the next start.
+        round_.reset();
+        try {
+            co_await guard(_audioPlayer->stop());
+        } catch (const std::exception& e) {
+            qCWarning(app::lcApp, "Spin sound did not stop: %s", e.what());
+        }
+        _isSpinning = false;
+        refresh();
+        _showMessage(QStringLiteral("Error updating balance: The spin's result could not be stored"));
+        co_return;
+    }
     const double fraction = 0.15 + 0.7 * fw::Random::instance().nextDouble();
     _targetAngle = spin::restAngle(_resultIndex, fraction);
     _controller->reset();

@@ -24,34 +24,52 @@ int drawSegment(fw::Random& random) {
     return 0;
 }
 
+rounds::Result resultOf(int segment, double stake) {
+    rounds::Result r;
+    const double value = segments()[static_cast<std::size_t>(segment)].value;
+    r.isWin = value > 0;
+    r.resultAmount = stake * value;
+    r.payout = value > 0 ? r.resultAmount : 0.0;
+    r.multiplier = value;
+    r.drawn = segment;
+    return r;
+}
+
 QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin) {
     double top = 0.0;  // the largest multiplier the wheel can pay
     for (const Segment& s : segments()) top = std::max(top, s.value);
     const Stake stake{spin->stake, spin->stake * top, false};
     DocumentVersions versions;
-    const double balance = co_await takeStoredStake(spin->user.userId, stake, &versions);
+    spin->open = rounds::begin(spin->user.userId, kGameType, spin->stake);
+    const double balance = co_await takeStoredStake(spin->user.userId, stake, &versions, rounds::recording(spin->open));
     spin->user.walletBalance = balance;
     spin->user.listsVersion = versionAfterOwnWrite(spin->user.listsVersion, versions);
     if (spin->pageGone) {
         spin->segment = drawSegment(fw::Random::instance());
+        co_await storeDraw(spin);
         co_await bookAbandoned(spin);
     }
     co_return balance;
 }
 
+QCoro::Task<bool> storeDraw(std::shared_ptr<SpinRound> spin) {
+    co_return co_await rounds::storeResult(spin->open, resultOf(spin->segment, spin->stake));
+}
+
 QCoro::Task<Booking> book(std::shared_ptr<SpinRound> spin) {
     spin->stage = SpinRound::Stage::booking;
     Booking b;
-    b.value = segments()[static_cast<std::size_t>(spin->segment)].value;
+    const rounds::Result result = resultOf(spin->segment, spin->stake);
+    b.value = *result.multiplier;
     // A loss keeps the stake taken at the start; "-1x" books minus the stake.
-    b.amount = spin->stake * b.value;
+    b.amount = result.resultAmount;
     UserModel& record = spin->user;
-    b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), "Spin Wheel", b.value > 0,
-                                          record.gameHistory, spin->stake, b.amount, b.value);
+    b.entry = GameHistory::createNewEntry(std::to_string(QDateTime::currentMSecsSinceEpoch()), kGameType, result.isWin, record.gameHistory,
+                                          spin->stake, b.amount, b.value);
     // A win's payout and its entry are stored together, or neither is.
-    const double payout = b.value > 0 ? b.amount : 0.0;
+    const double payout = result.payout;
     try {
-        co_await record.appendToHistory(b.entry, payout);
+        co_await record.appendToHistory(b.entry, payout, rounds::settling(spin->open));
         b.entry = record.gameHistory.back();
         if (payout > 0) b.balance = record.walletBalance;
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "games/open_rounds.h"
 #include "models/user_model.h"
 
 namespace fw {
@@ -20,8 +21,13 @@ class Random;
 
 namespace app::spin {
 
+inline constexpr const char* kGameType = "Spin Wheel";
+
 // The weighted draw: an index into segments().
 int drawSegment(fw::Random& random);
+// What a spin that stops on `segment` comes to, as its booking stores it: a positive
+// multiplier pays the stake times it; "-1x" books minus the stake and pays nothing.
+rounds::Result resultOf(int segment, double stake);
 
 // One spin from the moment its stake is asked for until its result is booked, shared by
 // the page and the work that may outlive it.
@@ -34,7 +40,9 @@ struct SpinRound {
     double stake = 0.0;
     int segment = 0;
     Stage stage = Stage::staking;
-    bool pageGone = false;  // set by the page when it closes before the booking began
+    bool pageGone = false;   // set by the page when it closes before the booking began
+    rounds::OpenRound open;  // the store's record of the spin, from the stake's commit on
+    rounds::InPlay inPlay;
 };
 
 struct Booking {
@@ -50,10 +58,15 @@ struct Booking {
 };
 
 // Takes the stake from the stored balance (refused, nothing written, when the wheel's
-// largest payout could not be credited as a finite number) and gives the new balance. When
-// the page has closed meanwhile, the spin is drawn and booked here before this ends. Failures (a
-// BalanceRefused among them) reach the caller; nothing is drawn then.
+// largest payout could not be credited as a finite number) and gives the new balance; the
+// spin's record is stored in the same commit. When the page has closed meanwhile, the spin
+// is drawn and booked here before this ends. Failures (a BalanceRefused among them) reach
+// the caller; nothing is drawn then.
 QCoro::Task<double> takeStake(std::shared_ptr<SpinRound> spin);
+
+// Stores the drawn segment with the spin, before the wheel starts turning towards it. False
+// (logged) when it could not be stored.
+QCoro::Task<bool> storeDraw(std::shared_ptr<SpinRound> spin);
 
 // Books the spin in one transaction: the history entry appended with its running totals
 // from the stored history and, for a positive multiplier, its payout added to the stored

@@ -23,17 +23,22 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app_log.h"
 #include "assets.h"
 #include "auth_client.h"
 #include "colors.h"
 #include "database_client.h"
+#include "error.h"
 #include "home/game_list_screen.h"
 #include "home/home_screen.h"
 #include "home/tab_guard.h"
 #include "icons.h"
 #include "models/user_model.h"
+#include "models/wallet_balance.h"
 #include "money/deposit/deposit_page.h"
 #include "navigator.h"
 #include "page.h"
@@ -270,9 +275,21 @@ QCoro::Task<> WalletScreen::_requestWithdrawal() {
         request.set("withdrawalRequest", Value(amountToWithdraw_));
         request.set("upiId", Value(upiText_->toStdString()));
         const auto ref = clients::Database::instance().collection("users").doc(user->uid);
-        co_await tabGuard(this, ref.update(std::move(request)));
+        // The balance this page read may be old (a game or an approval since): the request is
+        // checked against the stored balance in the transaction that writes it.
+        const double amount = amountToWithdraw_;
+        std::function<QCoro::Task<>(clients::Transaction&)> handler = [ref, request, amount](clients::Transaction& tx) -> QCoro::Task<> {
+            std::vector<std::string> fields{"walletBalance"};
+            const cloud::DocumentSnapshot snapshot = co_await tx.get(ref, std::move(fields));
+            if (!snapshot.exists) throw cloud::Error(cloud::code::kNotFound, "No document to update: users/" + ref.id());
+            if (amount > numberOrZero(snapshot.data, "walletBalance")) throw InsufficientBalance();
+            tx.update(ref, request);
+        };
+        co_await tabGuard(this, clients::Database::instance().runTransaction(std::move(handler)));
         bars::show(this, bars::square("Withdrawal request submitted successfully", fw::colors::green, 4s));
         _fetchUserData();
+    } catch (const InsufficientBalance&) {
+        _showErrorSnackBar("Withdrawal amount exceeds available balance");
     } catch (const std::exception& e) {
         qCWarning(app::lcApp, "Error requesting withdrawal: %s", e.what());
         _showErrorSnackBar("Error requesting withdrawal");

@@ -31,6 +31,7 @@ namespace {
 
 class AdminDashboardTest : public AppTest {
 protected:
+    void click(QAbstractButton* button) { deliberateClick(button); }
     std::vector<ShownBar>& bars = shownBars;
     std::unique_ptr<cloud::StoreBackend> other;  // a second writer, unheard by the page until its query delivers
     app::AdminDashboard* dashboard = nullptr;
@@ -301,6 +302,55 @@ TEST_F(AdminDashboardTest, RoleChangesWriteTheOtherRole) {
     }
 }
 
+// A person's double or triple click on a user card's button, at the platform's double-click
+// interval or faster: one role change or one balance dialog, the other card untouched.
+TEST_F(AdminDashboardTest, ADoubleOrTripleClickOnAUserCardActsOnce) {
+    int n = 0;
+    openTab("tabUsers");
+    for (const char* name : {"toggleAdminButton", "adjustBalanceButton"}) {
+        for (const std::chrono::milliseconds gap : {doubleClickInterval(), doubleClickInterval() / 2}) {
+            SCOPED_TRACE(std::string(name) + " every " + std::to_string(gap.count()) + " ms");
+            const std::string a = "a" + std::to_string(++n), b = "b" + std::to_string(n);
+            players({{a, {{"username", Value(a)}, {"walletBalance", Value(200.0)}}},
+                     {b, {{"username", Value(b)}, {"walletBalance", Value(100.0)}}}});
+            ASSERT_TRUE(waitForCard(a) && waitForCard(b));
+            openCard(a);
+            openCard(b);
+            QAbstractButton* target = button(card(a), name);
+            const QPoint at = target->mapTo(window.get(), target->rect().center());
+            const cloud::DocumentSnapshot before = storedDoc("users", b);
+
+            time->advance(doubleClickInterval() + 1ms);  // the list has stood still
+            clickAt(at);
+            ASSERT_TRUE(waitUntil([&] { return !dashboard->isLoading(); }, 15000));
+            waitUntil([] { return false; }, 100);  // the list delivers again, under the pointer
+            for (int press = 2; press <= 3; ++press) {
+                time->advance(gap);
+                clickAt(at);
+                waitUntil([] { return false; }, 100);
+            }
+            waitIdle();
+            auto* layer = fw::DialogLayer::find(window.get());
+            if (std::string(name) == "toggleAdminButton") {
+                EXPECT_EQ(stored(a, "userRole").asText(), "admin");  // promoted once, not demoted again
+                EXPECT_FALSE(layer && layer->isOpen());
+            } else {
+                ASSERT_TRUE(layer && layer->isOpen());
+                EXPECT_EQ(layer->current()->objectName(), "adjustBalanceDialog");
+                EXPECT_EQ(text(layer->current(), "adjustBalanceTitle"), QString::fromStdString("Adjust Balance for " + a));
+                click(button(layer->current(), "cancelAdjustButton"));
+                settle();
+                EXPECT_FALSE(layer->isOpen());  // the one dialog
+                EXPECT_EQ(stored(a, "walletBalance").asNumber(), 200.0);
+            }
+            EXPECT_EQ(storedDoc("users", b).version, before.version);  // untouched
+            // Out of the way of the next pair.
+            other->database().commit({Write::remove({"users", a}), Write::remove({"users", b})});
+            ASSERT_TRUE(settleUntil([&] { return !card(a) && !card(b); }));
+        }
+    }
+}
+
 TEST_F(AdminDashboardTest, TheBalanceDialogChecksTheAmountAndAppliesItToTheStoredBalance) {
     struct Case {
         const char* id;
@@ -451,6 +501,7 @@ TEST_F(AdminDashboardTest, UserActionsApplyToThePressedCardAfterTheListReSorted)
         return w ? w->objectName() : QString();
     };
     auto pressChangeRelease = [&](QAbstractButton* pressed, const char* id, double balance, const char* nowShowing) {
+        time->advance(doubleClickInterval() + 1ms);  // the card has stood still, as before a person's press
         QTest::mousePress(pressed, Qt::LeftButton);
         other->database().commit({Write::update({"users", id}, {{"walletBalance", Value(balance)}})});
         ASSERT_TRUE(settleUntil([&] { return cardOf(pressed) == nowShowing; }));

@@ -24,6 +24,7 @@ namespace {
 
 class MoneyRoadTest : public AppTest {
 protected:
+    void click(QAbstractButton* button) { deliberateClick(button); }
     // The player's side of the road, as another program on the same store.
     void askFromAnotherProcess(const std::string& uid, const std::string& json) {
         ChildProcess player({STORE_WORKER, "update", elsewhereLocation(), "users", uid, json});
@@ -152,6 +153,7 @@ TEST_F(MoneyRoadTest, ARequestReplacedDuringItsRejectionStands) {
     ASSERT_TRUE(settleUntil([&] { return cardShown(name); }));
 
     QAbstractButton* reject = card(name)->findChild<QAbstractButton*>("rejectButton");
+    time->advance(doubleClickInterval() + std::chrono::milliseconds(1));  // the card has stood still, as before a person's press
     QTest::mousePress(reject, Qt::LeftButton);
     askFromAnotherProcess(player.userId, R"({"depositRequest": 400.0})");
     QTest::mouseRelease(reject, Qt::LeftButton);

@@ -4,6 +4,9 @@
 // was drawn.
 
 #include <QAbstractButton>
+#include <QTest>
+
+#include <cstring>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -43,6 +46,7 @@ TEST(DashboardBalance, FollowsTheBalanceRule) {
 
 class RequestApprovalTest : public AppTest {
 protected:
+    void click(QAbstractButton* button) { deliberateClick(button); }
     std::vector<ShownBar>& bars = shownBars;
     // Another writer on the same store, as a game in another process would be. Its
     // commits reach the page only through the live query, later.
@@ -100,6 +104,7 @@ protected:
     // delivered (`delivered`), and only then releases the same button; waits for the
     // handler, if one started.
     void pressChangeRelease(QAbstractButton* pressed, Write behind, const std::function<bool()>& delivered) {
+        time->advance(doubleClickInterval() + 1ms);  // the card has stood still, as before a person's press
         QTest::mousePress(pressed, Qt::LeftButton);
         behindTheCards(std::move(behind));
         ASSERT_TRUE(settleUntil(delivered));
@@ -550,6 +555,81 @@ TEST_F(RequestApprovalTest, EveryRequestActionTakesTheValuesOfThePressedCard) {
         EXPECT_TRUE(records().empty());
         navigator->replace(new fw::Page, fw::Transition::none());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The card at the top of the shown list.
+QWidget* topCard(QWidget* window) {
+    QWidget* top = nullptr;
+    for (auto* list : window->findChildren<app::admin::CardList*>()) {
+        if (!list->isVisible()) continue;
+        for (QWidget* w : list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w->objectName().contains("Card_") && (!top || w->y() < top->y())) top = w;
+    }
+    return top;
+}
+
+// A person's double or triple click: the first press settles its card, the list closes up
+// under the pointer, and the later presses land on the next card, which they must leave
+// alone, at the platform's double-click interval or faster. A deliberate press later acts.
+TEST_F(RequestApprovalTest, ADoubleOrTripleClickSettlesOneCardOnly) {
+    struct Case {
+        const char* tab;
+        const char* card;
+        const char* button;
+        const char* key;
+    };
+    const Case cases[] = {{"tabDeposits", "depositCard_", "approveButton", "depositRequest"},
+                          {"tabDeposits", "depositCard_", "rejectButton", "depositRequest"},
+                          {"tabWithdrawals", "withdrawalCard_", "approveButton", "withdrawalRequest"},
+                          {"tabWithdrawals", "withdrawalCard_", "rejectButton", "withdrawalRequest"}};
+    int n = 0;
+    open(cases[0].tab);
+    for (const Case& c : cases) {
+        for (const std::chrono::milliseconds gap : {doubleClickInterval(), doubleClickInterval() / 2}) {
+            SCOPED_TRACE(std::string(c.tab) + " " + c.button + " every " + std::to_string(gap.count()) + " ms");
+            const std::string a = "a" + std::to_string(++n), b = "b" + std::to_string(n);
+            player(a, {{"walletBalance", Value(1000.0)}, {c.key, Value(100.0)}});
+            player(b, {{"walletBalance", Value(1000.0)}, {c.key, Value(200.0)}});
+            AppTest::click(find<QAbstractButton>(c.tab));
+            ASSERT_TRUE(waitForCard(c.card + a) && waitForCard(c.card + b));
+            QWidget* first = topCard(window.get());
+            ASSERT_NE(first, nullptr);
+            const QString pressed = first->objectName();
+            const std::string hit = pressed.mid(static_cast<int>(std::strlen(c.card))).toStdString();
+            const std::string next = hit == a ? b : a;
+            QAbstractButton* target = button(first, c.button);
+            const QPoint at = target->mapTo(window.get(), target->rect().center());
+            const std::vector<std::size_t> recordsBefore{records().size()};
+
+            time->advance(doubleClickInterval() + 1ms);  // the list has stood still
+            clickAt(at);
+            // The store answers and the list closes up, while the app's clock stands still.
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    QWidget* now = topCard(window.get());
+                    return !dashboard->isLoading() && now && now->objectName() == QString::fromStdString(c.card + next);
+                },
+                15000));
+            for (int press = 2; press <= 3; ++press) {
+                time->advance(gap);
+                clickAt(at);
+                waitUntil([] { return false; }, 100);
+                EXPECT_FALSE(dashboard->isLoading()) << "press " << press;
+            }
+            settleUntil([&] { return !dashboard->isLoading(); });
+            EXPECT_EQ(stored(hit, c.key).asNumber(), 0.0);
+            EXPECT_EQ(stored(next, c.key).asNumber(), next == a ? 100.0 : 200.0);  // untouched
+            EXPECT_EQ(stored(next, "walletBalance").asNumber(), 1000.0);
+            const bool approved = std::string(c.button) == "approveButton";
+            const bool withdrawal = std::string(c.key) == "withdrawalRequest";
+            EXPECT_EQ(records().size(), recordsBefore[0] + (approved && withdrawal ? 1 : 0));
+
+            // A press after the list has stood for a double-click's time acts on the card there.
+            time->advance(doubleClickInterval() + 1ms);
+            clickAt(at);
+            ASSERT_TRUE(settleUntil([&] { return stored(next, c.key).asNumber() == 0.0 && !dashboard->isLoading(); }));
+        }
     }
 }
 

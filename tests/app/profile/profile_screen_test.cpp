@@ -359,6 +359,24 @@ TEST_F(ProfileTest, DeletingTheAmountsStoresIntegerZerosAndKeepsTheHistory) {
     EXPECT_EQ(text("statTotalWinAmount"), "₹0.00");
 }
 
+TEST_F(ProfileTest, AFailedDeletionShowsTheAmountsStillStored) {
+    createPlayerWith({{"walletBalance", Value(500.0)}, {"totalWinAmount", Value(150.0)}, {"totalLossAmount", Value(20.0)}});
+    openProfile();
+    onStore(
+        "CREATE TRIGGER refuse_players BEFORE UPDATE ON documents WHEN NEW.collection = 'users' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+        "CREATE FUNCTION zorvanta.refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'refused'; END$$; "
+        "CREATE TRIGGER refuse_players BEFORE UPDATE ON zorvanta.documents FOR EACH ROW "
+        "WHEN (NEW.collection = 'users') EXECUTE FUNCTION zorvanta.refuse();");
+    click(button("deleteAmountsButton"));
+    settleUntil([&] { return find<QPushButton>("deleteConfirm") != nullptr; });
+    EXPECT_TRUE(barAfter([&] { click(find<QPushButton>("deleteConfirm")); }).startsWith("Failed to delete amounts: "));
+    EXPECT_EQ(stored("walletBalance")->asNumber(), 500.0);
+    EXPECT_EQ(text("balanceValue"), "₹500.00");
+    EXPECT_EQ(text("totalWinAmountValue"), "₹150.00");
+    EXPECT_EQ(text("totalLossAmountValue"), "₹20.00");
+}
+
 TEST_F(ProfileTest, CancellingOrDismissingTheQuestionWritesNothing) {
     createPlayerWith({{"walletBalance", Value(500.0)}});
     openProfile();

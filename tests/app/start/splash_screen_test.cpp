@@ -2,6 +2,8 @@
 
 #include "accounts/login_screen.h"
 #include "app_test.h"
+#include "games/spin/spin_round.h"
+#include "scripted_random.h"
 #include "home/home_screen.h"
 #include "start/splash_screen.h"
 
@@ -32,10 +34,34 @@ TEST_F(SplashTest, GoesToTheLoginPageAtThreeSecondsWithNobodySignedIn) {
 TEST_F(SplashTest, GoesToTheHomeShellWhenAnAccountIsSignedIn) {
     createPlayer();
     show(new SplashScreen);
+    ASSERT_TRUE(waitUntil([] { return clients::callsInFlight() == 0; }));  // the start's look for rounds left open
     time->advance(3000ms);
     time->advance(400ms);
     EXPECT_NE(dynamic_cast<app::HomeScreen*>(navigator->top()), nullptr);
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(SplashTest, RoundsTheLastProgramLeftOpenAreBookedBeforeTheHomeShell) {
+    const app::UserModel player = createPlayer();
+    runTask(
+        clients::Database::instance().collection("users").doc(player.userId).update(cloud::Map{{"walletBalance", cloud::Value(100.0)}}));
+    // A spin whose stake was taken by a program that was killed before its draw.
+    auto spin = std::make_shared<app::spin::SpinRound>();
+    spin->user.userId = player.userId;
+    spin->stake = 10.0;
+    runTask(app::spin::takeStake(spin));
+    spin.reset();
+    fw::ScriptedRandom script;
+    script.ints({50});  // "1x": the stake back
+    show(new SplashScreen);
+    time->advance(3000ms);
+    ASSERT_TRUE(settleUntil([&] { return dynamic_cast<app::HomeScreen*>(navigator->top()) != nullptr; }));
+    EXPECT_EQ(script.intsLeft(), 0);
+    const cloud::DocumentSnapshot doc = storedDoc("users", player.userId);
+    EXPECT_EQ(doc.field("walletBalance")->asNumber(), 100.0);
+    ASSERT_EQ(doc.field("gameHistory")->asArray().size(), 1u);
+    EXPECT_EQ(doc.field("gameHistory")->asArray()[0].asMap().find("gameType")->asText(), "Spin Wheel");
+    EXPECT_TRUE(elsewhere().database().listCollection("open_rounds").empty());
 }
 
 TEST_F(SplashTest, ASplashThatLeftTheScreenDoesNotNavigate) {

@@ -683,9 +683,13 @@ TEST_F(AviatorTest, AResultThatCannotBeBookedLeavesNoPartOfItBehind) {
     runTask(clients::Database::instance().collection("users").doc(uid).update(Map{{"totalLossAmount", Value("none")}}));
     ticks(10);
     click(cashOut());
-    ASSERT_TRUE(waitClosed(uid, 1));
     time->advance(2500ms);
     ASSERT_TRUE(waitUntil([&] { return bars.contains("Error updating game history"); }));
+    // Not booked, the round stays open in the store with its result (its flight record open
+    // with it), for the player's next start to book.
+    const auto open = elsewhere().database().listCollection("open_rounds");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(open[0].snapshot.field("result")->asMap().find("isWin")->asBool());
     const cloud::DocumentSnapshot doc = storedDoc("users", uid);
     EXPECT_EQ(doc.field("multiplierHistory")->asArray().size(), 1u);  // only the opening record
     EXPECT_TRUE(doc.field("gameHistory")->asArray().empty());

@@ -498,6 +498,40 @@ TEST_F(WinGoTest, AFailedDebitStartsNoRound) {
     }
 }
 
+TEST_F(WinGoTest, ARoundWhoseBookingFailsSaysSoAndCountsNoWin) {
+    show(new fw::Page);
+    int n = 0;
+    for (const bool win : {true, false}) {
+        SCOPED_TRACE(win ? "a win" : "a loss");
+        createPlayerWith({{"walletBalance", Value(500.0)}}, "unbooked" + std::to_string(++n) + "@example.com");
+        open();
+        fw::ScriptedRandom script;
+        if (win)
+            script.reals({0.05}).ints({0});
+        else
+            script.reals({0.5}).ints({7});
+        startRound(3);
+        // Another writer leaves a total the booking cannot add to: nothing can be booked.
+        const char* total = win ? "totalWinAmount" : "totalLossAmount";
+        runTask(clients::Database::instance().collection("users").doc(player.userId).update(Map{{total, Value("lots")}}));
+        clearBars();
+        time->advance(11s);
+        time->advance(500ms);
+        ASSERT_TRUE(settleUntil([&] { return !messageBarText().isEmpty(); }));
+        EXPECT_EQ(messageBarText(), "Error updating balance");
+        settle(200);
+        EXPECT_FALSE(dialogOpen());
+        EXPECT_FALSE(find<app::wingo::ConfettiView>("confetti")->isRunning());
+        EXPECT_EQ(text("streakValue"), "0");
+        EXPECT_EQ(text("winRateValue"), "0%");
+        EXPECT_EQ(find<app::wingo::ResultCard>("recentCard0"), nullptr);
+        EXPECT_EQ(stored().field("walletBalance")->asNumber(), 450.0);  // the stake only
+        EXPECT_EQ(stored().field("gameHistory")->asArray().size(), 0u);
+        EXPECT_TRUE(cell(3)->isEnabled());
+        leave();
+    }
+}
+
 TEST_F(WinGoTest, MessagesWhenTheRecordCannotBeRead) {
     createPlayer();
     runTask(clients::Database::instance().collection("users").doc(clients::Auth::instance().currentUser()->uid).remove());

@@ -219,6 +219,18 @@ TEST_F(WalletTest, AStoredAmountThatIsNotFiniteIsNeverRequested) {
     EXPECT_TRUE(stored("upiId")->isNull());  // nothing written
 }
 
+TEST_F(WalletTest, AWithdrawalAboveTheStoredBalanceIsRefusedThoughThePageReadMore) {
+    createPlayerWith({{"walletBalance", Value(500.0)}});
+    openWallet();
+    // A game or an approval lowers the stored balance after the page has read it.
+    runTask(clients::Database::instance().collection("users").doc(player.userId).update(Map{{"walletBalance", Value(100.0)}}));
+    EXPECT_EQ(requestWithdrawal("300", "a@upi"), "Withdrawal amount exceeds available balance");
+    EXPECT_EQ(stored("withdrawalRequest")->asNumber(), 0.0);
+    EXPECT_TRUE(stored("upiId")->isNull());
+    EXPECT_EQ(requestWithdrawal("100", "a@upi"), "Withdrawal request submitted successfully");  // all that is stored
+    EXPECT_EQ(stored("withdrawalRequest")->asNumber(), 100.0);
+}
+
 TEST_F(WalletTest, WithNobodySignedInTheButtonComesBackAndNothingIsWritten) {
     createPlayerWith({{"walletBalance", Value(100.0)}});
     openWallet();
