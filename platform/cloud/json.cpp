@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -197,21 +196,24 @@ private:
                 literal("null");
                 return Value();
             case 'N':
-                literal("NaN");
-                return Value(std::numeric_limits<double>::quiet_NaN());
+                notANumber("NaN");
             case 'I':
-                literal("Infinity");
-                return Value(std::numeric_limits<double>::infinity());
+                notANumber("Infinity");
             case '-':
-                if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') {
-                    literal("-Infinity");
-                    return Value(-std::numeric_limits<double>::infinity());
-                }
+                if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') notANumber("-Infinity");
                 return number();
             default:
                 if (isDigit(peek())) return number();
                 unexpected();
         }
+    }
+
+    // The words some writers use for the doubles JSON has no numbers for: no store value
+    // may be one (a balance of NaN compares with nothing), so they are refused by name.
+    [[noreturn]] void notANumber(std::string_view word) {
+        literal(word);
+        pos_ -= word.size();
+        fail(std::string(word) + " is not a JSON number; the store keeps only finite numbers");
     }
 
     Value number() {
@@ -253,8 +255,8 @@ private:
         const auto r = std::from_chars(first, last, d);
         if (r.ec == std::errc::result_out_of_range) {
             if (decimalMagnitude(text) > 0) failAt(start, "number out of the range of a double");
-            // Too small to represent: it rounds to zero, as every JSON reader does.
-            d = text[0] == '-' ? -0.0 : 0.0;
+            // Other readers round it to zero: a value written as not zero is never stored as zero.
+            failAt(start, "number too small for a double (it would become 0)");
         } else if (r.ec != std::errc() || r.ptr != last) {
             failAt(start, "invalid number");
         }

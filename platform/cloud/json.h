@@ -5,7 +5,9 @@
 // Integers and doubles stay apart: a number written without '.', 'e' or 'E' is an
 // integer (an out-of-range one is an error, never silently a double), anything else
 // is a double, and a double is always printed with a point or an exponent so that it
-// reads back as a double. NaN, Infinity and -Infinity are accepted and printed bare.
+// reads back as a double. NaN, Infinity and -Infinity are refused, as is a number too
+// large for a double or so small that it would become 0; already stored, they are
+// printed bare.
 //
 // The types JSON lacks are objects with a single '$' key:
 //   {"$timestamp": "2026-12-16T05:31:38.123456Z"}   any ISO-8601 time with Z or ±hh:mm

@@ -39,9 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Scalars, JsonRoundTrip,
                                          RoundTrip{"-9223372036854775808", "-9223372036854775808"}, RoundTrip{"250.0", "250.0"},
                                          RoundTrip{"99.5", "99.5"}, RoundTrip{"1e21", "1e+21"}, RoundTrip{"1E5", "1e+05"},
                                          RoundTrip{"1e3", "1000.0"}, RoundTrip{"-0.0", "-0.0"}, RoundTrip{"0.1", "0.1"},
-                                         RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"1e-400", "0.0"},
-                                         RoundTrip{"-1e-400", "-0.0"}, RoundTrip{"NaN", "NaN"}, RoundTrip{"Infinity", "Infinity"},
-                                         RoundTrip{"-Infinity", "-Infinity"}));
+                                         RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"0e-400", "0.0"}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonRoundTrip,
                          testing::Values(RoundTrip{R"("")", R"("")"},
@@ -86,7 +84,6 @@ TEST(Json, IntegersAndDoublesStayApart) {
         {"1E2", ValueType::Double},
         {"-0.0", ValueType::Double},
         {"100000000000000000000.5", ValueType::Double},
-        {"NaN", ValueType::Double},
     };
     for (const auto& c : cases) EXPECT_EQ(parseJson(c.text).type(), c.type) << c.text;
 
@@ -114,6 +111,12 @@ TEST(Json, DoublesReadBackBitForBit) {
         ASSERT_TRUE(back.isDouble()) << text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.asDouble()), std::bit_cast<std::uint64_t>(d)) << text;
     }
+}
+
+// Refused when read, yet a store of an earlier version may hold them: they are shown, bare.
+TEST(Json, NonFiniteDoublesAlreadyStoredArePrinted) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(toJson(Value(Array{Value(std::numeric_limits<double>::quiet_NaN()), Value(inf), Value(-inf)})), "[NaN,Infinity,-Infinity]");
 }
 
 TEST(Json, TimestampsCoverTheWholeRange) {
@@ -258,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"[9223372036854775808]", "line 1, column 2: integer out of the 64-bit range (write a decimal point to store a double)"},
         BadInput{"-9223372036854775809", "line 1, column 1: integer out of the 64-bit range (write a decimal point to store a double)"},
         BadInput{"1e400", "line 1, column 1: number out of the range of a double"},
+        BadInput{"[1e-400]", "line 1, column 2: number too small for a double (it would become 0)"},
+        BadInput{"-1e-400", "line 1, column 1: number too small for a double (it would become 0)"},
+        BadInput{"[NaN]", "line 1, column 2: NaN is not a JSON number; the store keeps only finite numbers"},
+        BadInput{"Infinity", "line 1, column 1: Infinity is not a JSON number; the store keeps only finite numbers"},
+        BadInput{"{\"a\":-Infinity}", "line 1, column 6: -Infinity is not a JSON number; the store keeps only finite numbers"},
         BadInput{"-Inf", "line 1, column 5: unexpected end of input"}, BadInput{"nan", "line 1, column 2: unexpected character 'a'"}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonErrors,
