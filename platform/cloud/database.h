@@ -97,13 +97,24 @@ public:
     // The documents written since `after`, by this or any other process.
     virtual ChangeBatch changesSince(Version after) = 0;
 
-    // Every document of a collection in id order, for maintenance: a document whose
-    // stored form cannot be read is listed with what is wrong instead of failing the
-    // whole listing. This default reads through query(), where damage fails the call.
-    virtual std::vector<ListedDocument> listCollection(const std::string& collection) {
+    // Every document of a collection in id order, for maintenance, handed to `visit` one
+    // at a time as it is read (a listing holds one document, not the collection): a
+    // document whose stored form cannot be read comes with what is wrong instead of
+    // failing the whole listing. All of them are read from one snapshot. Damage that
+    // could hide documents from the listing fails the call before the first visit.
+    // This default reads through query(), where damage fails the call.
+    virtual void forEachDocument(const std::string& collection, const std::function<void(ListedDocument&)>& visit) {
+        auto documents = query(Query{collection}).documents;
+        std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
+        for (auto& d : documents) {
+            ListedDocument listed{std::move(d), {}};
+            visit(listed);
+        }
+    }
+    // The same, gathered into a list.
+    std::vector<ListedDocument> listCollection(const std::string& collection) {
         std::vector<ListedDocument> listed;
-        for (auto& d : query(Query{collection}).documents) listed.push_back({std::move(d), {}});
-        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.snapshot.id() < b.snapshot.id(); });
+        forEachDocument(collection, [&](ListedDocument& d) { listed.push_back(std::move(d)); });
         return listed;
     }
     // A signal for commits by any process. This default polls: its wait() returns
