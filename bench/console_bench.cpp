@@ -6,6 +6,9 @@
 //
 //   console_bench [--docs N] [--samples N] [--store postgresql://...]
 //        (default: fresh SQLite files; a URI names an empty database on a server)
+//   console_bench --fill LOCATION COLLECTION N   (internal: fills a store)
+//
+// The stores are filled by a process of its own, so that this one stays small.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,11 +63,24 @@ void fill(Database& db, const std::string& collection, int docs) {
 
 struct Run {
     double ms = 0;
+    double cpuMs = 0;  // user and system time
     long peakKilobytes = 0;
     int exitCode = -1;
 };
 
-// Starts the program with its output to /dev/null and waits for it: wall time and peak memory.
+// The peak resident memory of a running process (VmHWM), or 0 once it has ended.
+long peakOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Starts the program with its output to /dev/null and waits for it: wall time and peak
+// memory. The peak is read from the running program every millisecond: what wait4 tells
+// of a program started by this one begins at this one's own peak (the pages they shared
+// until it started its program), which is larger than a listing's.
 Run runProgram(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,19 +93,27 @@ Run runProgram(const std::vector<std::string>& args) {
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
-            r.ms = msSince(t0);
-            r.peakKilobytes = usage.ru_maxrss;
-            r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        for (;;) {
+            rusage usage{};
+            const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+            if (done != 0) {
+                if (done == pid) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                r.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+                break;
+            }
+            r.peakKilobytes = std::max(r.peakKilobytes, peakOf(pid));
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
         }
+        r.ms = msSince(t0);
     }
     posix_spawn_file_actions_destroy(&actions);
     return r;
 }
 
 struct Measured {
-    std::vector<double> ms;
+    std::vector<double> ms, cpuMs;
     long peakKilobytes = 0;
 };
 
@@ -101,6 +126,7 @@ Measured measure(int samples, const std::vector<std::string>& args) {
             std::exit(1);
         }
         f.ms.push_back(r.ms);
+        f.cpuMs.push_back(r.cpuMs);
         f.peakKilobytes = std::max(f.peakKilobytes, r.peakKilobytes);
     }
     return f;
@@ -118,6 +144,7 @@ void benchListing(const std::vector<std::string>& small, const std::vector<std::
     char label[96];
     std::snprintf(label, sizeof label, "zorvanta-db list, %d documents", docs);
     report(label, listed.ms, bare.ms, "(target <= 2)");
+    report("  its CPU time (user and system)", listed.cpuMs, bare.cpuMs);
     std::snprintf(label, sizeof label, "  its peak memory, %d documents", docs);
     reportValue(label, static_cast<double>(listed.peakKilobytes) / 1024.0, "MB", static_cast<double>(bare.peakKilobytes) / 1024.0,
                 "client's");
@@ -125,6 +152,7 @@ void benchListing(const std::vector<std::string>& small, const std::vector<std::
     const Measured bare4 = measure(std::max(1, samples / 2), largeClient);
     std::snprintf(label, sizeof label, "zorvanta-db list, %d documents", docs * 4);
     report(label, listed4.ms, bare4.ms, "(target <= 2)");
+    report("  its CPU time (user and system)", listed4.cpuMs, bare4.cpuMs);
     std::snprintf(label, sizeof label, "  its peak memory, %d documents", docs * 4);
     reportValue(label, static_cast<double>(listed4.peakKilobytes) / 1024.0, "MB", static_cast<double>(listed.peakKilobytes) / 1024.0,
                 "at a quarter (flat: ratio ~1)");
@@ -132,7 +160,20 @@ void benchListing(const std::vector<std::string>& small, const std::vector<std::
 
 }  // namespace
 
+// Fills the store at `location` in a process of its own.
+void fillElsewhere(const char* self, const std::string& location, const std::string& collection, int docs) {
+    const Run r = runProgram({self, "--fill", location, collection, std::to_string(docs)});
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "console_bench: filling %s failed\n", location.c_str());
+        std::exit(1);
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--fill") == 0) {
+        fill(openStore(argv[2])->database(), argv[3], std::atoi(argv[4]));
+        return 0;
+    }
     int docs = 10000, samples = 10;
     std::string server;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -144,19 +185,16 @@ int main(int argc, char** argv) {
     if (server.empty()) {
         // Two files, so that each listing reads a file of its own size.
         const std::string small = dir.file("small.db").string(), large = dir.file("large.db").string();
-        fill(openSqliteStore(small)->database(), "users", docs);
-        fill(openSqliteStore(large)->database(), "users", docs * 4);
+        fillElsewhere(argv[0], small, "users", docs);
+        fillElsewhere(argv[0], large, "users", docs * 4);
         const char* rows = "SELECT id, data FROM documents WHERE collection = 'users' ORDER BY id";
         std::printf("(embedded store; bare minimum: sqlite3 reading the same rows)\n");
         benchListing({small, "users"}, {large, "users"}, docs, samples, {"sqlite3", "-readonly", small, rows},
                      {"sqlite3", "-readonly", large, rows});
         return 0;
     }
-    {
-        auto backend = openStore(server);
-        fill(backend->database(), "users", docs);
-        fill(backend->database(), "more", docs * 4);
-    }
+    fillElsewhere(argv[0], server, "users", docs);
+    fillElsewhere(argv[0], server, "more", docs * 4);
     std::printf("(server store; bare minimum: psql reading the same rows)\n");
     auto rows = [&](const char* collection) {
         return std::vector<std::string>{

@@ -21,6 +21,14 @@ struct ListedDocument {
     std::string damage;         // why the stored document cannot be read; empty when it can
 };
 
+// One document of a listing as the store keeps it: its encoded form (value_codec.h), valid
+// during the visit only and not yet read (decodeDocument reads it and names any damage).
+struct EncodedDocument {
+    const DocumentPath& path;
+    Version version = 0;
+    std::string_view data;  // empty (which no encoded form is) when it cannot be gathered
+};
+
 // What changed after a given commit sequence number.
 struct ChangeBatch {
     Version latest = 0;                 // the newest commit seen
@@ -98,25 +106,15 @@ public:
     virtual ChangeBatch changesSince(Version after) = 0;
 
     // Every document of a collection in id order, for maintenance, handed to `visit` one
-    // at a time as it is read (a listing holds one document, not the collection): a
-    // document whose stored form cannot be read comes with what is wrong instead of
-    // failing the whole listing. All of them are read from one snapshot. Damage that
-    // could hide documents from the listing fails the call before the first visit.
-    // This default reads through query(), where damage fails the call.
-    virtual void forEachDocument(const std::string& collection, const std::function<void(ListedDocument&)>& visit) {
-        auto documents = query(Query{collection}).documents;
-        std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
-        for (auto& d : documents) {
-            ListedDocument listed{std::move(d), {}};
-            visit(listed);
-        }
-    }
-    // The same, gathered into a list.
-    std::vector<ListedDocument> listCollection(const std::string& collection) {
-        std::vector<ListedDocument> listed;
-        forEachDocument(collection, [&](ListedDocument& d) { listed.push_back(std::move(d)); });
-        return listed;
-    }
+    // at a time as it is read, in its stored form (a listing holds one document, not the
+    // collection, and need not build it); `visit` gives false for one it found damaged. All
+    // of them are read from one snapshot. Damage that may have hidden documents from the
+    // listing fails the call after the last visit. This default reads through query(),
+    // where damage fails the call.
+    virtual void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit);
+    // Every document of a collection in id order, decoded: a document whose stored form
+    // cannot be read is listed with what is wrong instead of failing the whole listing.
+    std::vector<ListedDocument> listCollection(const std::string& collection);
     // A signal for commits by any process. This default polls: its wait() returns
     // after kChangePollInterval at the latest.
     virtual std::unique_ptr<ChangeSignal> changeSignal();

@@ -37,4 +37,11 @@ Map parseJsonObject(std::string_view text);
 std::string toJson(const Value& value, bool pretty = false);
 std::string toJson(const Map& map, bool pretty = false);
 
+// Appends the compact JSON of a map in the store's encoding (value_codec.h), written from
+// the bytes without building the map: toJson(decodeMap(encodedMap)) at a fraction of the
+// cost, for listings of many documents. A malformed buffer throws data-loss as decodeMap
+// does and appends nothing. (A key that a damaged buffer repeats is written twice, where
+// decodeMap keeps its last value.)
+void appendJsonOfEncodedMap(std::string& out, std::string_view encodedMap);
+
 }  // namespace cloud

@@ -312,7 +312,7 @@ public:
     }
 
     // A page at a time, in one snapshot: the listing holds a page, not the collection.
-    void forEachDocument(const std::string& collection, const std::function<void(ListedDocument&)>& visit) override {
+    void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit) override {
         validateSegment(collection, "collection name");
         constexpr std::int64_t kPage = 500;
         withBound([&](pg::Connection& c) {
@@ -323,15 +323,8 @@ public:
                                         {text(collection), first ? pg::nullText() : text(after), int8(kPage)});
                 more = rows.rows() == kPage;
                 for (int i = 0; i < rows.rows(); ++i) {
-                    ListedDocument d{{{collection, rows.text(i, 0)}, false, {}, 0}, {}};
-                    try {
-                        d.snapshot.data = decodeDocument(d.snapshot.path, rows.bytes(i, 1));
-                        d.snapshot.exists = true;
-                        d.snapshot.version = rows.integer(i, 2);
-                    } catch (const Error& e) {
-                        d.damage = e.message();
-                    }
-                    visit(d);
+                    const DocumentPath path{collection, rows.text(i, 0)};
+                    visit({path, rows.integer(i, 2), rows.bytes(i, 1)});
                 }
                 if (more) after = rows.text(rows.rows() - 1, 0);
             }

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codec_reader.h"
 #include "document_parts.h"
 #include "encoded_fields.h"
 #include "error.h"
@@ -138,9 +139,11 @@ public:
         }
     }
     std::int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
-    std::string text(int col) {
+    std::string text(int col) { return std::string(textView(col)); }
+    // Valid until the next step or reset.
+    std::string_view textView(int col) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
     }
     std::string_view blob(int col) {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
@@ -176,8 +179,10 @@ public:
             exec("PRAGMA foreign_keys=ON");
             // Room for a long player record and its rewrite: with SQLite's 2 MB default, an
             // update of a record with thousands of history entries spills its pages to the
-            // log before the commit and reads the old ones back from the file.
-            exec("PRAGMA cache_size=-8192");
+            // log before the commit and reads the old ones back from the file. A reader keeps
+            // the default: a listing reads each page once, and the bigger cache costs it
+            // an allocation for each of its pages.
+            if (access == StoreAccess::ReadWrite) exec("PRAGMA cache_size=-8192");
             if (access == StoreAccess::Read) {
                 exec("PRAGMA query_only=ON");
                 sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -494,32 +499,44 @@ public:
         return batch;
     }
 
-    void forEachDocument(const std::string& collection, const std::function<void(ListedDocument&)>& visit) override {
+    void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit) override {
         validateSegment(collection, "collection name");
         auto c = pool_.acquire();
         SqlTransaction tx(*c, "BEGIN");
-        // A damaged page of the table can end a scan early with no error from SQLite, and
-        // the listing would look whole: SQLite's check of the table comes first (its pages,
-        // cells and the order of its rows, not what the documents say), at about the cost
-        // of reading it once. Its quick form misses rows out of order.
-        if (const auto problem = sqliteCheck(*c, "PRAGMA integrity_check(documents)", 1); !problem.empty())
-            throw Error(code::kDataLoss, "The store " + path_ + " is damaged: " + problem.front());
         Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
         st.bind(1, collection);
-        std::string gathered;
-        while (st.step()) {
-            ListedDocument d{{{collection, st.text(0)}, false, {}, 0}, {}};
-            try {
-                d.snapshot.data = decodeDocument(d.snapshot.path, rowData(*c, d.snapshot.path, st.blob(1), gathered));
-                d.snapshot.exists = true;
-                d.snapshot.version = st.integer(2);
-            } catch (const Error& e) {
-                d.damage = e.message();
-            }
-            visit(d);
+        std::string gathered, lastId;
+        DocumentPath path{collection, {}};
+        std::int64_t fields = 0;
+        bool allRead = true;
+        for (bool first = true; st.step(); first = false) {
+            lastId.swap(path.id);
+            path.id.assign(st.textView(0));
+            // Rows come in id order from the table's tree; out of order, the tree is damaged.
+            if (!first && path.id <= lastId) throw damagedListing(collection, "its documents are out of order");
+            const std::string_view data = rowData(*c, path, st.blob(1), gathered);
+            if (visit({path, st.integer(2), data}))
+                fields += static_cast<std::int64_t>(codec::Reader(data).varint());  // an encoded map begins with its count
+            else
+                allRead = false;
         }
         st.reset();
+        // A damaged page of the table can end the scan early with no error from SQLite, so
+        // the listing would look whole. Every field of every document has its index row:
+        // fewer fields than rows means documents the scan did not reach.
+        Statement& rows = c->statement("SELECT count(*) FROM field_index WHERE collection = ?1");
+        rows.bind(1, collection);
+        const std::int64_t indexed = rows.step() ? rows.integer(0) : 0;
+        rows.reset();
+        if (allRead && indexed != fields)
+            throw damagedListing(collection, "its documents hold " + std::to_string(fields) + " fields, its field index " +
+                                                 std::to_string(indexed) + " rows");
         tx.commit();
+    }
+
+    Error damagedListing(const std::string& collection, const std::string& why) const {
+        return Error(code::kDataLoss,
+                     "The store " + path_ + " is damaged: the listing of \"" + collection + "\" may lack documents (" + why + ")");
     }
 
     StoreCheck check() {

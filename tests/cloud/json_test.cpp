@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error.h"
+#include "value_codec.h"
 
 namespace cloud {
 namespace {
@@ -111,6 +112,36 @@ TEST(Json, DoublesReadBackBitForBit) {
         ASSERT_TRUE(back.isDouble()) << text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.asDouble()), std::bit_cast<std::uint64_t>(d)) << text;
     }
+}
+
+// A listing writes documents from their stored form: the same text as from the map.
+TEST(Json, EncodedMapsAreWrittenAsTheirDecodedForm) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Map maps[] = {
+        Map{},
+        Map{{"a", Value(1)},
+            {"b", Value(-2.5)},
+            {"c", Value("t\u00e9xt \"q\"\n")},
+            {"d", Value()},
+            {"e", Value(true)},
+            {"f", Value(false)}},
+        Map{{"at", Value(Timestamp{1765863098123456})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"big", Value(inf)}},
+        Map{{"list", Value(Array{Value(Map{{"x", Value(Array{})}}), Value(Map{})})}, {"m", Value(Map{{"n", Value(Map{{"o", Value(7)}})}})}},
+        Map{{"marks", Value(Array{Value(ServerTimestamp{}), Value(ArrayUnion{Array{Value(1), Value("u")}})})}},
+    };
+    for (const Map& m : maps) {
+        std::string out = "before ";
+        appendJsonOfEncodedMap(out, encodeMap(m));
+        EXPECT_EQ(out, "before " + toJson(m));
+    }
+    const std::string good = encodeMap(maps[3]);
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::string out = "kept";
+        EXPECT_THROW(appendJsonOfEncodedMap(out, good.substr(0, cut)), Error) << cut;
+        EXPECT_EQ(out, "kept");
+    }
+    std::string out;
+    EXPECT_THROW(appendJsonOfEncodedMap(out, good + "x"), Error);
 }
 
 // Refused when read, yet a store of an earlier version may hold them: they are shown, bare.

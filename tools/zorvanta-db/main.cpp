@@ -49,8 +49,8 @@ Commands:
   delete PATH              remove the document
   list COLLECTION          one line per document, ordered by id: the id, then its JSON;
                            a damaged document is reported and the listing goes on
-                           (exit status 1); damage that could hide documents from the
-                           listing fails it before the first line
+                           (exit status 1), as is damage that may have hidden documents
+                           from the listing (after its last line)
   check                    read the whole store and report what is damaged, one line
                            each (exit status 1): SQLite's own check of the file, then
                            every document, every part list and every index row
@@ -333,26 +333,45 @@ int run(int argc, char** argv) {
         if (!documentIsThere(db, *path)) throw Failure("No document at " + path->toString());
         db.commit({cloud::Write::remove(*path)});
     } else if (name == "list") {
-        // Each document is printed as it is read: the listing holds one at a time. A damaged
-        // one is reported and the listing goes on; the exit status tells.
+        // Each document is written as it is read, from its stored form: the listing holds one
+        // at a time. A damaged one is reported and the listing goes on; the exit status tells.
         bool damaged = false;
         std::string lines;
-        db.forEachDocument(collection, [&](cloud::ListedDocument& doc) {
-            if (!doc.damage.empty()) {
-                std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-                lines.clear();
+        auto writeLines = [&] {
+            std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            lines.clear();
+        };
+        auto listOne = [&](const cloud::EncodedDocument& doc) {
+            const std::size_t start = lines.size();
+            lines.append(doc.path.id).append(1, ' ');
+            try {
+                cloud::appendJsonOfEncodedMap(lines, doc.data);
+            } catch (const cloud::Error&) {
+                lines.resize(start);
+                writeLines();
                 std::cout.flush();
-                std::cerr << "zorvanta-db: " << oneLine(doc.damage) << '\n';
+                // The decoder names the damage as every other read does.
+                std::string damage = "The document " + doc.path.toString() + " is damaged";
+                try {
+                    cloud::decodeDocument(doc.path, doc.data);
+                } catch (const cloud::Error& e) {
+                    damage = e.message();
+                }
+                std::cerr << "zorvanta-db: " << oneLine(damage) << '\n';
                 damaged = true;
-                return;
+                return false;
             }
-            lines.append(doc.snapshot.id()).append(1, ' ').append(cloud::toJson(doc.snapshot.data)).append(1, '\n');
-            if (lines.size() >= kOutputChunk) {
-                std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-                lines.clear();
-            }
-        });
-        std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            lines.push_back('\n');
+            if (lines.size() >= kOutputChunk) writeLines();
+            return true;
+        };
+        try {
+            db.forEachDocument(collection, listOne);
+        } catch (...) {
+            writeLines();  // what was listed, before the damage that ends the listing is told
+            throw;
+        }
+        writeLines();
         if (damaged) {
             std::cout.flush();
             return 1;
