@@ -4,6 +4,7 @@
 // by readers that step over values without building them (encoded_fields).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,17 @@ public:
             if (!(b & 0x80)) return v;
         }
         malformed("varint too long");
+    }
+    // An integer or a timestamp: a varint of the zigzag form, small magnitudes short.
+    std::int64_t signedVarint() {
+        const std::uint64_t u = varint();
+        return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+    }
+    double float64() {
+        const auto raw = take(8);
+        double d;
+        std::memcpy(&d, raw.data(), 8);
+        return d;
     }
     std::string_view take(std::uint64_t n) {
         if (n > in_.size() - pos_) malformed("length beyond the end");

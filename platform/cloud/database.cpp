@@ -4,7 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "error.h"
 #include "query_match.h"
+#include "value_codec.h"
+#include "write_apply.h"
 
 namespace cloud {
 namespace {
@@ -37,6 +40,30 @@ private:
 }  // namespace
 
 std::unique_ptr<ChangeSignal> pollingChangeSignal(std::chrono::milliseconds interval) { return std::make_unique<PollingSignal>(interval); }
+
+void Database::forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit) {
+    auto documents = query(Query{collection}).documents;
+    std::sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
+    for (const auto& d : documents) visit({d.path, d.version, encodeMap(d.data)});
+}
+
+std::vector<ListedDocument> Database::listCollection(const std::string& collection) {
+    std::vector<ListedDocument> listed;
+    forEachDocument(collection, [&](const EncodedDocument& d) {
+        ListedDocument one{{d.path, false, {}, 0}, {}};
+        try {
+            one.snapshot.data = decodeDocument(d.path, d.data);
+            one.snapshot.exists = true;
+            one.snapshot.version = d.version;
+        } catch (const Error& e) {
+            one.damage = e.message();
+        }
+        const bool read = one.damage.empty();
+        listed.push_back(std::move(one));
+        return read;
+    });
+    return listed;
+}
 
 std::unique_ptr<ChangeSignal> Database::changeSignal() { return pollingChangeSignal(kChangePollInterval); }
 

@@ -21,6 +21,14 @@ struct ListedDocument {
     std::string damage;         // why the stored document cannot be read; empty when it can
 };
 
+// One document of a listing as the store keeps it: its encoded form (value_codec.h), valid
+// during the visit only and not yet read (decodeDocument reads it and names any damage).
+struct EncodedDocument {
+    const DocumentPath& path;
+    Version version = 0;
+    std::string_view data;  // empty (which no encoded form is) when it cannot be gathered
+};
+
 // What changed after a given commit sequence number.
 struct ChangeBatch {
     Version latest = 0;                 // the newest commit seen
@@ -97,15 +105,16 @@ public:
     // The documents written since `after`, by this or any other process.
     virtual ChangeBatch changesSince(Version after) = 0;
 
-    // Every document of a collection in id order, for maintenance: a document whose
-    // stored form cannot be read is listed with what is wrong instead of failing the
-    // whole listing. This default reads through query(), where damage fails the call.
-    virtual std::vector<ListedDocument> listCollection(const std::string& collection) {
-        std::vector<ListedDocument> listed;
-        for (auto& d : query(Query{collection}).documents) listed.push_back({std::move(d), {}});
-        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.snapshot.id() < b.snapshot.id(); });
-        return listed;
-    }
+    // Every document of a collection in id order, for maintenance, handed to `visit` one
+    // at a time as it is read, in its stored form (a listing holds one document, not the
+    // collection, and need not build it); `visit` gives false for one it found damaged. All
+    // of them are read from one snapshot. Damage that may have hidden documents from the
+    // listing fails the call after the last visit. This default reads through query(),
+    // where damage fails the call.
+    virtual void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit);
+    // Every document of a collection in id order, decoded: a document whose stored form
+    // cannot be read is listed with what is wrong instead of failing the whole listing.
+    std::vector<ListedDocument> listCollection(const std::string& collection);
     // A signal for commits by any process. This default polls: its wait() returns
     // after kChangePollInterval at the latest.
     virtual std::unique_ptr<ChangeSignal> changeSignal();

@@ -78,7 +78,7 @@ public:
                 return v.isNumber() && stored == v ? Match::Equal : Match::Unequal;
             }
             case kTimestamp: {
-                const auto micros = unzigzag(varint());
+                const auto micros = signedVarint();
                 return v.isTimestamp() && v.asTimestamp().micros == micros ? Match::Equal : Match::Unequal;
             }
             case kText: {
@@ -105,15 +105,7 @@ public:
     }
 
 private:
-    static std::int64_t unzigzag(std::uint64_t u) { return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1); }
-
-    Value number(unsigned char tag) {
-        if (tag == kInteger) return Value(unzigzag(varint()));
-        const auto raw = take(8);
-        double d;
-        std::memcpy(&d, raw.data(), 8);
-        return Value(d);
-    }
+    Value number(unsigned char tag) { return tag == kInteger ? Value(signedVarint()) : Value(float64()); }
 
     Match array(const Value& v, int depth) {
         const std::uint64_t n = count();

@@ -3,12 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <system_error>
 
 #include <sodium.h>
 
+#include "codec_reader.h"
 #include "error.h"
 #include "iso_time.h"
 #include "utf8.h"
@@ -197,21 +197,24 @@ private:
                 literal("null");
                 return Value();
             case 'N':
-                literal("NaN");
-                return Value(std::numeric_limits<double>::quiet_NaN());
+                notANumber("NaN");
             case 'I':
-                literal("Infinity");
-                return Value(std::numeric_limits<double>::infinity());
+                notANumber("Infinity");
             case '-':
-                if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') {
-                    literal("-Infinity");
-                    return Value(-std::numeric_limits<double>::infinity());
-                }
+                if (pos_ + 1 < in_.size() && in_[pos_ + 1] == 'I') notANumber("-Infinity");
                 return number();
             default:
                 if (isDigit(peek())) return number();
                 unexpected();
         }
+    }
+
+    // The words some writers use for the doubles JSON has no numbers for: no store value
+    // may be one (a balance of NaN compares with nothing), so they are refused by name.
+    [[noreturn]] void notANumber(std::string_view word) {
+        literal(word);
+        pos_ -= word.size();
+        fail(std::string(word) + " is not a JSON number; the store keeps only finite numbers");
     }
 
     Value number() {
@@ -253,8 +256,8 @@ private:
         const auto r = std::from_chars(first, last, d);
         if (r.ec == std::errc::result_out_of_range) {
             if (decimalMagnitude(text) > 0) failAt(start, "number out of the range of a double");
-            // Too small to represent: it rounds to zero, as every JSON reader does.
-            d = text[0] == '-' ? -0.0 : 0.0;
+            // Other readers round it to zero: a value written as not zero is never stored as zero.
+            failAt(start, "number too small for a double (it would become 0)");
         } else if (r.ec != std::errc() || r.ptr != last) {
             failAt(start, "invalid number");
         }
@@ -469,6 +472,16 @@ void writeQuoted(std::string& out, std::string_view s) {
     out.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {
+        // A run of characters that are written as they are goes in at once.
+        std::size_t run = i;
+        while (run < s.size()) {
+            const auto c = static_cast<unsigned char>(s[run]);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) break;
+            ++run;
+        }
+        out.append(s.substr(i, run - i));
+        if (run == s.size()) break;
+        i = run;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             const std::size_t n = utf8SequenceLength(s, i);
@@ -536,6 +549,19 @@ void writeDouble(std::string& out, double d) {
     if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
 }
 
+void writeInteger(std::string& out, std::int64_t i) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, i);
+    out.append(buf, r.ptr);
+}
+
+// Timestamps and bytes stay on one line even when pretty: they are one value.
+void writeSpecial(std::string& out, const char* key, const std::string& text, bool pretty) {
+    out.append("{\"").append(key).append(pretty ? "\": " : "\":");
+    writeQuoted(out, text);
+    out.push_back('}');
+}
+
 class Writer {
 public:
     explicit Writer(bool pretty) : pretty_(pretty) {}
@@ -550,12 +576,9 @@ public:
             case ValueType::Bool:
                 out_.append(v.asBool() ? "true" : "false");
                 break;
-            case ValueType::Integer: {
-                char buf[24];
-                const auto r = std::to_chars(buf, buf + sizeof buf, v.asInteger());
-                out_.append(buf, r.ptr);
+            case ValueType::Integer:
+                writeInteger(out_, v.asInteger());
                 break;
-            }
             case ValueType::Double:
                 writeDouble(out_, v.asDouble());
                 break;
@@ -563,10 +586,10 @@ public:
                 writeQuoted(out_, v.asText());
                 break;
             case ValueType::Timestamp:
-                inlineSpecial("$timestamp", formatIsoUtc(v.asTimestamp().micros));
+                writeSpecial(out_, "$timestamp", formatIsoUtc(v.asTimestamp().micros), pretty_);
                 break;
             case ValueType::Bytes:
-                inlineSpecial("$bytes", encodeBase64(v.asBytes().data));
+                writeSpecial(out_, "$bytes", encodeBase64(v.asBytes().data), pretty_);
                 break;
             case ValueType::ServerTimestamp:
                 out_.append(pretty_ ? "{\"$serverTimestamp\": true}" : "{\"$serverTimestamp\":true}");
@@ -620,13 +643,6 @@ private:
         out_.push_back(']');
     }
 
-    // Timestamps and bytes stay on one line even when pretty: they are one value.
-    void inlineSpecial(const char* key, const std::string& text) {
-        out_.append("{\"").append(key).append(pretty_ ? "\": " : "\":");
-        writeQuoted(out_, text);
-        out_.push_back('}');
-    }
-
     void newline(int level) {
         if (!pretty_) return;
         out_.push_back('\n');
@@ -637,7 +653,95 @@ private:
     std::string out_;
 };
 
+// The compact JSON of a value in the store's encoding, read tag by tag and written as it
+// is met: what Writer makes of the decoded value, without building it.
+class EncodedWriter : public codec::Reader {
+public:
+    EncodedWriter(std::string_view in, std::string& out) : codec::Reader(in), out_(out) {}
+
+    void map(int depth) {
+        out_.push_back('{');
+        for (std::uint64_t i = 0, n = count(); i < n; ++i) {
+            if (i > 0) out_.push_back(',');
+            writeQuoted(out_, take(varint()));
+            out_.push_back(':');
+            value(depth + 1);
+        }
+        out_.push_back('}');
+    }
+
+private:
+    void value(int depth) {
+        if (depth > codec::kMaxDepth) codec::malformed("nested too deeply");
+        switch (byte()) {
+            case codec::kNull:
+                out_.append("null");
+                break;
+            case codec::kFalse:
+                out_.append("false");
+                break;
+            case codec::kTrue:
+                out_.append("true");
+                break;
+            case codec::kInteger:
+                writeInteger(out_, signedVarint());
+                break;
+            case codec::kDouble:
+                writeDouble(out_, float64());
+                break;
+            case codec::kTimestamp:
+                writeSpecial(out_, "$timestamp", formatIsoUtc(signedVarint()), false);
+                break;
+            case codec::kText:
+                writeQuoted(out_, take(varint()));
+                break;
+            case codec::kBytes:
+                writeSpecial(out_, "$bytes", encodeBase64(take(varint())), false);
+                break;
+            case codec::kArray:
+                elements(depth);
+                break;
+            case codec::kMap:
+                map(depth);
+                break;
+            case codec::kServerTimestamp:
+                out_.append("{\"$serverTimestamp\":true}");
+                break;
+            case codec::kArrayUnion:
+                out_.append("{\"$arrayUnion\":");
+                elements(depth);
+                out_.push_back('}');
+                break;
+            default:
+                codec::malformed("unknown tag");
+        }
+    }
+
+    void elements(int depth) {
+        out_.push_back('[');
+        for (std::uint64_t i = 0, n = count(); i < n; ++i) {
+            if (i > 0) out_.push_back(',');
+            value(depth + 1);
+        }
+        out_.push_back(']');
+    }
+
+    std::string& out_;
+};
+
 }  // namespace
+
+void appendJsonOfEncodedMap(std::string& out, std::string_view encodedMap) {
+    const std::size_t start = out.size();
+    try {
+        EncodedWriter w(encodedMap, out);
+        w.map(0);
+        if (!w.atEnd()) codec::malformed("trailing bytes");
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+}
 
 Value parseJson(std::string_view text) { return Parser(text).document(); }
 

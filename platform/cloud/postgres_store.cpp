@@ -433,23 +433,24 @@ public:
         });
     }
 
-    std::vector<ListedDocument> listCollection(const std::string& collection) override {
+    // A page at a time, in one snapshot: the listing holds a page, not the collection.
+    void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit) override {
         validateSegment(collection, "collection name");
-        return withBound([&](pg::Connection& c) {
-            const auto rows = c.run("SELECT id, data, version FROM zorvanta.collection_documents($1)", {text(collection)});
-            std::vector<ListedDocument> listed;
-            for (int i = 0; i < rows.rows(); ++i) {
-                ListedDocument d{{{collection, rows.text(i, 0)}, false, {}, 0}, {}};
-                try {
-                    d.snapshot.data = decodeDocument(d.snapshot.path, rows.bytes(i, 1));
-                    d.snapshot.exists = true;
-                    d.snapshot.version = rows.integer(i, 2);
-                } catch (const Error& e) {
-                    d.damage = e.message();
+        constexpr std::int64_t kPage = 500;
+        withBound([&](pg::Connection& c) {
+            pg::Transaction tx(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            std::string after;
+            for (bool first = true, more = true; more; first = false) {
+                const auto rows = c.run("SELECT id, data, version FROM zorvanta.documents_after($1, $2, $3)",
+                                        {text(collection), first ? pg::nullText() : text(after), int8(kPage)});
+                more = rows.rows() == kPage;
+                for (int i = 0; i < rows.rows(); ++i) {
+                    const DocumentPath path{collection, rows.text(i, 0)};
+                    visit({path, rows.integer(i, 2), rows.bytes(i, 1)});
                 }
-                listed.push_back(std::move(d));
+                if (more) after = rows.text(rows.rows() - 1, 0);
             }
-            return listed;
+            tx.commit();
         });
     }
 

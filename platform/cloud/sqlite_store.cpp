@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codec_reader.h"
 #include "document_parts.h"
 #include "encoded_fields.h"
 #include "error.h"
@@ -26,6 +28,7 @@
 #include "index_scan.h"
 #include "query_match.h"
 #include "sort_key.h"
+#include "sqlite_log.h"
 #include "store_backend.h"
 #include "value_codec.h"
 #include "write_apply.h"
@@ -136,9 +139,11 @@ public:
         }
     }
     std::int64_t integer(int col) { return sqlite3_column_int64(stmt_, col); }
-    std::string text(int col) {
+    std::string text(int col) { return std::string(textView(col)); }
+    // Valid until the next step or reset.
+    std::string_view textView(int col) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view();
     }
     std::string_view blob(int col) {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
@@ -155,10 +160,13 @@ private:
 class Connection {
 public:
     Connection(const std::string& path, bool create, StoreAccess access) : location_(path) {
-        // Read-write even for reading: the last connection to close then tidies away the
-        // files SQLite keeps beside the store. SQLite falls back to read-only by itself
-        // when the file may not be written.
-        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+        // A reader opens the file read-only: closing it then never checkpoints the log into
+        // the store nor deletes the log, so a log that is damaged (and that SQLite reads only
+        // up to the damage) stays as it is for whoever mends it. The price is that a reader
+        // may leave the empty files SQLite keeps beside the store. A writer falls back to
+        // read-only by itself when the file may not be written.
+        const int flags = (access == StoreAccess::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (create ? SQLITE_OPEN_CREATE : 0) |
+                          SQLITE_OPEN_NOMUTEX;
         if (int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
             const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -171,9 +179,14 @@ public:
             exec("PRAGMA foreign_keys=ON");
             // Room for a long player record and its rewrite: with SQLite's 2 MB default, an
             // update of a record with thousands of history entries spills its pages to the
-            // log before the commit and reads the old ones back from the file.
-            exec("PRAGMA cache_size=-8192");
-            if (access == StoreAccess::Read) exec("PRAGMA query_only=ON");
+            // log before the commit and reads the old ones back from the file. A reader keeps
+            // the default: a listing reads each page once, and the bigger cache costs it
+            // an allocation for each of its pages.
+            if (access == StoreAccess::ReadWrite) exec("PRAGMA cache_size=-8192");
+            if (access == StoreAccess::Read) {
+                exec("PRAGMA query_only=ON");
+                sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            }
         } catch (...) {
             sqlite3_close(db_);
             throw;
@@ -328,12 +341,17 @@ public:
     SqliteDatabase(const std::string& path, StoreAccess access) : path_(path), pool_(path, access) {
         const bool writing = access == StoreAccess::ReadWrite;
         auto first = std::make_unique<Connection>(path, writing, access);
-        checkIsStore(*first, writing);
+        const bool current = checkIsStore(*first, writing);
         if (writing) {
             first->useStoreJournal();
-            initialise(*first);
+            // Only a new or an earlier version's store is written on opening: a command that
+            // is then refused leaves a current one byte for byte as it was.
+            if (!current) initialise(*first);
         }
         pool_.seed(std::move(first));
+        if (!writing)
+            if (const std::string damage = walDamage(path + "-wal"); !damage.empty())
+                logDamage_ = "The log of the store, " + path + "-wal, is " + damage + " (they are left out of what is read)";
         // Every commit writes one byte to this file once it can be read, which wakes
         // the watchers of every process at once. Without it they poll. A reader makes
         // no file; like the store's own, it is the owner's alone.
@@ -481,27 +499,134 @@ public:
         return batch;
     }
 
-    std::vector<ListedDocument> listCollection(const std::string& collection) override {
+    void forEachDocument(const std::string& collection, const std::function<bool(const EncodedDocument&)>& visit) override {
         validateSegment(collection, "collection name");
         auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
         Statement& st = c->statement("SELECT id, data, version FROM documents WHERE collection = ?1 ORDER BY id");
         st.bind(1, collection);
-        std::vector<ListedDocument> listed;
-        std::string gathered;
-        while (st.step()) {
-            ListedDocument d{{{collection, st.text(0)}, false, {}, 0}, {}};
-            try {
-                d.snapshot.data = decodeDocument(d.snapshot.path, rowData(*c, d.snapshot.path, st.blob(1), gathered));
-                d.snapshot.exists = true;
-                d.snapshot.version = st.integer(2);
-            } catch (const Error& e) {
-                d.damage = e.message();
-            }
-            listed.push_back(std::move(d));
+        std::string gathered, lastId;
+        DocumentPath path{collection, {}};
+        std::int64_t fields = 0;
+        bool allRead = true;
+        for (bool first = true; st.step(); first = false) {
+            lastId.swap(path.id);
+            path.id.assign(st.textView(0));
+            // Rows come in id order from the table's tree; out of order, the tree is damaged.
+            if (!first && path.id <= lastId) throw damagedListing(collection, "its documents are out of order");
+            const std::string_view data = rowData(*c, path, st.blob(1), gathered);
+            if (visit({path, st.integer(2), data}))
+                fields += static_cast<std::int64_t>(codec::Reader(data).varint());  // an encoded map begins with its count
+            else
+                allRead = false;
         }
         st.reset();
-        return listed;
+        // A damaged page of the table can end the scan early with no error from SQLite, so
+        // the listing would look whole. Every field of every document has its index row:
+        // fewer fields than rows means documents the scan did not reach.
+        Statement& rows = c->statement("SELECT count(*) FROM field_index WHERE collection = ?1");
+        rows.bind(1, collection);
+        const std::int64_t indexed = rows.step() ? rows.integer(0) : 0;
+        rows.reset();
+        if (allRead && indexed != fields)
+            throw damagedListing(collection, "its documents hold " + std::to_string(fields) + " fields, its field index " +
+                                                 std::to_string(indexed) + " rows");
+        tx.commit();
     }
+
+    Error damagedListing(const std::string& collection, const std::string& why) const {
+        return Error(code::kDataLoss,
+                     "The store " + path_ + " is damaged: the listing of \"" + collection + "\" may lack documents (" + why + ")");
+    }
+
+    StoreCheck check() {
+        StoreCheck out;
+        auto c = pool_.acquire();
+        SqlTransaction tx(*c, "BEGIN");
+        if (!logDamage_.empty()) out.problems.push_back(logDamage_);
+        // SQLite's own: every page, cell, index and constraint of the file.
+        for (auto& problem : sqliteCheck(*c, "PRAGMA integrity_check(100)", 100)) out.problems.push_back("SQLite: " + problem);
+        // A scan that meets a damaged page fails; what it found up to there is still told.
+        auto scanning = [&](const char* what, auto&& scan) {
+            try {
+                scan();
+                return true;
+            } catch (const Error& e) {
+                out.problems.push_back(std::string("The scan of ") + what + " stopped: " + e.message());
+                return false;
+            }
+        };
+        // Each document's index rows, by a hash of their fields and keys summed per document.
+        struct IndexRows {
+            std::uint64_t hash = 0;
+            std::int64_t rows = 0;
+        };
+        std::unordered_map<std::string, IndexRows> indexed;
+        const bool indexRead = scanning("the field index", [&] {
+            Statement& st = c->statement("SELECT collection, id, field, key FROM field_index");
+            while (st.step()) {
+                IndexRows& entry = indexed[DocumentPath{st.text(0), st.text(1)}.toString()];
+                entry.hash += indexRowHash(st.text(2), st.blob(3));
+                ++entry.rows;
+                ++out.indexRows;
+            }
+            st.reset();
+        });
+        const bool documentsRead = scanning("the documents", [&] {
+            Statement& st = c->statement("SELECT collection, id, data FROM documents ORDER BY collection, id");
+            std::string gathered;
+            while (st.step()) {
+                const DocumentPath path{st.text(0), st.text(1)};
+                ++out.documents;
+                std::string_view data = st.blob(2);
+                if (data.empty()) {
+                    const std::string problem = checkParts(*c, path, gathered, out.parts);
+                    if (!problem.empty()) {
+                        out.problems.push_back(path.toString() + ": " + problem);
+                        indexed.erase(path.toString());
+                        continue;
+                    }
+                    data = gathered;
+                }
+                IndexRows expected;
+                try {
+                    for (const auto& [field, value] : decodeDocument(path, data)) {
+                        expected.hash += indexRowHash(field, sortKey(value));
+                        ++expected.rows;
+                    }
+                } catch (const Error& e) {
+                    out.problems.push_back(e.message());
+                    indexed.erase(path.toString());
+                    continue;
+                }
+                if (!indexRead) continue;
+                const auto found = indexed.find(path.toString());
+                const IndexRows actual = found == indexed.end() ? IndexRows{} : found->second;
+                if (found != indexed.end()) indexed.erase(found);
+                if (actual.rows != expected.rows || actual.hash != expected.hash)
+                    out.problems.push_back(path.toString() + ": its index rows do not match its fields (" + std::to_string(actual.rows) +
+                                           " rows for " + std::to_string(expected.rows) + " fields)");
+            }
+            st.reset();
+        });
+        std::vector<std::string> strays;
+        if (indexRead && documentsRead)
+            for (const auto& [path, rows] : indexed) strays.push_back(path);
+        std::sort(strays.begin(), strays.end());
+        for (const auto& path : strays) out.problems.push_back(path + ": index rows for a document that is not stored");
+        scanning("the part lists", [&] {
+            Statement& st = c->statement(
+                "SELECT l.collection, l.id FROM document_part_lists l LEFT JOIN documents d ON d.collection = l.collection AND d.id = l.id "
+                "WHERE d.id IS NULL OR length(d.data) > 0");
+            while (st.step())
+                out.problems.push_back(DocumentPath{st.text(0), st.text(1)}.toString() + ": a part list for a document not kept in parts");
+            st.reset();
+        });
+        tx.commit();
+        return out;
+    }
+
+    const std::string& logDamage() const { return logDamage_; }
 
     // ---- accounts ----
 
@@ -588,6 +713,55 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // What one of SQLite's checks reports, at most `most` lines; none when it says "ok".
+    std::vector<std::string> sqliteCheck(Connection& c, const char* pragma, int most) {
+        Statement& st = c.statement(pragma);
+        std::vector<std::string> problems;
+        while (st.step() && static_cast<int>(problems.size()) < most) {
+            std::string line = st.text(0);
+            if (line == "ok") break;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            problems.push_back(std::move(line));
+        }
+        st.reset();
+        return problems;
+    }
+
+    // One index row, as the check sums them: the field's name (its length first, so that
+    // no two rows give the same bytes) and its key.
+    static std::uint64_t indexRowHash(const std::string& field, std::string_view key) {
+        std::string bytes = std::to_string(field.size()) + ':' + field;
+        bytes.append(key);
+        return parts::hashOf(bytes);
+    }
+
+    // Gathers a document kept in parts into `out` as the check reads it: its list there and
+    // readable, each part there with its listed size and hash. Gives what is wrong, if anything.
+    std::string checkParts(Connection& c, const DocumentPath& path, std::string& out, std::int64_t& partsChecked) {
+        out.clear();
+        Statement& listed = c.statement("SELECT parts FROM document_part_lists WHERE collection = ?1 AND id = ?2");
+        listed.bind(1, path.collection).bind(2, path.id);
+        const bool found = listed.step();
+        const std::string stored = found ? std::string(listed.blob(0)) : std::string();
+        listed.reset();
+        if (!found) return "its part list is missing";
+        std::vector<parts::Part> list;
+        try {
+            list = parts::decodeList(stored);
+        } catch (const Error& e) {
+            return "its part list is damaged: " + e.message();
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ++partsChecked;
+            const std::size_t before = out.size();
+            if (!appendPart(c, list[i], out))
+                return "part " + std::to_string(i + 1) + " of " + std::to_string(list.size()) + " is missing or cut short";
+            if (parts::hashOf(std::string_view(out).substr(before)) != list[i].hash)
+                return "part " + std::to_string(i + 1) + " of " + std::to_string(list.size()) + " does not hold its listed bytes";
+        }
+        return {};
+    }
+
     // Visits the rows that may match the query, in the order of its index scan (or by
     // id without one), from the cursor on when there is one; `visit(id, data,
     // version, index key)` returns false to stop.
@@ -664,7 +838,8 @@ private:
 
     // Reads only: nothing may change before the file is known to be a store. An empty
     // file becomes one only when the store is opened for writing.
-    void checkIsStore(Connection& c, bool writing) {
+    // Whether it is a store of this version already (else it is a new or an earlier one).
+    bool checkIsStore(Connection& c, bool writing) {
         const auto appId = c.pragma("PRAGMA application_id");
         const auto tables = c.pragma("SELECT count(*) FROM sqlite_master");
         if (appId != kApplicationId && !(writing && appId == 0 && tables == 0))
@@ -672,6 +847,7 @@ private:
         const auto version = c.pragma("PRAGMA user_version");
         if (version > kSchemaVersion)
             throw Error(code::kFailedPrecondition, "The store " + path_ + " was made by a newer version of Zorvanta");
+        return appId == kApplicationId && version == kSchemaVersion;
     }
 
     void initialise(Connection& c) {
@@ -1040,6 +1216,7 @@ private:
     std::string path_;
     ConnectionPool pool_;
     int changed_ = -1;
+    std::string logDamage_;  // found on opening for reading
 };
 
 class SqliteBackend final : public StoreBackend {
@@ -1048,6 +1225,8 @@ public:
     Database& database() override { return db_; }
     AccountStore& accounts() override { return db_; }
     std::string location() const override { return db_.path(); }
+    std::string damageBehindReads() const override { return db_.logDamage(); }
+    StoreCheck check() override { return db_.check(); }
 
 private:
     SqliteDatabase db_;

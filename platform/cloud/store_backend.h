@@ -2,13 +2,23 @@
 
 // One opened store: its documents and its accounts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account_store.h"
 #include "database.h"
 
 namespace cloud {
+
+// What a whole check of a store found.
+struct StoreCheck {
+    std::vector<std::string> problems;  // one line each; none when the store is whole
+    std::int64_t documents = 0;         // how many were checked
+    std::int64_t indexRows = 0;
+    std::int64_t parts = 0;
+};
 
 class StoreBackend {
 public:
@@ -17,6 +27,15 @@ public:
     virtual AccountStore& accounts() = 0;
     // Where the store lives, for messages.
     [[nodiscard]] virtual std::string location() const = 0;
+    // Damage found on opening for reading that the reads go on past, leaving out what lies
+    // behind it: the embedded store's log cut short by a damaged frame, whose later commits
+    // the store cannot show. Empty when there is none.
+    [[nodiscard]] virtual std::string damageBehindReads() const { return {}; }
+    // Reads the whole store and says what is damaged: on the embedded store SQLite's own
+    // check of the file, then every document readable, every part list whole (each part
+    // there, of its size and hash) and every index row matching its document. Throws
+    // "failed-precondition" for a store without such a check.
+    virtual StoreCheck check();
 };
 
 enum class StoreAccess {

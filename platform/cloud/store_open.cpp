@@ -7,6 +7,10 @@ bool isServerLocation(const std::string& location) {
     return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
+StoreCheck StoreBackend::check() {
+    throw Error(code::kFailedPrecondition, "The store " + location() + " keeps no file of its own to check: its server checks its pages");
+}
+
 std::unique_ptr<StoreBackend> openStore(const std::string& location) {
     return isServerLocation(location) ? openPostgresStore(location) : openSqliteStore(location);
 }

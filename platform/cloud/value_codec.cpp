@@ -19,7 +19,6 @@ void putVarint(std::string& out, std::uint64_t v) {
 }
 
 std::uint64_t zigzag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
-std::int64_t unzigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 void putString(std::string& out, std::string_view s) {
     putVarint(out, s.size());
@@ -45,15 +44,11 @@ public:
             case kTrue:
                 return Value(true);
             case kInteger:
-                return Value(unzigzag(varint()));
-            case kDouble: {
-                auto raw = take(8);
-                double d;
-                std::memcpy(&d, raw.data(), 8);
-                return Value(d);
-            }
+                return Value(signedVarint());
+            case kDouble:
+                return Value(float64());
             case kTimestamp:
-                return Value(Timestamp{unzigzag(varint())});
+                return Value(Timestamp{signedVarint()});
             case kText:
                 return Value(std::string(take(varint())));
             case kBytes:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "error.h"
+#include "value_codec.h"
 
 namespace cloud {
 namespace {
@@ -39,9 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Scalars, JsonRoundTrip,
                                          RoundTrip{"-9223372036854775808", "-9223372036854775808"}, RoundTrip{"250.0", "250.0"},
                                          RoundTrip{"99.5", "99.5"}, RoundTrip{"1e21", "1e+21"}, RoundTrip{"1E5", "1e+05"},
                                          RoundTrip{"1e3", "1000.0"}, RoundTrip{"-0.0", "-0.0"}, RoundTrip{"0.1", "0.1"},
-                                         RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"1e-400", "0.0"},
-                                         RoundTrip{"-1e-400", "-0.0"}, RoundTrip{"NaN", "NaN"}, RoundTrip{"Infinity", "Infinity"},
-                                         RoundTrip{"-Infinity", "-Infinity"}));
+                                         RoundTrip{"1.5e-7", "1.5e-07"}, RoundTrip{"5e-324", "5e-324"}, RoundTrip{"0e-400", "0.0"}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonRoundTrip,
                          testing::Values(RoundTrip{R"("")", R"("")"},
@@ -86,7 +85,6 @@ TEST(Json, IntegersAndDoublesStayApart) {
         {"1E2", ValueType::Double},
         {"-0.0", ValueType::Double},
         {"100000000000000000000.5", ValueType::Double},
-        {"NaN", ValueType::Double},
     };
     for (const auto& c : cases) EXPECT_EQ(parseJson(c.text).type(), c.type) << c.text;
 
@@ -114,6 +112,42 @@ TEST(Json, DoublesReadBackBitForBit) {
         ASSERT_TRUE(back.isDouble()) << text;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.asDouble()), std::bit_cast<std::uint64_t>(d)) << text;
     }
+}
+
+// A listing writes documents from their stored form: the same text as from the map.
+TEST(Json, EncodedMapsAreWrittenAsTheirDecodedForm) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Map maps[] = {
+        Map{},
+        Map{{"a", Value(1)},
+            {"b", Value(-2.5)},
+            {"c", Value("t\u00e9xt \"q\"\n")},
+            {"d", Value()},
+            {"e", Value(true)},
+            {"f", Value(false)}},
+        Map{{"at", Value(Timestamp{1765863098123456})}, {"raw", Value(Bytes{std::string("\0\xff", 2)})}, {"big", Value(inf)}},
+        Map{{"list", Value(Array{Value(Map{{"x", Value(Array{})}}), Value(Map{})})}, {"m", Value(Map{{"n", Value(Map{{"o", Value(7)}})}})}},
+        Map{{"marks", Value(Array{Value(ServerTimestamp{}), Value(ArrayUnion{Array{Value(1), Value("u")}})})}},
+    };
+    for (const Map& m : maps) {
+        std::string out = "before ";
+        appendJsonOfEncodedMap(out, encodeMap(m));
+        EXPECT_EQ(out, "before " + toJson(m));
+    }
+    const std::string good = encodeMap(maps[3]);
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+        std::string out = "kept";
+        EXPECT_THROW(appendJsonOfEncodedMap(out, good.substr(0, cut)), Error) << cut;
+        EXPECT_EQ(out, "kept");
+    }
+    std::string out;
+    EXPECT_THROW(appendJsonOfEncodedMap(out, good + "x"), Error);
+}
+
+// Refused when read, yet a store of an earlier version may hold them: they are shown, bare.
+TEST(Json, NonFiniteDoublesAlreadyStoredArePrinted) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(toJson(Value(Array{Value(std::numeric_limits<double>::quiet_NaN()), Value(inf), Value(-inf)})), "[NaN,Infinity,-Infinity]");
 }
 
 TEST(Json, TimestampsCoverTheWholeRange) {
@@ -258,6 +292,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"[9223372036854775808]", "line 1, column 2: integer out of the 64-bit range (write a decimal point to store a double)"},
         BadInput{"-9223372036854775809", "line 1, column 1: integer out of the 64-bit range (write a decimal point to store a double)"},
         BadInput{"1e400", "line 1, column 1: number out of the range of a double"},
+        BadInput{"[1e-400]", "line 1, column 2: number too small for a double (it would become 0)"},
+        BadInput{"-1e-400", "line 1, column 1: number too small for a double (it would become 0)"},
+        BadInput{"[NaN]", "line 1, column 2: NaN is not a JSON number; the store keeps only finite numbers"},
+        BadInput{"Infinity", "line 1, column 1: Infinity is not a JSON number; the store keeps only finite numbers"},
+        BadInput{"{\"a\":-Infinity}", "line 1, column 6: -Infinity is not a JSON number; the store keeps only finite numbers"},
         BadInput{"-Inf", "line 1, column 5: unexpected end of input"}, BadInput{"nan", "line 1, column 2: unexpected character 'a'"}));
 
 INSTANTIATE_TEST_SUITE_P(Strings, JsonErrors,

@@ -659,6 +659,26 @@ TEST_P(StoreTest, OrdersByKeysThenIdAndLimits) {
     EXPECT_EQ(ids(Query{"g"}.take(2)), (std::vector<std::string>{"a", "b"}));
 }
 
+// A listing goes page by page on a server: every document once, in id order, across the
+// pages' edges, and only the collection's own; empty documents too.
+TEST_P(StoreTest, AListingHandsEveryDocumentOnceInIdOrder) {
+    std::vector<Write> writes;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1201; ++i) {
+        expected.push_back("d" + std::to_string(10000 + i));
+        writes.push_back(Write::set({"many", expected.back()}, i % 7 ? Map{{"n", Value(i)}} : Map{}));
+    }
+    writes.push_back(Write::set({"manyOther", "x"}, {{"n", Value(1)}}));
+    db.commit(writes);
+    std::vector<std::string> listed;
+    db.forEachDocument("many", [&](const EncodedDocument& d) {
+        listed.push_back(d.path.id);
+        EXPECT_EQ(decodeDocument(d.path, d.data).size(), (std::stoi(d.path.id.substr(1)) - 10000) % 7 ? 1u : 0u) << d.path.id;
+        return true;
+    });
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_P(StoreTest, LongValuesStillFilterExactly) {
     const std::string base(600, 'x');  // longer than an index key
     put("t", "one", {{"k", Value(base + "1")}});

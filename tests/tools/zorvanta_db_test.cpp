@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -392,6 +393,187 @@ TEST_F(ZorvantaDb, ReadsWorkOnAReadOnlyStoreAndNeverMakeOne) {
     }
 }
 
+// What the store should not hold is refused before the store is opened (exit 2); a
+// command refused after it (exit 1) changes nothing either: the store stays byte for byte.
+TEST_F(ZorvantaDb, RefusedCommandsLeaveTheStoreByteForByte) {
+    expectOk(db({"set", "c/d", R"({"a":1})"}));
+    expectOk(db({"add-admin", "boss@example.com"}));
+    expectOk(db({"create-account", "one@example.com"}, "Passw0rd!\n"));
+    const std::string before = readFile(store_);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"set", "c/e", R"({"balance":Infinity})"},
+         "Malformed JSON at line 1, column 12: Infinity is not a JSON number; the store keeps only finite numbers"},
+        {{"set", "c/e", R"({"balance":-Infinity})"},
+         "Malformed JSON at line 1, column 12: -Infinity is not a JSON number; the store keeps only finite numbers"},
+        {{"update", "c/d", R"({"a":[1,{"b":NaN}]})"},
+         "Malformed JSON at line 1, column 14: NaN is not a JSON number; the store keeps only finite numbers"},
+        {{"set", "c/e", R"({"a":1e-400})"}, "Malformed JSON at line 1, column 6: number too small for a double (it would become 0)"},
+        {{"update", "c/d", R"({"a":-1e400})"}, "Malformed JSON at line 1, column 6: number out of the range of a double"},
+        {{"set", "c/a\nb", "{}"}, "the document id holds a control character"},
+        {{"set", "c/\tb", "{}"}, "the document id holds a control character"},
+        {{"update", "c/d\x7f", "{}"}, "the document id holds a control character"},
+        {{"set", "c/a\xC2\x85", "{}"}, "the document id holds a control character"},  // U+0085, a C1 control
+        {{"set", "c/a\xFF", "{}"}, "the document id is not valid UTF-8"},
+        {{"set", "c/\xC3", "{}"}, "the document id is not valid UTF-8"},
+        {{"set", "c\x1b[31m/d", "{}"}, "the collection name holds a control character"},
+        {{"update", "\xED\xA0\x80/d", "{}"}, "the collection name is not valid UTF-8"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        expectError(db(c.args), 2, c.message);
+        EXPECT_TRUE(readFile(store_) == before);
+    }
+    // A name beyond plain ASCII is a name like any other.
+    const Result accented = db({"set", "c\xC3\xA9/\xE2\x82\xAC", R"({"a":2.5e-300})"});
+    expectOk(accented);
+    EXPECT_EQ(db({"get", "c\xC3\xA9/\xE2\x82\xAC"}).out, "{\n  \"a\": 2.5e-300\n}\n");
+    const std::string after = readFile(store_);
+
+    const std::vector<std::vector<std::string>> failing = {
+        {"update", "c/missing", R"({"a":1})"}, {"delete", "c/missing"}, {"add-admin", "boss@example.com"}, {"get", "c/missing"}};
+    for (const auto& args : failing) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(db(args).exitCode, 1);
+        EXPECT_TRUE(readFile(store_) == after);
+    }
+    EXPECT_EQ(db({"create-account", "one@example.com"}, "Passw0rd!\n").exitCode, 1);
+    EXPECT_TRUE(readFile(store_) == after);
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// A bit flipped in the log (as by a bad disk write): the reads say that commits cannot be
+// read, and leave the log and the store as they were for whoever mends them.
+TEST_F(ZorvantaDb, ReadsReportADamagedLogAndLeaveItAsItIs) {
+    const fs::path copy = dir_ / "copy.db";
+    std::string log;
+    {
+        // While a writer has the store open its commits stay in the log: a copy of both
+        // files then is what a crash leaves.
+        auto writer = cloud::openSqliteStore(store_.string());
+        for (int i = 0; i < 60; ++i)
+            writer->database().commit({cloud::Write::set({"c", "d" + std::to_string(100 + i)}, {{"v", cloud::Value(i)}})});
+        fs::copy_file(store_, copy);
+        log = readFile(store_.string() + "-wal");
+    }
+    const std::size_t frame = 24 + bigEndian32(log, 8);
+    ASSERT_GT(log.size(), 32 + 100 * frame) << "the commits were checkpointed";
+    writeFile(copy.string() + "-wal", log);
+    const Result whole = run({"--store", copy.string(), "list", "c"});
+    expectOk(whole);
+    EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 60);
+
+    log[32 + 40 * frame + 24 + 2000] ^= 0x10;  // in the page of the 41st frame
+    writeFile(copy.string() + "-wal", log);
+    const std::string store = readFile(copy);
+    const std::string damage = "zorvanta-db: The log of the store, " + copy.string() + "-wal, is damaged at frame 41: ";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list", "c"}, {"get", "c/d100"}, {"check"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> withStore{"--store", copy.string()};
+        withStore.insert(withStore.end(), args.begin(), args.end());
+        const Result r = run(withStore);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE((r.out + r.err).find(damage.substr(13)), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(std::regex_search(r.out + r.err, std::regex("frame 41: [1-9][0-9]* commits from there on cannot be read"))) << r.err;
+        EXPECT_EQ(readFile(copy), store);
+        EXPECT_EQ(readFile(copy.string() + "-wal"), log);
+    }
+    const Result listed = run({"--store", copy.string(), "list", "c"});
+    EXPECT_EQ(listed.err.rfind(damage, 0), 0u) << listed.err;
+    EXPECT_LT(std::count(listed.out.begin(), listed.out.end(), '\n'), 60);
+}
+
+// Copies of a store with bytes flipped at random: a listing shows every document or says
+// that the store is damaged, and where `check` finds the store whole the listing is the
+// original's.
+TEST_F(ZorvantaDb, DamagedCopiesAreReportedNotHalfListed) {
+    {
+        auto writer = cloud::openSqliteStore(store_.string());
+        std::vector<cloud::Write> writes;
+        for (int i = 0; i < 300; ++i)
+            writes.push_back(
+                cloud::Write::set({"c", "doc" + std::to_string(1000 + i)},
+                                  {{"name", cloud::Value("player " + std::to_string(i) + std::string(120, 'x'))}, {"n", cloud::Value(i)}}));
+        writer->database().commit(writes);
+    }
+    const Result original = db({"list", "c"});
+    expectOk(original);
+    ASSERT_EQ(std::count(original.out.begin(), original.out.end(), '\n'), 300);
+    const Result checked = db({"check"});
+    expectOk(checked);
+    EXPECT_TRUE(std::regex_match(checked.out, std::regex("The store .* is whole: 300 documents, 600 index rows and 0 parts checked\n")))
+        << checked.out;
+
+    const std::string bytes = readFile(store_);
+    const fs::path copy = dir_ / "copy.db";
+    int reported = 0;
+    // Twenty copies. With the last seven, a page of the documents' table is damaged so that
+    // SQLite's scan of it ends early (after 17 to 291 documents) without an error, and in
+    // two of those only SQLite's full check of the table sees it.
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 66u, 92u, 190u, 212u, 220u, 270u, 381u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::string damaged = bytes;
+        for (int flips = 0; flips < 3; ++flips) damaged[random() % damaged.size()] ^= static_cast<char>(1 + random() % 255);
+        writeFile(copy, damaged);
+        const Result listed = run({"--store", copy.string(), "list", "c"});
+        const Result found = run({"--store", copy.string(), "check"});
+        const auto lines = std::count(listed.out.begin(), listed.out.end(), '\n');
+        ASSERT_TRUE(listed.exitCode == 0 || listed.exitCode == 1) << listed.err;
+        if (listed.exitCode == 0) {
+            EXPECT_EQ(lines, 300);
+        } else {
+            EXPECT_EQ(listed.err.rfind("zorvanta-db: ", 0), 0u) << listed.err;
+        }
+        ASSERT_TRUE(found.exitCode == 0 || found.exitCode == 1) << found.err;
+        if (found.exitCode == 0) {
+            EXPECT_EQ(listed.exitCode, 0) << listed.err;
+            EXPECT_EQ(listed.out, original.out);
+        } else {
+            EXPECT_EQ(found.err.rfind("zorvanta-db: ", 0), 0u) << found.err;
+            ++reported;
+        }
+    }
+    EXPECT_GE(reported, 5);  // the copies are damaged enough to show something
+}
+
+// The store's own checks name what SQLite cannot see: index rows that do not match
+// their document, and parts of a long document that are gone or changed.
+TEST_F(ZorvantaDb, CheckNamesDamageToTheIndexAndToParts) {
+    {
+        auto writer = cloud::openSqliteStore(store_.string());
+        writer->database().commit({cloud::Write::set({"c", "a"}, {{"n", cloud::Value(1)}, {"s", cloud::Value("x")}}),
+                                   cloud::Write::set({"c", "b"}, {{"n", cloud::Value(2)}})});
+        cloud::Array history(20000, cloud::Value(cloud::Map{{"bet", cloud::Value(5.0)}}));
+        writer->database().commit({cloud::Write::set({"c", "long"}, {{"history", cloud::Value(history)}})});
+    }
+    rawSql(store_,
+           "UPDATE field_index SET key = x'00' WHERE collection = 'c' AND id = 'a' AND field = 'n';"
+           "INSERT INTO field_index VALUES ('c', 'n', x'01', 'ghost');"
+           "UPDATE document_parts SET data = zeroblob(length(data)) WHERE part = (SELECT min(part) FROM document_parts);");
+    const Result r = db({"check"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("c/a: its index rows do not match its fields \\(2 rows for 2 fields\\)\n"
+                                                   "c/long: part 1 of [0-9]+ does not hold its listed bytes\n"
+                                                   "c/ghost: index rows for a document that is not stored\n")))
+        << r.out;
+    EXPECT_EQ(r.err, "zorvanta-db: The store " + store_.string() + " is damaged: 3 problems found\n");
+    // A listing reads no index: it shows the documents, and names the one whose part changed.
+    const Result listed = db({"list", "c"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "a {\"n\":1,\"s\":\"x\"}\nb {\"n\":2}\n");
+    EXPECT_EQ(listed.err.rfind("zorvanta-db: The document c/long is damaged", 0), 0u) << listed.err;
+}
+
 TEST_F(ZorvantaDb, StoreLocationComesFromTheDeploymentSettings) {
     const fs::path envStore = dir_ / "env.db";
     expectOk(run({"set", "c/d", R"({"v":1})"}, "", {{"ZORVANTA_STORE", envStore.string()}}));
@@ -417,7 +599,7 @@ TEST_F(ZorvantaDb, HelpListsEveryCommand) {
         const Result r = run({flag});
         expectOk(r);
         for (const char* command : {"get PATH", "set PATH JSON", "update PATH JSON", "delete PATH", "list COLLECTION", "add-admin EMAIL",
-                                    "create-account EMAIL", "--store PATH"})
+                                    "create-account EMAIL", "check", "--store PATH"})
             EXPECT_NE(r.out.find(command), std::string::npos) << command;
     }
 }

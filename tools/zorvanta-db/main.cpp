@@ -28,6 +28,7 @@
 #include "server_limits.h"
 #include "store_backend.h"
 #include "store_folder.h"
+#include "utf8.h"
 #include "write_apply.h"
 
 namespace {
@@ -35,6 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kAdminCollection = "admin";
+// A listing writes its lines in pieces of about this size.
+constexpr std::size_t kOutputChunk = 64 * 1024;
 
 constexpr const char* kHelp = R"(Usage: zorvanta-db [--store PATH] COMMAND ...
 
@@ -47,7 +50,11 @@ Commands:
   delete PATH              remove the document
   list COLLECTION          one line per document, ordered by id: the id, then its JSON;
                            a damaged document is reported and the listing goes on
-                           (exit status 1)
+                           (exit status 1), as is damage that may have hidden documents
+                           from the listing (after its last line)
+  check                    read the whole store and report what is damaged, one line
+                           each (exit status 1): SQLite's own check of the file, then
+                           every document, every part list and every index row
   add-admin EMAIL          add a document {"email": EMAIL} to the "admin" collection,
                            EMAIL trimmed and case folded, once however it is spelt
   create-account EMAIL     create an account; the password is read as one line from
@@ -59,10 +66,15 @@ Options:
                            beside the program or in ~/.config/zorvanta, then
                            ~/.local/share/zorvanta/zorvanta.db
 
+get, list and check open the store read-only. When the log SQLite keeps beside it is
+damaged, they say how many commits cannot be read (exit status 1) and leave it as it is.
+
 JSON values beyond plain JSON:
   {"$timestamp": "2026-12-16T05:31:38.123456Z"}   {"$bytes": "<base64>"}
   {"$serverTimestamp": true}                       {"$arrayUnion": [ ... ]}
-  Numbers without '.' or an exponent are integers; 250.0 is a double.
+  Numbers without '.' or an exponent are integers; 250.0 is a double. NaN, Infinity
+  and numbers beyond a double or that would become 0 (1e-400) are refused, as are
+  ids and collection names with control characters or that are not UTF-8.
 
 Exit status: 0 done, 1 the operation failed, 2 the command line was wrong.
 )";
@@ -96,6 +108,7 @@ const std::vector<CommandInfo>& commands() {
         {"update", {"PATH", "JSON"}, StoreUse::Change},
         {"delete", {"PATH"}, StoreUse::Change},
         {"list", {"COLLECTION"}, StoreUse::Read},
+        {"check", {}, StoreUse::Read},
         {"add-admin", {"EMAIL"}, StoreUse::Create},
         {"create-account", {"EMAIL"}, StoreUse::Create},
     };
@@ -165,6 +178,20 @@ cloud::DocumentPath documentPathArg(const std::string& text) {
         return cloud::DocumentPath::parse(text);
     } catch (const cloud::Error& e) {
         throw UsageError(e.message());
+    }
+}
+
+// A name a write gives the store must print as it is, on one line (a listing shows one
+// document a line): no control character (C0, DEL or C1) and nothing that is not UTF-8.
+// Reads and deletes still reach a name an earlier version let in.
+void checkStoredName(const std::string& name, const char* what) {
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = cloud::utf8SequenceLength(name, i);
+        if (n == 0) throw UsageError(std::string("the ") + what + " is not valid UTF-8");
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0))
+            throw UsageError(std::string("the ") + what + " holds a control character");
+        i += n;
     }
 }
 
@@ -271,6 +298,10 @@ int run(int argc, char** argv) {
     std::optional<cloud::DocumentPath> path;
     std::string collection, email, password;
     if (name == "get" || name == "delete" || name == "set" || name == "update") path = documentPathArg(args[0]);
+    if (name == "set" || name == "update") {
+        checkStoredName(path->collection, "collection name");
+        checkStoredName(path->id, "document id");
+    }
     std::optional<cloud::Write> write;
     if (name == "set") write = cloud::Write::set(*path, jsonObjectArg(args[1]));
     if (name == "update") write = cloud::Write::update(*path, jsonObjectArg(args[1]));
@@ -287,6 +318,9 @@ int run(int argc, char** argv) {
 
     const auto backend = openStore(cl, command, argv[0]);
     cloud::Database& db = backend->database();
+    // What a read cannot show is said before what it shows, and fails the command.
+    const std::string damageBehindReads = name == "check" ? std::string() : backend->damageBehindReads();
+    if (!damageBehindReads.empty()) std::cerr << "zorvanta-db: " << oneLine(damageBehindReads) << '\n';
 
     if (name == "get") {
         const auto snapshot = db.get(*path);
@@ -305,20 +339,58 @@ int run(int argc, char** argv) {
         if (!documentIsThere(db, *path)) throw Failure("No document at " + path->toString());
         db.commit({cloud::Write::remove(*path)});
     } else if (name == "list") {
-        // A damaged document is reported and the listing goes on; the exit status tells.
+        // Each document is written as it is read, from its stored form: the listing holds one
+        // at a time. A damaged one is reported and the listing goes on; the exit status tells.
         bool damaged = false;
-        for (const auto& doc : db.listCollection(collection)) {
-            if (!doc.damage.empty()) {
-                std::cerr << "zorvanta-db: " << oneLine(doc.damage) << '\n';
+        std::string lines;
+        auto writeLines = [&] {
+            std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+            lines.clear();
+        };
+        auto listOne = [&](const cloud::EncodedDocument& doc) {
+            const std::size_t start = lines.size();
+            lines.append(doc.path.id).append(1, ' ');
+            try {
+                cloud::appendJsonOfEncodedMap(lines, doc.data);
+            } catch (const cloud::Error&) {
+                lines.resize(start);
+                writeLines();
+                std::cout.flush();
+                // The decoder names the damage as every other read does.
+                std::string damage = "The document " + doc.path.toString() + " is damaged";
+                try {
+                    cloud::decodeDocument(doc.path, doc.data);
+                } catch (const cloud::Error& e) {
+                    damage = e.message();
+                }
+                std::cerr << "zorvanta-db: " << oneLine(damage) << '\n';
                 damaged = true;
-            } else {
-                std::cout << doc.snapshot.id() << ' ' << cloud::toJson(doc.snapshot.data) << '\n';
+                return false;
             }
+            lines.push_back('\n');
+            if (lines.size() >= kOutputChunk) writeLines();
+            return true;
+        };
+        try {
+            db.forEachDocument(collection, listOne);
+        } catch (...) {
+            writeLines();  // what was listed, before the damage that ends the listing is told
+            throw;
         }
+        writeLines();
         if (damaged) {
             std::cout.flush();
             return 1;
         }
+    } else if (name == "check") {
+        const cloud::StoreCheck found = backend->check();
+        for (const auto& problem : found.problems) std::cout << oneLine(problem) << '\n';
+        std::cout.flush();
+        if (!found.problems.empty())
+            throw Failure("The store " + backend->location() + " is damaged: " + std::to_string(found.problems.size()) +
+                          (found.problems.size() == 1 ? " problem" : " problems") + " found");
+        std::cout << "The store " << backend->location() << " is whole: " << found.documents << " documents, " << found.indexRows
+                  << " index rows and " << found.parts << " parts checked\n";
     } else if (name == "add-admin") {
         // Listed in the form addresses are keyed in (trimmed, case folded), once however it
         // is spelt: the server decides who is an administrator by that key, and the login
@@ -338,7 +410,7 @@ int run(int argc, char** argv) {
 
     std::cout.flush();
     if (!std::cout) throw Failure("cannot write the output");
-    return 0;
+    return damageBehindReads.empty() ? 0 : 1;
 }
 
 }  // namespace
