@@ -186,8 +186,10 @@ public:
         validateSegment(path.collection, "collection name");
         validateSegment(path.id, "document id");
         return withBound([&](pg::Connection& c) {
-            return snapshotOf(path, c.run("SELECT data, version FROM zorvanta.read_fields($1, $2, $3)",
-                                          {text(path.collection), text(path.id), pg::textArray(fields)}));
+            return snapshotOf(path,
+                              c.run("SELECT data, version FROM zorvanta.read_fields($1, $2, $3)",
+                                    {text(path.collection), text(path.id), pg::textArray(fields)}),
+                              false);
         });
     }
 
@@ -713,8 +715,9 @@ private:
         return snapshotOf(path, c.run("SELECT data, version FROM zorvanta.read_document($1, $2)", {text(path.collection), text(path.id)}));
     }
 
-    // A document read as (data, version): no row, no document.
-    static DocumentSnapshot snapshotOf(const DocumentPath& path, const pg::Result& rows) {
+    // A document read as (data, version): no row, no document. A whole document is
+    // remembered as the copy its next write builds on; some of its fields never are.
+    DocumentSnapshot snapshotOf(const DocumentPath& path, const pg::Result& rows, bool whole = true) {
         DocumentSnapshot s{path, false, {}, 0};
         if (rows.rows()) {
             s.exists = true;
@@ -722,10 +725,10 @@ private:
             try {
                 s.data = decodeDocument(path, rows.bytes(0, 0));
             } catch (const Error&) {
-                forget(path);  // what is stored now is damaged: no write builds on an older form
+                if (whole) forget(path);  // what is stored now is damaged: no write builds on an older form
                 throw;
             }
-            remember(path, s.version, rows.text(0, 0));
+            if (whole) remember(path, s.version, rows.text(0, 0));
         }
         return s;
     }
