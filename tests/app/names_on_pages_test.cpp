@@ -169,7 +169,7 @@ TEST_P(LongNameTest, IsCutOnTheDashboardsCards) {
     QWidget* userCard = window->findChild<QWidget*>(QString::fromStdString("userCard_" + uid));
     QTest::mouseClick(userCard->findChild<QWidget*>("userCardHeader"), Qt::LeftButton);
     settle();
-    click(userCard->findChild<QAbstractButton*>("adjustBalanceButton"));
+    deliberateClick(userCard->findChild<QAbstractButton*>("adjustBalanceButton"));
     app::admin::Text* title = nullptr;
     ASSERT_TRUE(settleUntil([&] {
         title = window->findChild<app::admin::Text*>("adjustBalanceTitle");
@@ -371,6 +371,7 @@ TEST_F(HostileTextOnPagesTest, EveryPageShowsAPlayersTextIsolated) {
          name, 2},  // a row of ACTIVE BETS and a winner's card
         {"users",
          [&] {
+             createAdministrator();  // the dashboard reads every player's record
              navigator->push(new app::AdminDashboard, fw::Transition::none());
              settle(300);
              click(find<QAbstractButton>("tabUsers"));
@@ -382,7 +383,7 @@ TEST_F(HostileTextOnPagesTest, EveryPageShowsAPlayersTextIsolated) {
              QWidget* card = window->findChild<QWidget*>(QString::fromStdString("userCard_" + uid));
              QTest::mouseClick(card->findChild<QWidget*>("userCardHeader"), Qt::LeftButton);
              settle();
-             click(card->findChild<QAbstractButton*>("adjustBalanceButton"));
+             deliberateClick(card->findChild<QAbstractButton*>("adjustBalanceButton"));
          },
          name, 2},  // the card still shows it beneath the dialog
         {"deposits",

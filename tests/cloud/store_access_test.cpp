@@ -593,10 +593,14 @@ TEST_F(ServerAccess, NoClientHoldsTheStoreOrWakesTheProgramsForSomething) {
     c->exec("BEGIN");
     c->runUnprepared("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {pg::text("users/" + other)});
     EXPECT_NO_THROW(p2->db().commit({Write::update({"users", other}, {{"walletBalance", Value(5.0)}})}));
-    c->runUnprepared(
-        "SELECT seq FROM zorvanta.commit_documents('{}', '{}', '{}', ARRAY['users'], ARRAY[$1], '{-1}', ARRAY[$2::bytea], '{0}', '{}', "
-        "'{}')",
-        {pg::text(me), pg::bytea(encodeMap({{"walletBalance", Value(7.0)}}))});
+    Map mine = console->database().get({"users", me}).data;
+    mine.set("walletBalance", Value(7.0));
+    std::vector<std::string> fields, keys;
+    for (const auto& [field, value] : mine) {
+        fields.push_back(field);
+        keys.push_back(sortKey(value));
+    }
+    commitOne(*c, me, encodeMap(mine), fields, keys);
     EXPECT_EQ(codeOf([&] { console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}); }), code::kAborted);
     c->exec("ROLLBACK");
     EXPECT_NO_THROW(console->database().commit({Write::update({"users", me}, {{"walletBalance", Value(8.0)}})}));

@@ -337,7 +337,7 @@ TEST_F(AdminDashboardTest, ADoubleOrTripleClickOnAUserCardActsOnce) {
             } else {
                 ASSERT_TRUE(layer && layer->isOpen());
                 EXPECT_EQ(layer->current()->objectName(), "adjustBalanceDialog");
-                EXPECT_EQ(text(layer->current(), "adjustBalanceTitle"), QString::fromStdString("Adjust Balance for " + a));
+                EXPECT_EQ(text(layer->current(), "adjustBalanceTitle"), "Adjust Balance for " + app::isolated(QString::fromStdString(a)));
                 click(button(layer->current(), "cancelAdjustButton"));
                 settle();
                 EXPECT_FALSE(layer->isOpen());  // the one dialog
