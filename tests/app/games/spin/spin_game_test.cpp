@@ -65,8 +65,8 @@ protected:
         script.ints({draw}).reals({fraction});
         if (!stake.isNull()) type(betField(), stake);
         click(spinButton());
-        // Once the wheel turns (the draw is made), its 4.5 s pass at once.
-        ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0; }));
+        // Once the wheel turns (the draw is stored and the rest angle drawn), its 4.5 s pass at once.
+        ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0 && script.realsLeft() == 0; }));
         time->advance(4500ms);
         ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }, 15000));
         EXPECT_EQ(script.intsLeft(), 0);
@@ -309,7 +309,7 @@ TEST_F(SpinTest, TwoPagesSpinningTheLastHundredTakeItOnce) {
     for (SpinGameScreen* p : pages) p->findChild<QLineEdit*>("betField")->setText("100");
     barsShown.clear();
     for (SpinGameScreen* p : pages) p->findChild<QPushButton*>("spinButton")->click();
-    ASSERT_TRUE(settleUntil([&] { return barsShown.contains("Insufficient balance") && script.intsLeft() == 0; }));
+    ASSERT_TRUE(settleUntil([&] { return barsShown.contains("Insufficient balance") && script.realsLeft() == 0; }));
     time->advance(4500ms);
     ASSERT_TRUE(settleUntil([&] { return storedHistory().size() == 1u; }));
     settle(200);
@@ -555,7 +555,7 @@ TEST_F(SpinTest, TheFiguresMatchTheStoreAlsoWithAnotherWriter) {
     script.ints({kFirstDraw[6]}).reals({0.5});  // -1x
     type(betField(), "100");
     click(spinButton());
-    ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0; }));
+    ASSERT_TRUE(settleUntil([&] { return script.realsLeft() == 0; }));  // turning
     writeTheirs("t2", false, -300);
     time->advance(4500ms);
     ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }));
