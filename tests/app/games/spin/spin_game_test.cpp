@@ -65,10 +65,13 @@ protected:
         script.ints({draw}).reals({fraction});
         if (!stake.isNull()) type(betField(), stake);
         click(spinButton());
-        // Once the wheel turns (the draw is stored and the rest angle drawn), its 4.5 s pass at once.
-        ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0 && script.realsLeft() == 0; }));
+        // Once the wheel turns (the draw is stored and the rest angle drawn), its 4.5 s pass at
+        // once. The bounds are for a machine whose two cores the server and other tests share:
+        // the stake, the draw and the booking are commits the server checks by walking the
+        // record, and every frame is painted under the sanitizers.
+        ASSERT_TRUE(settleUntil([&] { return script.intsLeft() == 0 && script.realsLeft() == 0; }, 60000));
         time->advance(4500ms);
-        ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }, 15000));
+        ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }, 60000));
         EXPECT_EQ(script.intsLeft(), 0);
         EXPECT_EQ(script.realsLeft(), 0);
     }
@@ -249,7 +252,9 @@ TEST_F(SpinTest, SpinAgainRefillsTheStakeAndChecksItAgain) {
         EXPECT_EQ(betField()->text(), "75.0");
         EXPECT_EQ(storedBalance(), 925.0);  // not yet: 300 ms later
         time->advance(300ms);
-        ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }, 15000));
+        // A bound for a machine whose two cores the server and other tests share: the booking
+        // walks the record on the server, and each frame is painted under the sanitizers.
+        ASSERT_TRUE(settleUntil([&] { return dialog() && dialog()->objectName() == "spinResultDialog"; }, 60000));
         EXPECT_EQ(storedBalance(), 925.0);  // 1x: -75 then +75
     }
     // The balance drops elsewhere below the stake: the next SPIN AGAIN is refused.
