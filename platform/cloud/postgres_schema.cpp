@@ -509,7 +509,7 @@ END $$;
 
 -- The position after the value at p_at, stepping through nested values without recursion
 -- or queries (a long history is stepped over, not decoded: every statement here is a plain
--- expression). todo[i]: values still to step over at level i; maps[i]: each of them comes
+-- expression). remaining[i]: values still to step over at level i; maps[i]: each of them comes
 -- with its name. need: 0 a tag next, 1 a name's length, 2 a varint to skip, 3 a length
 -- of bytes to skip, 4 a count of values.
 CREATE OR REPLACE FUNCTION zorvanta.value_end(p_data bytea, p_at integer, p_depth integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE
@@ -517,7 +517,7 @@ SET search_path = zorvanta, pg_temp AS $$
 DECLARE
   size integer := octet_length(p_data);
   pos integer := p_at;
-  todo bigint[] := ARRAY[1];
+  remaining bigint[] := ARRAY[1];
   maps boolean[] := ARRAY[false];
   level integer := 1;
   tag integer;
@@ -527,11 +527,11 @@ DECLARE
   need integer;
 BEGIN
   WHILE level > 0 LOOP
-    IF todo[level] = 0 THEN
+    IF remaining[level] = 0 THEN
       level := level - 1;
       CONTINUE;
     END IF;
-    todo[level] := todo[level] - 1;
+    remaining[level] := remaining[level] - 1;
     need := CASE WHEN maps[level] THEN 1 ELSE 0 END;
     LOOP
       IF need <> 0 THEN  -- a varint, most often of one byte (read_varint inline: a call here is a query)
@@ -557,7 +557,7 @@ BEGIN
           IF v < 0 OR v > size - pos THEN PERFORM zorvanta.malformed('a count runs past the end'); END IF;
           level := level + 1;
           IF p_depth + level - 1 > 64 THEN PERFORM zorvanta.malformed('nested too deeply'); END IF;
-          todo[level] := v;
+          remaining[level] := v;
           maps[level] := tag = 9;
         END IF;
         EXIT WHEN need <> 1;
